@@ -1,0 +1,42 @@
+# make run | make test | make bench: each installs what is missing, configures and builds.
+BUILD ?= build
+GENERATOR := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ifeq ($(SANITIZE),1)
+  BUILD := build-asan
+  CMAKE_EXTRA := -DPOS_SANITIZE=ON
+  # Leaks inside system libraries (fontconfig, Qt plugins) are theirs, not ours.
+  export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
+  export LSAN_OPTIONS := suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
+endif
+JOBS ?= $(shell nproc)
+
+.PHONY: deps configure build run test bench clean format
+
+deps:
+	@bash scripts/install-deps.sh
+
+configure: deps
+	cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_EXTRA) $(CMAKE_ARGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	./$(BUILD)/vimarda
+
+test: build
+	bash scripts/ci-services.sh start
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900; \
+	  status=$$?; cd $(CURDIR) && bash scripts/ci-services.sh stop; exit $$status
+
+bench: deps
+	cmake -S . -B build-bench $(GENERATOR) -DPOS_BENCH=ON
+	cmake --build build-bench -j $(JOBS)
+	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
+
+format:
+	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+
+clean:
+	rm -rf build build-asan build-bench

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Every setting of the program, read by name at the moment of use. The seven shop
+// values are overlaid at run time by the stored shop settings; everything else keeps
+// its default, though tests may set any value in-process.
+namespace config {
+
+namespace fs = std::filesystem;
+
+inline fs::path APP_HOME;
+inline fs::path DATA_DIR;
+inline fs::path EXPORTS_DIR;
+inline fs::path QR_DIR;
+inline fs::path BARCODE_DIR;
+inline fs::path TICKETS_DIR;
+inline fs::path DB_PATH;
+inline fs::path LOGO_TICKET;
+
+inline std::string NOM_BOUTIQUE;
+inline std::string ADRESSE_BOUTIQUE;
+inline std::string TEL_BOUTIQUE;
+inline std::string DEVISE;
+inline std::int64_t DECIMALES = 0;
+inline std::int64_t SEUIL_ALERTE_DEFAUT = 5;
+inline std::int64_t LARGEUR_TICKET_MM = 58;
+inline bool IMPRIMER_TICKET_AUTO = true;
+inline std::string PIED_TICKET;
+inline bool QR_VENTE_SUR_TICKET = true;
+inline std::string PREFIXE_SKU;
+inline std::string APPARENCE;
+inline std::string THEME;
+inline std::string MDP_INITIAL_ADMIN;
+inline std::string MDP_INITIAL_VENDEUR;
+
+// The home this build uses: ~/Vimarda when packaged, else the source tree's root.
+fs::path home_par_defaut();
+
+// Decides the home (the given one, for tests), creates its folder tree in order and
+// sets every value to its default. Throws std::filesystem::filesystem_error when a
+// folder cannot be created.
+void charger(const std::optional<fs::path>& home = std::nullopt);
+
+// Sets every value of the table to its default, paths untouched.
+void valeurs_par_defaut();
+
+// Amount without currency: DECIMALES digits, correctly rounded (ties to even), whole
+// part grouped by three with U+0020. Never fails; what is not a number counts as 0.
+std::string format_nombre(double valeur);
+std::string format_nombre(std::string_view texte);
+std::string format_nombre(std::nullopt_t);
+std::string format_nombre(const std::optional<double>& valeur);
+inline std::string format_nombre(const char* texte) {
+    return texte ? format_nombre(std::string_view(texte)) : format_nombre(std::nullopt);
+}
+
+// format_nombre, one space, then DEVISE: "12 500 FCFA".
+template <class T>
+std::string format_prix(const T& valeur) {
+    return format_nombre(valeur) + " " + DEVISE;
+}
+inline std::string format_prix(std::nullopt_t) { return format_nombre(std::nullopt) + " " + DEVISE; }
+
+namespace detail {
+// Reads a decimal number by the strict grammar: blanks around, optional sign, digits
+// with an optional fraction after '.', optional exponent. Nothing else.
+std::optional<double> lire_nombre(std::string_view texte);
+// Fixed-point text of a finite number, correctly rounded to `decimales` digits.
+std::string fixe(double valeur, int decimales);
+}  // namespace detail
+
+}  // namespace config

@@ -1,0 +1,151 @@
+#include "database/migrations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "config.h"
+#include "horloge.h"
+
+namespace migrations {
+
+namespace fs = std::filesystem;
+
+const std::vector<Migration> MIGRATIONS = {
+    {1, "Colonne vendeur sur les ventes", detail::v1_vendeur_sur_ventes},
+    {2, "Code-barres fabricant sur les produits", detail::v2_code_barres_produits},
+    {3, "Forçage du changement de mot de passe", detail::v3_forcer_changement_mdp},
+    {4, "Coût d'achat figé sur les lignes de vente", detail::v4_cout_unitaire_fige},
+    {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
+    {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
+};
+
+BaseTropRecente::BaseTropRecente(int actuelle, int cible)
+    : std::runtime_error("La base est en version " + std::to_string(actuelle) +
+                         ", l'application ne connaît que la version " + std::to_string(cible) +
+                         ". Mettez l'application à jour avant de continuer, sous peine de "
+                         "corrompre les données.") {}
+
+int version_actuelle(db::Curseur& cur) {
+    return cur.scalaire<int>("PRAGMA user_version").value_or(0);
+}
+
+std::vector<Migration> migrations_en_attente(db::Curseur& cur) {
+    int version = version_actuelle(cur);
+    std::vector<Migration> attente;
+    std::copy_if(MIGRATIONS.begin(), MIGRATIONS.end(), std::back_inserter(attente),
+                 [&](const Migration& m) { return m.numero > version; });
+    return attente;
+}
+
+bool base_contient_des_donnees(db::Curseur& cur) {
+    for (const char* sql : {"SELECT 1 FROM products LIMIT 1", "SELECT 1 FROM sales LIMIT 1",
+                            "SELECT 1 FROM stock_movements LIMIT 1", "SELECT 1 FROM users LIMIT 1"}) {
+        if (cur.un(sql)) return true;
+    }
+    return false;
+}
+
+std::optional<fs::path> sauvegarder_base(int version_depart) {
+    const fs::path source = config::DB_PATH;
+    struct stat st {};
+    if (::stat(source.c_str(), &st) != 0) return std::nullopt;
+
+    fs::path dossier = source.parent_path() / "sauvegardes";
+    fs::create_directories(dossier);
+    std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
+                      "-avant-v" + std::to_string(version_depart) + ".db";
+    fs::path cible = dossier / nom;
+    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
+    fs::permissions(cible, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
+    const timespec temps[2] = {st.st_atim, st.st_mtim};
+    if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
+        throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
+                                   std::error_code(errno, std::generic_category()));
+    }
+    return cible;
+}
+
+std::vector<std::string> appliquer_migrations(db::Curseur& cur) {
+    return detail::appliquer(cur, MIGRATIONS);
+}
+
+namespace detail {
+
+void ecrire_version(db::Curseur& cur, int numero) {
+    // PRAGMA takes no bound parameter; the value is a whole number we format ourselves.
+    cur.script(("PRAGMA user_version = " + std::to_string(numero)).c_str());
+}
+
+std::set<std::string> colonnes(db::Curseur& cur, const std::string& table) {
+    std::set<std::string> noms;
+    auto stmt = cur.requete("SELECT name FROM pragma_table_info(?)", table);
+    while (stmt.executeStep()) noms.insert(stmt.getColumn(0).getString());
+    return noms;
+}
+
+namespace {
+std::string identifiant(const std::string& nom) {
+    std::string sortie = "\"";
+    for (char c : nom) sortie += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return sortie + "\"";
+}
+}  // namespace
+
+bool ajouter_colonne(db::Curseur& cur, const std::string& table, const std::string& colonne,
+                     const std::string& declaration) {
+    if (colonnes(cur, table).count(colonne)) return false;
+    cur.script(("ALTER TABLE " + identifiant(table) + " ADD COLUMN " + identifiant(colonne) + " " +
+                declaration)
+                   .c_str());
+    return true;
+}
+
+std::vector<std::string> appliquer(db::Curseur& cur, const std::vector<Migration>& liste) {
+    int actuelle = version_actuelle(cur);
+    if (actuelle > VERSION_CIBLE) throw BaseTropRecente(actuelle, VERSION_CIBLE);
+    std::vector<std::string> faites;
+    for (const Migration& m : liste) {
+        if (m.numero <= actuelle) continue;
+        m.etape(cur);
+        ecrire_version(cur, m.numero);
+        faites.push_back("v" + std::to_string(m.numero) + " — " + m.description);
+    }
+    return faites;
+}
+
+void v1_vendeur_sur_ventes(db::Curseur& cur) { ajouter_colonne(cur, "sales", "vendeur", "TEXT"); }
+
+void v2_code_barres_produits(db::Curseur& cur) {
+    ajouter_colonne(cur, "products", "code_barres", "TEXT");
+}
+
+void v3_forcer_changement_mdp(db::Curseur& cur) {
+    ajouter_colonne(cur, "users", "doit_changer_mdp", "INTEGER NOT NULL DEFAULT 0");
+}
+
+void v4_cout_unitaire_fige(db::Curseur& cur) {
+    ajouter_colonne(cur, "sale_items", "cout_unitaire", "REAL NOT NULL DEFAULT 0");
+}
+
+void v5_index_recherche(db::Curseur& cur) {
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_products_sku ON products(sku);"
+        "CREATE INDEX IF NOT EXISTS idx_products_code_barres ON products(code_barres);"
+        "CREATE INDEX IF NOT EXISTS idx_movements_product ON stock_movements(product_id);"
+        "CREATE INDEX IF NOT EXISTS idx_sale_items_sale ON sale_items(sale_id);"
+        "CREATE INDEX IF NOT EXISTS idx_sales_date ON sales(date);");
+}
+
+void v6_tentatives_connexion(db::Curseur& cur) {
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS login_attempts ("
+        " nom_utilisateur TEXT PRIMARY KEY,"
+        " echecs INTEGER NOT NULL DEFAULT 0,"
+        " dernier_echec TEXT,"
+        " verrouille_jusqu_a TEXT)");
+}
+
+}  // namespace detail
+}  // namespace migrations

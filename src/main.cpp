@@ -1,0 +1,3 @@
+#include "app/demarrage.h"
+
+int main() { return app::demarrer(); }

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+// A fresh temporary home per test: the configuration is loaded on it (defaults
+// restored, folders created), the clock is real again; the folder goes at the end.
+class MaisonTemp {
+public:
+    MaisonTemp();
+    ~MaisonTemp();
+    MaisonTemp(const MaisonTemp&) = delete;
+    MaisonTemp& operator=(const MaisonTemp&) = delete;
+    const fs::path& chemin() const { return m_chemin; }
+
+private:
+    fs::path m_chemin;
+};
+
+// Fixture: a temporary home without database.
+class AvecMaison : public ::testing::Test {
+protected:
+    MaisonTemp maison;
+};
+
+// Fixture: a temporary home with a database prepared by init_db.
+class AvecBase : public ::testing::Test {
+protected:
+    AvecBase();
+    MaisonTemp maison;
+};
+
+// Whole content of a file, for byte-for-byte comparisons.
+std::string lire_fichier(const fs::path& chemin);
+
+}  // namespace test
