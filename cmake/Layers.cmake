@@ -12,13 +12,19 @@ function(pos_layer name dir)
 endfunction()
 
 # pos_tests(name dir deps...): one GoogleTest executable per layer, discovered when run.
+# A layer whose tests need their own main() (a QApplication) names OWN_MAIN first.
 function(pos_tests name dir)
+  set(main GTest::gtest_main)
+  if(ARGV2 STREQUAL "OWN_MAIN")
+    set(main "")
+    list(POP_FRONT ARGN)
+  endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
   if(NOT sources)
     return()
   endif()
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARGN} pos_test_support GTest::gmock GTest::gtest_main)
+  target_link_libraries(${name} PRIVATE ${ARGN} pos_test_support GTest::gmock GTest::gtest ${main})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${name})
 endfunction()
