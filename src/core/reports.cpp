@@ -1,0 +1,154 @@
+#include "core/reports.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "config.h"
+#include "horloge.h"
+
+namespace reports {
+
+namespace {
+
+// Every sale line taken with its sale and its product: a line whose product is gone
+// counts nowhere.
+const std::string LIGNES =
+    " FROM sale_items si JOIN sales s ON s.id = si.sale_id"
+    " JOIN products p ON p.id = si.product_id";
+
+const std::string DU_JOUR = " WHERE s.date LIKE ? || '%'";
+
+double taux_de(double benefice, double ca) {
+    return ca != 0 ? detail::arrondir(benefice / ca * 100, 1) : 0.0;
+}
+
+}  // namespace
+
+namespace detail {
+
+double arrondir(double valeur, int decimales) {
+    if (!std::isfinite(valeur))
+        return valeur;
+    std::string texte = config::detail::fixe(valeur, decimales);
+    double lu = 0;
+    std::from_chars(texte.data(), texte.data() + texte.size(), lu);
+    return lu + 0.0;  // -0.0 becomes 0.0
+}
+
+std::string Bornes::where() const {
+    std::string sql;
+    for (const std::string& c : conditions)
+        sql += (sql.empty() ? " WHERE " : " AND ") + c;
+    return sql;
+}
+
+Bornes bornes(const std::optional<std::string>& date_debut,
+              const std::optional<std::string>& date_fin) {
+    Bornes b;
+    // A day key sorts before every timestamp of its day, and "dayT23:59:59" after them.
+    if (date_debut && !date_debut->empty()) {
+        b.conditions.push_back("s.date >= ?");
+        b.valeurs.push_back(*date_debut);
+    }
+    if (date_fin && !date_fin->empty()) {
+        b.conditions.push_back("s.date <= ?");
+        b.valeurs.push_back(*date_fin + "T23:59:59");
+    }
+    return b;
+}
+
+void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
+    for (const std::string& v : b.valeurs)
+        stmt.bind(premier++, v);
+}
+
+}  // namespace detail
+
+MargePeriode marge_periode(const std::optional<std::string>& date_debut,
+                           const std::optional<std::string>& date_fin) {
+    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+    return db::db_cursor([&](db::Curseur& cur) {
+        MargePeriode m;
+        {
+            auto stmt = cur.requete("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" +
+                                    std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where());
+            detail::lier(stmt, filtre);
+            stmt.executeStep();
+            db::Ligne l(stmt);
+            m.ca = detail::arrondir(l.reel("ca"), 2);
+            m.cout = detail::arrondir(l.reel("cout"), 2);
+            m.benefice = detail::arrondir(m.ca - m.cout, 2);
+            m.taux = taux_de(m.benefice, m.ca);
+        }
+        // Grouped by product identity; ordered by the unrounded profit.
+        auto stmt = cur.requete(
+            "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+            " TOTAL(si.sous_total) AS ca, TOTAL(" +
+            std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where() +
+            " GROUP BY p.id ORDER BY ca - cout DESC");
+        detail::lier(stmt, filtre);
+        while (stmt.executeStep()) {
+            db::Ligne l(stmt);
+            MargeProduit p;
+            p.sku = l.texte("sku");
+            p.nom = l.texte("nom");
+            p.qte = l.entier("qte");
+            p.ca = detail::arrondir(l.reel("ca"), 2);
+            p.cout = detail::arrondir(l.reel("cout"), 2);
+            p.benefice = detail::arrondir(p.ca - p.cout, 2);
+            p.taux = taux_de(p.benefice, p.ca);
+            m.par_produit.push_back(std::move(p));
+        }
+        return m;
+    });
+}
+
+RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
+    RapportJournee r;
+    r.date = date_str ? *date_str : horloge::aujourdhui();
+    const std::string& cle = r.date;
+    return db::db_cursor([&](db::Curseur& cur) {
+        auto ventes =
+            cur.un("SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + DU_JOUR, cle);
+        r.nb_ventes = ventes->entier("nb");
+        const double ca = ventes->reel("ca");
+        const double cout =
+            cur.scalaire<double>("SELECT TOTAL(" + std::string(COUT_EXPR) + ")" + LIGNES + DU_JOUR,
+                                 cle)
+                .value_or(0.0);
+
+        for (const db::Ligne& l :
+             cur.tous("SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
+                      " TOTAL(s.total) AS ca FROM sales s" +
+                          DU_JOUR + " GROUP BY s.vendeur ORDER BY ca DESC",
+                      cle))
+            r.par_vendeur.push_back({l.texte("vendeur"), l.entier("nb"), l.reel("ca")});
+
+        for (const db::Ligne& l :
+             cur.tous("SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
+                      " TOTAL(s.total) AS ca FROM sales s" +
+                          DU_JOUR + " GROUP BY s.mode_paiement ORDER BY ca DESC",
+                      cle))
+            r.par_paiement.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
+
+        for (const db::Ligne& l :
+             cur.tous("SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                      " TOTAL(si.sous_total) AS ca, TOTAL(" +
+                          std::string(COUT_EXPR) + ") AS cout" + LIGNES + DU_JOUR +
+                          " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
+                      cle)) {
+            EntreeArticle a{l.texte("sku"), l.texte("nom"), l.entier("qte"),
+                            l.reel("ca"),   l.reel("cout"), 0.0};
+            a.benefice = detail::arrondir(a.ca - a.cout, 2);
+            r.top_articles.push_back(std::move(a));
+        }
+
+        r.ca_total = detail::arrondir(ca, 2);
+        r.cout_total = detail::arrondir(cout, 2);
+        r.benefice = detail::arrondir(r.ca_total - r.cout_total, 2);
+        r.taux_marge = taux_de(r.benefice, r.ca_total);
+        return r;
+    });
+}
+
+}  // namespace reports

@@ -1,0 +1,143 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/db.h"
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+namespace pdf {
+class Document;
+}
+
+// Figures read from the recorded sales: margins of a period, the figures of one day,
+// the sales workbook and the end-of-day report document. Reads the store, writes none.
+namespace reports {
+
+// Cost of one sale line, over `sale_items si` joined to `products p`: the unit cost
+// frozen at the sale unless it is 0, else the product's purchase price of the moment,
+// else 0; times the quantity.
+inline constexpr const char* COUT_EXPR =
+    "(si.quantite * COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0))";
+
+struct MargeProduit {
+    std::string sku;
+    std::string nom;
+    std::int64_t qte = 0;
+    double ca = 0;
+    double cout = 0;
+    double benefice = 0;
+    double taux = 0;
+};
+
+struct MargePeriode {
+    double ca = 0;
+    double cout = 0;
+    double benefice = 0;
+    double taux = 0;
+    std::vector<MargeProduit> par_produit;  // highest profit first
+};
+
+struct EntreeVendeur {
+    std::string vendeur;  // "(inconnu)" for the sales recorded without one
+    std::int64_t nb = 0;
+    double ca = 0;  // not rounded
+};
+
+struct EntreePaiement {
+    std::string mode;  // "?" for the sales recorded without one
+    std::int64_t nb = 0;
+    double ca = 0;  // not rounded
+};
+
+struct EntreeArticle {
+    std::string sku;
+    std::string nom;
+    std::int64_t qte = 0;
+    double ca = 0;        // not rounded
+    double cout = 0;      // not rounded
+    double benefice = 0;  // rounded to 2 decimals
+};
+
+struct RapportJournee {
+    std::string date;
+    std::int64_t nb_ventes = 0;
+    double ca_total = 0;
+    double cout_total = 0;
+    double benefice = 0;
+    double taux_marge = 0;
+    std::vector<EntreeVendeur> par_vendeur;    // highest revenue first
+    std::vector<EntreePaiement> par_paiement;  // highest revenue first
+    std::vector<EntreeArticle> top_articles;   // at most 10, largest quantity first
+};
+
+// Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or
+// empty day leaves that side open.
+MargePeriode marge_periode(const std::optional<std::string>& date_debut = std::nullopt,
+                           const std::optional<std::string>& date_fin = std::nullopt);
+
+// Figures of the sales whose date begins with the key (today when absent). The key is
+// used as given: it is a LIKE prefix, so "%" and "_" in it are wildcards.
+RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt);
+
+// Writes the sales of the period to a workbook in the exports folder (named
+// "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
+// A period with more rows than a sheet holds is refused (ErreurMetier) and writes nothing.
+std::string exporter_ventes_excel(const std::optional<std::string>& date_debut = std::nullopt,
+                                  const std::optional<std::string>& date_fin = std::nullopt,
+                                  const std::optional<std::string>& nom_fichier = std::nullopt);
+
+// Builds the end-of-day report "rapport_jour_{key}.pdf" in the exports folder and returns
+// its full path.
+std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str = std::nullopt);
+
+namespace detail {
+
+// Rounded to n decimals: the nearest n-decimal value to the double's exact value, ties to
+// the even digit. Never -0.
+double arrondir(double valeur, int decimales);
+
+// The period filter on the sale date, over `sales s`: its conditions and their values in
+// binding order. Empty when neither day is given.
+struct Bornes {
+    std::vector<std::string> conditions;
+    std::vector<std::string> valeurs;
+    // " WHERE c1 AND c2", or "" without conditions.
+    std::string where() const;
+};
+Bornes bornes(const std::optional<std::string>& date_debut,
+              const std::optional<std::string>& date_fin);
+
+// Binds the filter's values from the first parameter on.
+void lier(SQLite::Statement& stmt, const Bornes& b, int premier = 1);
+
+// Rows a sheet holds, heading row included. Tests lower it.
+inline std::int64_t LIGNES_PAR_FEUILLE = 1048576;
+
+// Headings in row 1 of the sheet from column A, in the heading style.
+void entetes_excel(lxw_worksheet* ws, lxw_format* style, const std::vector<std::string>& entetes);
+
+// A file name kept in one folder: separators, control characters and the names "." and
+// ".." cannot stand in it and become "_".
+std::string nom_de_fichier_sur(const std::string& nom);
+
+// The day key as dd/mm/YYYY when it reads as year-month-day with 1- or 2-digit month and
+// day and is a real date; otherwise unchanged.
+std::string jour_affiche(const std::string& cle);
+
+// The rate with one decimal and a comma: "33,3 %".
+std::string texte_taux(double taux);
+
+// One titled table of the report, or its title and "Aucune donnée." in italics.
+void section(pdf::Document& doc, const std::string& titre,
+             const std::vector<std::vector<std::string>>& lignes,
+             const std::vector<std::string>& entetes);
+
+}  // namespace detail
+
+}  // namespace reports

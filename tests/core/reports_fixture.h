@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "config.h"
+#include "database/db.h"
+#include "support/maison.h"
+
+namespace test {
+
+// A store filled by plain inserts: products, sales and their lines exactly as given,
+// without the rules of recording a sale (so any stored shape can be set up).
+class AvecVentes : public AvecBase {
+protected:
+    std::int64_t produit(const std::string& sku, const std::string& nom, double prix_achat) {
+        return db::db_cursor([&](db::Curseur& cur) {
+            cur.executer(
+                "INSERT INTO products (sku, nom, prix_achat, prix_vente, quantite)"
+                " VALUES (?, ?, ?, 0, 100)",
+                sku, nom, prix_achat);
+            return cur.dernier_id();
+        });
+    }
+
+    std::int64_t vente(const std::string& date, double total,
+                       const std::optional<std::string>& mode = "Espèces",
+                       const std::optional<std::string>& vendeur = "admin") {
+        return db::db_cursor([&](db::Curseur& cur) {
+            cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?,?,?,?)",
+                         date, total, mode, vendeur);
+            return cur.dernier_id();
+        });
+    }
+
+    // A line of quantity x unit price, with its frozen unit cost.
+    void ligne(std::int64_t vente_id, std::int64_t produit_id, std::int64_t quantite,
+               double prix_unitaire, double cout_unitaire = 0) {
+        db::db_cursor([&](db::Curseur& cur) {
+            cur.executer(
+                "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire,"
+                " cout_unitaire, sous_total) VALUES (?,?,?,?,?,?)",
+                vente_id, produit_id, quantite, prix_unitaire, cout_unitaire,
+                static_cast<double>(quantite) * prix_unitaire);
+        });
+    }
+
+    // A sale of one line, its total being the line's subtotal.
+    std::int64_t vente_simple(const std::string& date, std::int64_t produit_id,
+                              std::int64_t quantite, double prix_unitaire,
+                              double cout_unitaire = 0) {
+        std::int64_t id = vente(date, static_cast<double>(quantite) * prix_unitaire);
+        ligne(id, produit_id, quantite, prix_unitaire, cout_unitaire);
+        return id;
+    }
+
+    void executer(const std::string& sql) {
+        db::db_cursor([&](db::Curseur& cur) { cur.executer(sql); });
+    }
+
+    // The product row goes while its lines stay behind, as a store written without
+    // foreign-key enforcement can hold.
+    void orpheliner(std::int64_t produit_id) {
+        SQLite::Database brut(config::DB_PATH, SQLite::OPEN_READWRITE);
+        brut.exec("PRAGMA foreign_keys = OFF");
+        SQLite::Statement st(brut, "DELETE FROM products WHERE id = ?");
+        st.bind(1, static_cast<int64_t>(produit_id));
+        st.exec();
+    }
+};
+
+}  // namespace test
