@@ -63,9 +63,12 @@ std::optional<double> lire_nombre(std::string_view t) {
     auto blanc = [](char c) {
         return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
     };
-    while (!t.empty() && blanc(t.front())) t.remove_prefix(1);
-    while (!t.empty() && blanc(t.back())) t.remove_suffix(1);
-    if (t.empty()) return std::nullopt;
+    while (!t.empty() && blanc(t.front()))
+        t.remove_prefix(1);
+    while (!t.empty() && blanc(t.back()))
+        t.remove_suffix(1);
+    if (t.empty())
+        return std::nullopt;
 
     // Check the grammar by hand: from_chars alone would accept "inf", "nan" and hex.
     std::size_t i = 0;
@@ -76,20 +79,27 @@ std::optional<double> lire_nombre(std::string_view t) {
     }
     std::size_t debut = i;
     std::size_t chiffres = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++chiffres;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+        ++i, ++chiffres;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++chiffres;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, ++chiffres;
     }
-    if (chiffres == 0) return std::nullopt;
+    if (chiffres == 0)
+        return std::nullopt;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-'))
+            ++i;
         std::size_t exp = 0;
-        while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i, ++exp;
-        if (exp == 0) return std::nullopt;
+        while (i < t.size() && t[i] >= '0' && t[i] <= '9')
+            ++i, ++exp;
+        if (exp == 0)
+            return std::nullopt;
     }
-    if (i != t.size()) return std::nullopt;
+    if (i != t.size())
+        return std::nullopt;
 
     std::string_view corps = t.substr(debut);
     double v = 0;
@@ -110,14 +120,16 @@ std::string fixe(double valeur, int decimales) {
     std::vector<char> tampon(400 + static_cast<std::size_t>(decimales));
     auto [fin, ec] = std::to_chars(tampon.data(), tampon.data() + tampon.size(), valeur,
                                    std::chars_format::fixed, decimales);
-    if (ec != std::errc()) return "0";
+    if (ec != std::errc())
+        return "0";
     return std::string(tampon.data(), fin);
 }
 
 }  // namespace detail
 
 std::string format_nombre(double valeur) {
-    if (!std::isfinite(valeur)) valeur = 0.0;
+    if (!std::isfinite(valeur))
+        valeur = 0.0;
     int decimales = static_cast<int>(std::clamp<std::int64_t>(DECIMALES, 0, 100));
     std::string texte = detail::fixe(valeur, decimales);
 
@@ -133,7 +145,8 @@ std::string format_nombre(double valeur) {
     std::string groupe;
     groupe.reserve(entier.size() + entier.size() / 3);
     for (std::size_t k = 0; k < entier.size(); ++k) {
-        if (k > 0 && (entier.size() - k) % 3 == 0) groupe += ' ';
+        if (k > 0 && (entier.size() - k) % 3 == 0)
+            groupe += ' ';
         groupe += entier[k];
     }
     return signe + groupe + fraction;
@@ -143,7 +156,9 @@ std::string format_nombre(std::string_view texte) {
     return format_nombre(detail::lire_nombre(texte).value_or(0.0));
 }
 
-std::string format_nombre(std::nullopt_t) { return format_nombre(0.0); }
+std::string format_nombre(std::nullopt_t) {
+    return format_nombre(0.0);
+}
 
 std::string format_nombre(const std::optional<double>& valeur) {
     return format_nombre(valeur.value_or(0.0));

@@ -64,7 +64,9 @@ template <class T>
 std::string format_prix(const T& valeur) {
     return format_nombre(valeur) + " " + DEVISE;
 }
-inline std::string format_prix(std::nullopt_t) { return format_nombre(std::nullopt) + " " + DEVISE; }
+inline std::string format_prix(std::nullopt_t) {
+    return format_nombre(std::nullopt) + " " + DEVISE;
+}
 
 namespace detail {
 // Reads a decimal number by the strict grammar: blanks around, optional sign, digits

@@ -10,27 +10,38 @@ namespace {
 std::optional<Instant> g_fixe;
 
 bool lire_entier(std::string_view t, std::size_t pos, std::size_t n, int& out) {
-    if (pos + n > t.size()) return false;
+    if (pos + n > t.size())
+        return false;
     for (std::size_t i = pos; i < pos + n; ++i)
-        if (t[i] < '0' || t[i] > '9') return false;
+        if (t[i] < '0' || t[i] > '9')
+            return false;
     std::from_chars(t.data() + pos, t.data() + pos + n, out);
     return true;
 }
 }  // namespace
 
-Instant maintenant() { return g_fixe ? *g_fixe : Clock::now(); }
+Instant maintenant() {
+    return g_fixe ? *g_fixe : Clock::now();
+}
 
-void fixer(Instant instant) { g_fixe = instant; }
+void fixer(Instant instant) {
+    g_fixe = instant;
+}
 
 void fixer(std::string_view iso_local) {
     auto instant = lire_iso(iso_local);
-    if (!instant) throw std::invalid_argument("horloge: date illisible");
+    if (!instant)
+        throw std::invalid_argument("horloge: date illisible");
     g_fixe = *instant;
 }
 
-void avancer(std::chrono::seconds duree) { g_fixe = maintenant() + duree; }
+void avancer(std::chrono::seconds duree) {
+    g_fixe = maintenant() + duree;
+}
 
-void liberer() { g_fixe.reset(); }
+void liberer() {
+    g_fixe.reset();
+}
 
 std::string formater(Instant instant, const char* format) {
     std::time_t t = Clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
@@ -41,11 +52,17 @@ std::string formater(Instant instant, const char* format) {
     return std::string(tampon, n);
 }
 
-std::string iso(Instant instant) { return formater(instant, "%Y-%m-%dT%H:%M:%S"); }
+std::string iso(Instant instant) {
+    return formater(instant, "%Y-%m-%dT%H:%M:%S");
+}
 
-std::string maintenant_iso() { return iso(maintenant()); }
+std::string maintenant_iso() {
+    return iso(maintenant());
+}
 
-std::string aujourdhui() { return formater(maintenant(), "%Y-%m-%d"); }
+std::string aujourdhui() {
+    return formater(maintenant(), "%Y-%m-%d");
+}
 
 std::optional<Instant> lire_iso(std::string_view t) {
     std::tm tm{};
@@ -68,7 +85,8 @@ std::optional<Instant> lire_iso(std::string_view t) {
     tm.tm_sec = s;
     tm.tm_isdst = -1;
     std::time_t t_local = std::mktime(&tm);
-    if (t_local == static_cast<std::time_t>(-1)) return std::nullopt;
+    if (t_local == static_cast<std::time_t>(-1))
+        return std::nullopt;
     return Clock::from_time_t(t_local);
 }
 

@@ -1,3 +1,5 @@
 #include "app/demarrage.h"
 
-int main() { return app::demarrer(); }
+int main() {
+    return app::demarrer();
+}

@@ -5,7 +5,9 @@
 namespace texte {
 
 namespace {
-bool blanc(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool blanc(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 template <class F>
 std::string transformer(std::string_view s, F f) {
@@ -30,31 +32,40 @@ std::string transformer(std::string_view s, F f) {
 }  // namespace
 
 std::string trim(std::string_view s) {
-    while (!s.empty() && blanc(s.front())) s.remove_prefix(1);
-    while (!s.empty() && blanc(s.back())) s.remove_suffix(1);
+    while (!s.empty() && blanc(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && blanc(s.back()))
+        s.remove_suffix(1);
     return std::string(s);
 }
 
 bool est_blanc(std::string_view s) {
     for (char c : s)
-        if (!blanc(c)) return false;
+        if (!blanc(c))
+            return false;
     return true;
 }
 
-std::string minuscules(std::string_view s) { return transformer(s, utf8proc_tolower); }
-std::string majuscules(std::string_view s) { return transformer(s, utf8proc_toupper); }
+std::string minuscules(std::string_view s) {
+    return transformer(s, utf8proc_tolower);
+}
+std::string majuscules(std::string_view s) {
+    return transformer(s, utf8proc_toupper);
+}
 
 std::string minuscules_ascii(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return out;
 }
 
 std::size_t longueur(std::string_view s) {
     std::size_t n = 0;
     for (unsigned char c : s)
-        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xC0) != 0x80)
+            ++n;
     return n;
 }
 
@@ -62,7 +73,8 @@ std::string tronquer(std::string_view s, std::size_t n) {
     std::size_t compte = 0;
     for (std::size_t i = 0; i < s.size(); ++i) {
         if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80) {
-            if (compte == n) return std::string(s.substr(0, i));
+            if (compte == n)
+                return std::string(s.substr(0, i));
             ++compte;
         }
     }

@@ -74,7 +74,7 @@ CREATE TABLE IF NOT EXISTS login_attempts (
 )SQL";
 
 const std::vector<std::string> CATEGORIES_DE_BASE = {
-    "Coques",   "Chargeurs", "Câbles",             "Écouteurs", "Protections écran",
+    "Coques",   "Chargeurs",          "Câbles", "Écouteurs", "Protections écran",
     "Supports", "Batteries externes", "Autres"};
 
 SQLite::Database get_connection() {
@@ -92,11 +92,18 @@ Ligne::Ligne(SQLite::Statement& stmt) {
         SQLite::Column col = stmt.getColumn(i);
         Valeur v;
         switch (col.getType()) {
-            case SQLITE_INTEGER: v = static_cast<std::int64_t>(col.getInt64()); break;
-            case SQLITE_FLOAT: v = col.getDouble(); break;
+            case SQLITE_INTEGER:
+                v = static_cast<std::int64_t>(col.getInt64());
+                break;
+            case SQLITE_FLOAT:
+                v = col.getDouble();
+                break;
             case SQLITE_TEXT:
-            case SQLITE_BLOB: v = col.getString(); break;
-            default: break;
+            case SQLITE_BLOB:
+                v = col.getString();
+                break;
+            default:
+                break;
         }
         m_valeurs.emplace_back(stmt.getColumnName(i), std::move(v));
     }
@@ -104,13 +111,15 @@ Ligne::Ligne(SQLite::Statement& stmt) {
 
 bool Ligne::contient(std::string_view colonne) const {
     for (const auto& [nom, v] : m_valeurs)
-        if (nom == colonne) return true;
+        if (nom == colonne)
+            return true;
     return false;
 }
 
 const Valeur& Ligne::valeur(std::string_view colonne) const {
     for (const auto& [nom, v] : m_valeurs)
-        if (nom == colonne) return v;
+        if (nom == colonne)
+            return v;
     throw std::out_of_range("colonne inconnue : " + std::string(colonne));
 }
 
@@ -120,8 +129,10 @@ bool Ligne::est_null(std::string_view colonne) const {
 
 std::optional<std::int64_t> Ligne::entier_opt(std::string_view colonne) const {
     const Valeur& v = valeur(colonne);
-    if (auto p = std::get_if<std::int64_t>(&v)) return *p;
-    if (auto p = std::get_if<double>(&v)) return static_cast<std::int64_t>(*p);
+    if (auto p = std::get_if<std::int64_t>(&v))
+        return *p;
+    if (auto p = std::get_if<double>(&v))
+        return static_cast<std::int64_t>(*p);
     if (auto p = std::get_if<std::string>(&v)) {
         try {
             return std::stoll(*p);
@@ -134,8 +145,10 @@ std::optional<std::int64_t> Ligne::entier_opt(std::string_view colonne) const {
 
 std::optional<double> Ligne::reel_opt(std::string_view colonne) const {
     const Valeur& v = valeur(colonne);
-    if (auto p = std::get_if<double>(&v)) return *p;
-    if (auto p = std::get_if<std::int64_t>(&v)) return static_cast<double>(*p);
+    if (auto p = std::get_if<double>(&v))
+        return *p;
+    if (auto p = std::get_if<std::int64_t>(&v))
+        return static_cast<double>(*p);
     if (auto p = std::get_if<std::string>(&v)) {
         auto n = config::detail::lire_nombre(*p);
         return n.value_or(0.0);
@@ -145,22 +158,33 @@ std::optional<double> Ligne::reel_opt(std::string_view colonne) const {
 
 std::optional<std::string> Ligne::texte_opt(std::string_view colonne) const {
     const Valeur& v = valeur(colonne);
-    if (auto p = std::get_if<std::string>(&v)) return *p;
-    if (auto p = std::get_if<std::int64_t>(&v)) return std::to_string(*p);
-    if (auto p = std::get_if<double>(&v)) return config::detail::fixe(*p, 6);
+    if (auto p = std::get_if<std::string>(&v))
+        return *p;
+    if (auto p = std::get_if<std::int64_t>(&v))
+        return std::to_string(*p);
+    if (auto p = std::get_if<double>(&v))
+        return config::detail::fixe(*p, 6);
     return std::nullopt;
 }
 
-std::int64_t Ligne::entier(std::string_view c) const { return entier_opt(c).value_or(0); }
-double Ligne::reel(std::string_view c) const { return reel_opt(c).value_or(0.0); }
-std::string Ligne::texte(std::string_view c) const { return texte_opt(c).value_or(""); }
+std::int64_t Ligne::entier(std::string_view c) const {
+    return entier_opt(c).value_or(0);
+}
+double Ligne::reel(std::string_view c) const {
+    return reel_opt(c).value_or(0.0);
+}
+std::string Ligne::texte(std::string_view c) const {
+    return texte_opt(c).value_or("");
+}
 
 void Curseur::lier(SQLite::Statement& s, int i, const Valeur& v) {
     std::visit(
         [&](const auto& x) {
             using T = std::decay_t<decltype(x)>;
-            if constexpr (std::is_same_v<T, std::monostate>) s.bind(i);
-            else s.bind(i, x);
+            if constexpr (std::is_same_v<T, std::monostate>)
+                s.bind(i);
+            else
+                s.bind(i, x);
         },
         v);
 }
@@ -183,7 +207,8 @@ std::vector<std::string> init_db() {
         return std::pair{v, besoin};
     });
 
-    if (sauvegarde) migrations::sauvegarder_base(version);
+    if (sauvegarde)
+        migrations::sauvegarder_base(version);
 
     return db_cursor([](Curseur& cur) {
         auto faites = migrations::appliquer_migrations(cur);

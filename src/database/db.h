@@ -80,7 +80,8 @@ public:
     template <class... A>
     std::optional<Ligne> un(std::string_view sql, const A&... args) {
         auto stmt = requete(sql, args...);
-        if (!stmt.executeStep()) return std::nullopt;
+        if (!stmt.executeStep())
+            return std::nullopt;
         return Ligne(stmt);
     }
 
@@ -88,7 +89,8 @@ public:
     std::vector<Ligne> tous(std::string_view sql, const A&... args) {
         auto stmt = requete(sql, args...);
         std::vector<Ligne> lignes;
-        while (stmt.executeStep()) lignes.emplace_back(stmt);
+        while (stmt.executeStep())
+            lignes.emplace_back(stmt);
         return lignes;
     }
 
@@ -96,11 +98,15 @@ public:
     template <class T, class... A>
     std::optional<T> scalaire(std::string_view sql, const A&... args) {
         auto stmt = requete(sql, args...);
-        if (!stmt.executeStep() || stmt.getColumn(0).isNull()) return std::nullopt;
+        if (!stmt.executeStep() || stmt.getColumn(0).isNull())
+            return std::nullopt;
         auto col = stmt.getColumn(0);
-        if constexpr (std::is_same_v<T, std::string>) return col.getString();
-        else if constexpr (std::is_floating_point_v<T>) return static_cast<T>(col.getDouble());
-        else return static_cast<T>(col.getInt64());
+        if constexpr (std::is_same_v<T, std::string>)
+            return col.getString();
+        else if constexpr (std::is_floating_point_v<T>)
+            return static_cast<T>(col.getDouble());
+        else
+            return static_cast<T>(col.getInt64());
     }
 
     // Several statements without parameters (a schema script).
@@ -112,7 +118,9 @@ public:
     static void lier(SQLite::Statement& s, int i, std::nullopt_t) { s.bind(i); }
     static void lier(SQLite::Statement& s, int i, int v) { s.bind(i, v); }
     static void lier(SQLite::Statement& s, int i, long v) { s.bind(i, static_cast<int64_t>(v)); }
-    static void lier(SQLite::Statement& s, int i, long long v) { s.bind(i, static_cast<int64_t>(v)); }
+    static void lier(SQLite::Statement& s, int i, long long v) {
+        s.bind(i, static_cast<int64_t>(v));
+    }
     static void lier(SQLite::Statement& s, int i, bool v) { s.bind(i, v ? 1 : 0); }
     static void lier(SQLite::Statement& s, int i, double v) { s.bind(i, v); }
     static void lier(SQLite::Statement& s, int i, const std::string& v) { s.bind(i, v); }
@@ -121,8 +129,10 @@ public:
     static void lier(SQLite::Statement& s, int i, const Valeur& v);
     template <class T>
     static void lier(SQLite::Statement& s, int i, const std::optional<T>& v) {
-        if (v) lier(s, i, *v);
-        else s.bind(i);
+        if (v)
+            lier(s, i, *v);
+        else
+            s.bind(i);
     }
 
 private:

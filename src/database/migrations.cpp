@@ -40,9 +40,11 @@ std::vector<Migration> migrations_en_attente(db::Curseur& cur) {
 }
 
 bool base_contient_des_donnees(db::Curseur& cur) {
-    for (const char* sql : {"SELECT 1 FROM products LIMIT 1", "SELECT 1 FROM sales LIMIT 1",
-                            "SELECT 1 FROM stock_movements LIMIT 1", "SELECT 1 FROM users LIMIT 1"}) {
-        if (cur.un(sql)) return true;
+    for (const char* sql :
+         {"SELECT 1 FROM products LIMIT 1", "SELECT 1 FROM sales LIMIT 1",
+          "SELECT 1 FROM stock_movements LIMIT 1", "SELECT 1 FROM users LIMIT 1"}) {
+        if (cur.un(sql))
+            return true;
     }
     return false;
 }
@@ -50,7 +52,8 @@ bool base_contient_des_donnees(db::Curseur& cur) {
 std::optional<fs::path> sauvegarder_base(int version_depart) {
     const fs::path source = config::DB_PATH;
     struct stat st {};
-    if (::stat(source.c_str(), &st) != 0) return std::nullopt;
+    if (::stat(source.c_str(), &st) != 0)
+        return std::nullopt;
 
     fs::path dossier = source.parent_path() / "sauvegardes";
     fs::create_directories(dossier);
@@ -81,21 +84,24 @@ void ecrire_version(db::Curseur& cur, int numero) {
 std::set<std::string> colonnes(db::Curseur& cur, const std::string& table) {
     std::set<std::string> noms;
     auto stmt = cur.requete("SELECT name FROM pragma_table_info(?)", table);
-    while (stmt.executeStep()) noms.insert(stmt.getColumn(0).getString());
+    while (stmt.executeStep())
+        noms.insert(stmt.getColumn(0).getString());
     return noms;
 }
 
 namespace {
 std::string identifiant(const std::string& nom) {
     std::string sortie = "\"";
-    for (char c : nom) sortie += c == '"' ? std::string("\"\"") : std::string(1, c);
+    for (char c : nom)
+        sortie += c == '"' ? std::string("\"\"") : std::string(1, c);
     return sortie + "\"";
 }
 }  // namespace
 
 bool ajouter_colonne(db::Curseur& cur, const std::string& table, const std::string& colonne,
                      const std::string& declaration) {
-    if (colonnes(cur, table).count(colonne)) return false;
+    if (colonnes(cur, table).count(colonne))
+        return false;
     cur.script(("ALTER TABLE " + identifiant(table) + " ADD COLUMN " + identifiant(colonne) + " " +
                 declaration)
                    .c_str());
@@ -104,10 +110,12 @@ bool ajouter_colonne(db::Curseur& cur, const std::string& table, const std::stri
 
 std::vector<std::string> appliquer(db::Curseur& cur, const std::vector<Migration>& liste) {
     int actuelle = version_actuelle(cur);
-    if (actuelle > VERSION_CIBLE) throw BaseTropRecente(actuelle, VERSION_CIBLE);
+    if (actuelle > VERSION_CIBLE)
+        throw BaseTropRecente(actuelle, VERSION_CIBLE);
     std::vector<std::string> faites;
     for (const Migration& m : liste) {
-        if (m.numero <= actuelle) continue;
+        if (m.numero <= actuelle)
+            continue;
         m.etape(cur);
         ecrire_version(cur, m.numero);
         faites.push_back("v" + std::to_string(m.numero) + " — " + m.description);
@@ -115,7 +123,9 @@ std::vector<std::string> appliquer(db::Curseur& cur, const std::vector<Migration
     return faites;
 }
 
-void v1_vendeur_sur_ventes(db::Curseur& cur) { ajouter_colonne(cur, "sales", "vendeur", "TEXT"); }
+void v1_vendeur_sur_ventes(db::Curseur& cur) {
+    ajouter_colonne(cur, "sales", "vendeur", "TEXT");
+}
 
 void v2_code_barres_produits(db::Curseur& cur) {
     ajouter_colonne(cur, "products", "code_barres", "TEXT");

@@ -31,8 +31,10 @@ CREATE TABLE users (id INTEGER PRIMARY KEY AUTOINCREMENT, nom_utilisateur TEXT N
 CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
 )SQL");
     // Columns that releases added at start-up, after the others.
-    if (version >= 1) db.exec("ALTER TABLE sales ADD COLUMN vendeur TEXT");
-    if (version >= 2) db.exec("ALTER TABLE products ADD COLUMN code_barres TEXT");
+    if (version >= 1)
+        db.exec("ALTER TABLE sales ADD COLUMN vendeur TEXT");
+    if (version >= 2)
+        db.exec("ALTER TABLE products ADD COLUMN code_barres TEXT");
     if (version >= 3)
         db.exec("ALTER TABLE users ADD COLUMN doit_changer_mdp INTEGER NOT NULL DEFAULT 0");
     if (version >= 4)
@@ -70,7 +72,8 @@ INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, sous_total
 INSERT INTO users (nom_utilisateur, mdp_hash, role, date_creation) VALUES
   ('patron', '00:00', 'admin', '2026-01-10T08:00:00');
 )SQL");
-    if (version >= 1) db.exec("UPDATE sales SET vendeur = 'patron'");
+    if (version >= 1)
+        db.exec("UPDATE sales SET vendeur = 'patron'");
     db.exec("PRAGMA user_version = " + std::to_string(version));
     tr.commit();
 }

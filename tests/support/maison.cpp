@@ -29,7 +29,9 @@ MaisonTemp::~MaisonTemp() {
     horloge::liberer();
 }
 
-AvecBase::AvecBase() { db::init_db(); }
+AvecBase::AvecBase() {
+    db::init_db();
+}
 
 std::string lire_fichier(const fs::path& chemin) {
     std::ifstream in(chemin, std::ios::binary);

@@ -1,0 +1,116 @@
+// One store operation through db_cursor (open, foreign keys, one indexed read by sku
+// on 100 000 products, commit, close) beside the same work through the raw SQLite C API.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "database/db.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path& maison() {
+    static const fs::path chemin = [] {
+        fs::path p = fs::temp_directory_path() / "vimarda-bench-db";
+        fs::remove_all(p);
+        config::charger(p);
+        db::init_db();
+        db::db_cursor([](db::Curseur& cur) {
+            auto stmt = cur.requete(
+                "INSERT INTO products (sku, nom, prix_achat, prix_vente, quantite) "
+                "VALUES (?, ?, 900, 1500, 10)");
+            char sku[32];
+            for (int i = 1; i <= 100000; ++i) {
+                std::snprintf(sku, sizeof sku, "ACC-%04d", i);
+                stmt.bind(1, sku);
+                stmt.bind(2, std::string("Produit ") + sku);
+                stmt.exec();
+                stmt.reset();
+            }
+        });
+        return p;
+    }();
+    return chemin;
+}
+
+std::string sku_numero(std::int64_t i) {
+    char sku[32];
+    std::snprintf(sku, sizeof sku, "ACC-%04lld", static_cast<long long>(i % 100000 + 1));
+    return sku;
+}
+
+void BM_db_cursor(benchmark::State& state) {
+    maison();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        auto nom = db::db_cursor([&](db::Curseur& cur) {
+            return cur.scalaire<std::string>("SELECT nom FROM products WHERE sku = ?",
+                                             sku_numero(i++));
+        });
+        benchmark::DoNotOptimize(nom);
+    }
+}
+
+void BM_sqlite_brut(benchmark::State& state) {
+    maison();
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        sqlite3* base = nullptr;
+        sqlite3_open_v2(config::DB_PATH.c_str(), &base, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_busy_timeout(base, 5000);
+        sqlite3_exec(base, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
+        sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(base, "SELECT nom FROM products WHERE sku = ?", -1, &stmt, nullptr);
+        std::string sku = sku_numero(i++);
+        sqlite3_bind_text(stmt, 1, sku.c_str(), -1, SQLITE_TRANSIENT);
+        std::string nom;
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            nom = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        benchmark::DoNotOptimize(nom);
+        sqlite3_finalize(stmt);
+        sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(base);
+    }
+}
+
+BENCHMARK(BM_db_cursor)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_sqlite_brut)->Repetitions(7)->ReportAggregatesOnly(true);
+
+// Prints the ratio of the medians after the table.
+class Rapport : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& r : runs)
+            if (r.aggregate_name == "median")
+                m_medianes[r.run_name.function_name] = r.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        double a = m_medianes["BM_db_cursor"], b = m_medianes["BM_sqlite_brut"];
+        if (a > 0 && b > 0)
+            std::printf("db_cursor: %.1f us, SQLite brut: %.1f us, ratio %.2f\n", a / 1000,
+                        b / 1000, a / b);
+    }
+
+private:
+    std::map<std::string, double> m_medianes;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Rapport rapport;
+    benchmark::RunSpecifiedBenchmarks(&rapport);
+    benchmark::Shutdown();
+    std::filesystem::remove_all(maison());
+}

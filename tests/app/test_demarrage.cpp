@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <fstream>
+
+#include "app/demarrage.h"
+#include "config.h"
+#include "support/maison.h"
+
+namespace {
+
+using test::AvecMaison;
+
+TEST_F(AvecMaison, UneMaisonImpossibleArreteLeDemarrage) {
+    auto home = maison.chemin() / "bloquee";
+    std::filesystem::create_directories(home);
+    std::ofstream(home / "data") << "un fichier à la place du dossier";
+    testing::internal::CaptureStderr();
+    int statut = app::demarrer(home);
+    std::string erreur = testing::internal::GetCapturedStderr();
+    EXPECT_NE(statut, 0);
+    EXPECT_NE(erreur.find("data"), std::string::npos) << erreur;
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "stock.db"));
+}
+
+TEST_F(AvecMaison, UneBasePlusRecenteArreteLeDemarrageIntacte) {
+    {
+        SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        base.exec("PRAGMA user_version = 9");
+    }
+    auto avant = test::lire_fichier(config::DB_PATH);
+    testing::internal::CaptureStderr();
+    int statut = app::demarrer(maison.chemin());
+    std::string erreur = testing::internal::GetCapturedStderr();
+    EXPECT_NE(statut, 0);
+    EXPECT_NE(erreur.find("La base est en version 9, l'application ne connaît que la version 6."),
+              std::string::npos)
+        << erreur;
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
+}
+
+}  // namespace

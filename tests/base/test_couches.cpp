@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+// Dependencies go one way: ui -> core -> (database, pdf) -> base. Linking enforces it
+// for code; this reads the #include lines so that headers obey it too.
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string couche(const fs::path& relatif) {
+    auto premier = relatif.begin()->string();
+    if (premier == "database" || premier == "core" || premier == "pdf" || premier == "ui" ||
+        premier == "app")
+        return premier;
+    return "base";
+}
+
+TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
+    const std::map<std::string, std::set<std::string>> permis = {
+        {"base", {"base"}},
+        {"database", {"base", "database"}},
+        {"pdf", {"base", "pdf"}},
+        {"core", {"base", "database", "pdf", "core"}},
+        {"ui", {"base", "database", "pdf", "core", "ui"}},
+        {"app", {"base", "database", "pdf", "core", "ui", "app"}},
+    };
+    const fs::path src = fs::path(POS_SOURCE_DIR) / "src";
+    const std::regex projet(R"re(^\s*#\s*include\s*"([^"]+)")re");
+    const std::regex qt(R"re(^\s*#\s*include\s*<Q)re");
+    int fichiers = 0;
+    for (const auto& entree : fs::recursive_directory_iterator(src)) {
+        if (!entree.is_regular_file())
+            continue;
+        auto ext = entree.path().extension();
+        if (ext != ".h" && ext != ".cpp")
+            continue;
+        fs::path relatif = fs::relative(entree.path(), src);
+        if (relatif == "main.cpp")
+            continue;
+        ++fichiers;
+        std::string la_couche = couche(relatif);
+        std::ifstream in(entree.path());
+        std::string ligne;
+        while (std::getline(in, ligne)) {
+            std::smatch m;
+            if (std::regex_search(ligne, m, projet)) {
+                fs::path inclus(m[1].str());
+                if (!fs::exists(src / inclus))
+                    continue;  // a header beside the file
+                EXPECT_TRUE(permis.at(la_couche).count(couche(inclus)))
+                    << relatif << " inclut " << inclus;
+            }
+            if (la_couche != "ui" && la_couche != "app") {
+                EXPECT_FALSE(std::regex_search(ligne, qt)) << relatif << " inclut Qt : " << ligne;
+            }
+        }
+    }
+    EXPECT_GT(fichiers, 0);
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <fstream>
+#include <stdexcept>
+
+#include "config.h"
+#include "database/db.h"
+#include "support/maison.h"
+
+namespace {
+
+using test::AvecBase;
+using test::AvecMaison;
+
+std::int64_t compter(const char* table) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        return *cur.scalaire<std::int64_t>(std::string("SELECT COUNT(*) FROM ") + table);
+    });
+}
+
+TEST_F(AvecMaison, LaPorteeValideRetourneEtAnnule) {
+    db::db_cursor([](db::Curseur& cur) { cur.script("CREATE TABLE t (x INTEGER)"); });
+
+    // A value returned from inside the scope is returned, and the scope commits.
+    auto id = db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO t (x) VALUES (?)", 1);
+        return cur.dernier_id();
+    });
+    EXPECT_EQ(id, 1);
+
+    // Anything thrown after writes rolls them back and reaches the caller unchanged.
+    struct Echec : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
+                     cur.executer("INSERT INTO t (x) VALUES (?)", 2);
+                     cur.executer("INSERT INTO t (x) VALUES (?)", 3);
+                     throw Echec("non");
+                 }),
+                 Echec);
+    EXPECT_EQ(compter("t"), 1);
+}
+
+TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
+    EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
+                     cur.executer("INSERT INTO products (sku, nom, category_id) VALUES (?, ?, ?)",
+                                  "X-1", "x", 999);
+                 }),
+                 SQLite::Exception);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO products (sku, nom) VALUES ('A', 'a'), ('B', 'b')");
+        cur.executer(
+            "INSERT INTO stock_movements (product_id, type, quantite) VALUES (2, 'entree', 1)");
+    });
+    EXPECT_THROW(
+        db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM products WHERE id = 2"); }),
+        SQLite::Exception);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("DELETE FROM stock_movements");
+        cur.executer("DELETE FROM products WHERE id = 2");
+        cur.executer("INSERT INTO products (sku, nom) VALUES ('C', 'c')");
+        EXPECT_EQ(cur.dernier_id(), 3);
+    });
+}
+
+TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
+    auto faites = db::init_db();
+    const std::vector<std::string> attendues = {
+        "v1 — Colonne vendeur sur les ventes",
+        "v2 — Code-barres fabricant sur les produits",
+        "v3 — Forçage du changement de mot de passe",
+        "v4 — Coût d'achat figé sur les lignes de vente",
+        "v5 — Index de recherche produits et ventes",
+        "v6 — Suivi des tentatives de connexion",
+    };
+    EXPECT_EQ(faites, attendues);
+    EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
+    db::db_cursor([](db::Curseur& cur) {
+        EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), 6);
+        auto cats = cur.tous("SELECT id, nom FROM categories ORDER BY id");
+        ASSERT_EQ(cats.size(), 8u);
+        for (std::size_t i = 0; i < cats.size(); ++i) {
+            EXPECT_EQ(cats[i].entier("id"), static_cast<std::int64_t>(i + 1));
+            EXPECT_EQ(cats[i].texte("nom"), db::CATEGORIES_DE_BASE[i]);
+        }
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                     "AND name LIKE 'idx_%'"),
+                  5);
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
+                                     "AND name NOT LIKE 'sqlite_%'"),
+                  8);
+    });
+
+    // A second start changes nothing; an emptied category table is seeded again.
+    auto avant = test::lire_fichier(config::DB_PATH);
+    EXPECT_TRUE(db::init_db().empty());
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM categories"); });
+    EXPECT_TRUE(db::init_db().empty());
+    EXPECT_EQ(compter("categories"), 8);
+}
+
+TEST_F(AvecMaison, UnFichierQuiNEstPasUneBaseEstRefuseSansEtreTouche) {
+    std::ofstream(config::DB_PATH, std::ios::binary) << std::string(4096, 'x');
+    EXPECT_THROW(db::init_db(), SQLite::Exception);
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), std::string(4096, 'x'));
+    EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
+}
+
+TEST_F(AvecBase, UneBaseVerrouilleeEchoueApresLeDelaiSansBloquer) {
+    int tube[2];
+    ASSERT_EQ(pipe(tube), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // The child holds a write lock until the parent closes the pipe.
+        close(tube[1]);
+        try {
+            SQLite::Database autre(config::DB_PATH, SQLite::OPEN_READWRITE);
+            autre.exec("BEGIN EXCLUSIVE");
+            char c;
+            (void)!write(STDOUT_FILENO, "", 0);
+            (void)!read(tube[0], &c, 1);  // wait for the parent
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    close(tube[0]);
+    // Wait until the child holds the lock.
+    for (int essai = 0; essai < 500; ++essai) {
+        try {
+            SQLite::Database sonde(config::DB_PATH, SQLite::OPEN_READONLY);
+            sonde.exec("SELECT COUNT(*) FROM categories");
+            usleep(10000);
+        } catch (const SQLite::Exception&) {
+            break;
+        }
+    }
+    db::BUSY_TIMEOUT_MS = 200;
+    EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
+                     cur.executer("INSERT INTO categories (nom) VALUES ('Verrou')");
+                 }),
+                 SQLite::Exception);
+    close(tube[1]);
+    int statut = 0;
+    waitpid(pid, &statut, 0);
+    db::BUSY_TIMEOUT_MS = 5000;
+    EXPECT_EQ(compter("categories"), 8);
+}
+
+}  // namespace

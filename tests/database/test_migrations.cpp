@@ -1,0 +1,180 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include "config.h"
+#include "database/db.h"
+#include "database/migrations.h"
+#include "horloge.h"
+#include "support/base_ancienne.h"
+#include "support/maison.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::AvecMaison;
+
+std::vector<fs::path> sauvegardes() {
+    std::vector<fs::path> liste;
+    fs::path dossier = config::DATA_DIR / "sauvegardes";
+    if (fs::exists(dossier))
+        for (const auto& e : fs::directory_iterator(dossier))
+            liste.push_back(e.path());
+    return liste;
+}
+
+std::vector<std::string> colonnes_ordonnees(const std::string& table) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        std::vector<std::string> noms;
+        for (const auto& l : cur.tous("SELECT name FROM pragma_table_info(?) ORDER BY cid", table))
+            noms.push_back(l.texte("name"));
+        return noms;
+    });
+}
+
+int version() {
+    return db::db_cursor([](db::Curseur& cur) { return migrations::version_actuelle(cur); });
+}
+
+TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
+    test::construire_base_ancienne(config::DB_PATH, 0);
+    horloge::fixer("2026-05-01T14:03:09");
+    auto faites = db::init_db();
+    EXPECT_EQ(faites.size(), 6u);
+    EXPECT_EQ(version(), 6);
+
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
+
+    // The added columns stand after the others; old lines get a frozen cost of 0.
+    EXPECT_EQ(colonnes_ordonnees("sales").back(), "vendeur");
+    EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
+    EXPECT_EQ(colonnes_ordonnees("products").back(), "code_barres");
+    EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
+    db::db_cursor([](db::Curseur& cur) {
+        auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
+        EXPECT_EQ(l->reel("cout_unitaire"), 0.0);
+        EXPECT_EQ(l->reel("sous_total"), 5000.0);
+        EXPECT_TRUE(cur.un("SELECT vendeur FROM sales WHERE id = 1")->est_null("vendeur"));
+        EXPECT_EQ(*cur.scalaire<int>("SELECT doit_changer_mdp FROM users"), 0);
+        // Categories already there: no seeding.
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM categories"), 2);
+    });
+}
+
+TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
+    test::construire_base_ancienne(config::DB_PATH, 3);
+    auto faites = db::init_db();
+    const std::vector<std::string> attendues = {
+        "v4 — Coût d'achat figé sur les lignes de vente",
+        "v5 — Index de recherche produits et ventes",
+        "v6 — Suivi des tentatives de connexion",
+    };
+    EXPECT_EQ(faites, attendues);
+    EXPECT_EQ(version(), 6);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));
+}
+
+TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
+    test::construire_base_ancienne(config::DB_PATH, 3);
+    fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
+    auto contenu = test::lire_fichier(config::DB_PATH);
+    timespec temps[2] = {{1700000000, 0}, {1710000000, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, config::DB_PATH.c_str(), temps, 0), 0);
+
+    auto copie = migrations::sauvegarder_base(3);
+    ASSERT_TRUE(copie);
+    struct stat st {};
+    ASSERT_EQ(stat(copie->c_str(), &st), 0);
+    EXPECT_EQ(test::lire_fichier(*copie), contenu);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_atim.tv_sec, 1700000000);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1710000000);
+
+    fs::remove(config::DB_PATH);
+    EXPECT_FALSE(migrations::sauvegarder_base(3));
+}
+
+TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    auto avant = test::lire_fichier(config::DB_PATH);
+    EXPECT_TRUE(db::init_db().empty());
+    EXPECT_TRUE(sauvegardes().empty());
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
+}
+
+TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
+    {
+        // Newer and lacking a table: the schema script must not run either.
+        SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        base.exec(
+            "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
+            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 7;");
+    }
+    auto avant = test::lire_fichier(config::DB_PATH);
+    try {
+        db::init_db();
+        FAIL() << "BaseTropRecente attendue";
+    } catch (const migrations::BaseTropRecente& e) {
+        EXPECT_STREQ(e.what(),
+                     "La base est en version 7, l'application ne connaît que la version 6. "
+                     "Mettez l'application à jour avant de continuer, sous peine de corrompre "
+                     "les données.");
+    }
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
+    EXPECT_TRUE(sauvegardes().empty());
+}
+
+TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
+    test::construire_base_ancienne(config::DB_PATH, 3);
+    {
+        // An object already named like an index of step 5 makes that step fail.
+        SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE);
+        base.exec("CREATE VIEW idx_sales_date AS SELECT 1");
+    }
+    EXPECT_THROW(db::init_db(), SQLite::Exception);
+    EXPECT_EQ(version(), 3);
+    auto cols = colonnes_ordonnees("sale_items");
+    EXPECT_EQ(std::count(cols.begin(), cols.end(), "cout_unitaire"), 0);
+    EXPECT_EQ(sauvegardes().size(), 1u);  // the backup taken before the run stays
+}
+
+TEST_F(AvecMaison, CeQuiCompteCommeDesDonnees) {
+    db::db_cursor([](db::Curseur& cur) { cur.script(db::SCHEMA); });
+    auto donnees = [] {
+        return db::db_cursor(
+            [](db::Curseur& cur) { return migrations::base_contient_des_donnees(cur); });
+    };
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO categories (nom) VALUES ('Coques')");
+        cur.executer("INSERT INTO settings (cle, valeur) VALUES ('nom_boutique', 'X')");
+    });
+    EXPECT_FALSE(donnees());
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer(
+            "INSERT INTO users (nom_utilisateur, mdp_hash, role) VALUES ('a', 'h', 'admin')");
+    });
+    EXPECT_TRUE(donnees());
+}
+
+TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
+    db::db_cursor([](db::Curseur& cur) {
+        cur.script(db::SCHEMA);
+        EXPECT_TRUE(migrations::detail::colonnes(cur, "settings") ==
+                    (std::set<std::string>{"cle", "valeur"}));
+        EXPECT_TRUE(migrations::detail::ajouter_colonne(cur, "settings", "note", "TEXT"));
+        EXPECT_FALSE(migrations::detail::ajouter_colonne(cur, "settings", "note", "TEXT"));
+        migrations::detail::ecrire_version(cur, 4);
+        EXPECT_EQ(migrations::version_actuelle(cur), 4);
+        auto attente = migrations::migrations_en_attente(cur);
+        ASSERT_EQ(attente.size(), 2u);
+        EXPECT_EQ(attente[0].numero, 5);
+    });
+}
+
+}  // namespace
