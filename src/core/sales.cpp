@@ -1,0 +1,157 @@
+#include "core/sales.h"
+
+#include <map>
+
+#include "config.h"
+#include "database/db.h"
+#include "erreurs.h"
+#include "horloge.h"
+
+namespace sales {
+
+namespace {
+
+struct Stock {
+    std::string nom;
+    std::int64_t quantite = 0;
+    double prix_achat = 0.0;
+    std::int64_t demande = 0;  // summed over every line of the cart naming the product
+};
+
+Vente vente_depuis(const db::Ligne& l) {
+    return {l.entier("id"), l.texte("date"), l.reel("total"), l.texte("mode_paiement"),
+            l.texte_opt("vendeur")};
+}
+
+}  // namespace
+
+std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& panier,
+                                                const std::string& mode_paiement,
+                                                const std::optional<std::string>& vendeur) {
+    if (panier.empty())
+        throw ErreurMetier("Le panier est vide.");
+
+    return db::db_cursor([&](db::Curseur& cur) {
+        // Check pass: nothing is written before every line has passed.
+        std::map<std::int64_t, Stock> stocks;
+        for (const LignePanier& ligne : panier) {
+            if (stocks.count(ligne.product_id))
+                continue;
+            auto p = cur.un("SELECT nom, quantite, prix_achat FROM products WHERE id = ?",
+                            ligne.product_id);
+            if (!p)
+                throw ErreurMetier("Produit introuvable dans le panier.");
+            stocks[ligne.product_id] = {p->texte("nom"), p->entier("quantite"),
+                                        p->reel("prix_achat"), 0};
+        }
+        for (const LignePanier& ligne : panier)
+            stocks[ligne.product_id].demande += ligne.quantite;
+        for (const LignePanier& ligne : panier) {
+            const Stock& s = stocks[ligne.product_id];
+            if (ligne.quantite < 1)
+                throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
+            // Several lines of one product draw on one stock: compare their sum.
+            if (s.quantite < s.demande)
+                throw ErreurMetier("Stock insuffisant pour « " + s.nom +
+                                   " » (disponible : " + std::to_string(s.quantite) +
+                                   ", demandé : " + std::to_string(s.demande) + ").");
+        }
+
+        double total = 0.0;
+        for (const LignePanier& ligne : panier)
+            total += static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
+
+        cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
+                     horloge::maintenant_iso(), total, mode_paiement, vendeur);
+        const std::int64_t sale_id = cur.dernier_id();
+        const std::string motif = "Vente #" + std::to_string(sale_id);
+
+        SQLite::Statement article(cur.connexion(),
+                                  "INSERT INTO sale_items (sale_id, product_id, quantite, "
+                                  "prix_unitaire, cout_unitaire, sous_total) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)");
+        SQLite::Statement baisse(cur.connexion(),
+                                 "UPDATE products SET quantite = quantite - ? WHERE id = ?");
+        SQLite::Statement mouvement(cur.connexion(),
+                                    "INSERT INTO stock_movements (product_id, type, quantite, "
+                                    "motif, date) VALUES (?, 'sortie', ?, ?, ?)");
+        for (const LignePanier& ligne : panier) {
+            const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
+            article.bind(1, sale_id);
+            article.bind(2, ligne.product_id);
+            article.bind(3, ligne.quantite);
+            article.bind(4, ligne.prix_unitaire);
+            article.bind(5, stocks[ligne.product_id].prix_achat);
+            article.bind(6, sous_total);
+            article.exec();
+            article.reset();
+
+            baisse.bind(1, ligne.quantite);
+            baisse.bind(2, ligne.product_id);
+            baisse.exec();
+            baisse.reset();
+
+            mouvement.bind(1, ligne.product_id);
+            mouvement.bind(2, ligne.quantite);
+            mouvement.bind(3, motif);
+            mouvement.bind(4, horloge::maintenant_iso());
+            mouvement.exec();
+            mouvement.reset();
+        }
+        return std::pair{sale_id, total};
+    });
+}
+
+VentesDuJour ventes_du_jour() {
+    auto l = db::db_cursor([](db::Curseur& cur) {
+        // The day key holds digits and hyphens only: a safe GLOB prefix, served by the
+        // index on sales(date).
+        return cur.un(
+            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme FROM sales "
+            "WHERE date GLOB ?",
+            horloge::aujourdhui() + "*");
+    });
+    const double somme = l->reel("somme");
+    return {l->entier("nombre"),
+            config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
+}
+
+DetailVente detail_vente(std::int64_t sale_id) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        DetailVente detail;
+        auto v = cur.un("SELECT * FROM sales WHERE id = ?", sale_id);
+        if (!v)
+            return detail;
+        detail.vente = vente_depuis(*v);
+        for (const db::Ligne& l : cur.tous("SELECT si.*, p.nom AS nom, p.sku AS sku "
+                                           "FROM sale_items si "
+                                           "JOIN products p ON p.id = si.product_id "
+                                           "WHERE si.sale_id = ? ORDER BY si.id",
+                                           sale_id)) {
+            LigneDetailVente ligne;
+            ligne.id = l.entier("id");
+            ligne.sale_id = l.entier("sale_id");
+            ligne.product_id = l.entier("product_id");
+            ligne.quantite = l.entier("quantite");
+            ligne.prix_unitaire = l.reel("prix_unitaire");
+            ligne.cout_unitaire = l.reel("cout_unitaire");
+            ligne.sous_total = l.reel("sous_total");
+            ligne.nom = l.texte("nom");
+            ligne.sku = l.texte("sku");
+            detail.lignes.push_back(std::move(ligne));
+        }
+        return detail;
+    });
+}
+
+std::vector<Vente> historique_ventes(std::int64_t limite) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        std::vector<Vente> ventes;
+        for (const db::Ligne& l :
+             cur.tous("SELECT * FROM sales ORDER BY date DESC, id DESC LIMIT ?", limite))
+            ventes.push_back(vente_depuis(l));
+        return ventes;
+    });
+}
+
+}  // namespace sales

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Recording a sale, and the questions screens and receipts ask about sales.
+namespace sales {
+
+// One cart line handed to finaliser_vente.
+struct LignePanier {
+    std::int64_t product_id = 0;
+    std::int64_t quantite = 0;
+    double prix_unitaire = 0.0;
+};
+
+// One row of `sales`.
+struct Vente {
+    std::int64_t id = 0;
+    std::string date;
+    double total = 0.0;  // sum of the line subtotals, not rounded
+    std::string mode_paiement;
+    std::optional<std::string> vendeur;
+};
+
+// One row of `sale_items`.
+struct LigneVente {
+    std::int64_t id = 0;
+    std::int64_t sale_id = 0;
+    std::int64_t product_id = 0;
+    std::int64_t quantite = 0;
+    double prix_unitaire = 0.0;
+    double cout_unitaire = 0.0;  // purchase price frozen when the sale was recorded
+    double sous_total = 0.0;
+};
+
+// A sale line with the name and SKU of its product.
+struct LigneDetailVente : LigneVente {
+    std::string nom;
+    std::string sku;
+};
+
+struct DetailVente {
+    std::optional<Vente> vente;            // none when no sale has the id
+    std::vector<LigneDetailVente> lignes;  // by line id; lines of deleted products are gone
+};
+
+struct VentesDuJour {
+    std::int64_t nombre = 0;
+    double chiffre_affaires = 0.0;  // rounded to 2 decimals
+};
+
+// Checks every line, then writes the sale, its lines, the stock decrements and one
+// "sortie" movement per line, all in one transaction. Throws ErreurMetier for an
+// empty cart, an unknown product, a quantity below 1 or a stock too low for the
+// product's summed quantity. Returns the sale id and the unrounded total.
+std::pair<std::int64_t, double> finaliser_vente(
+    const std::vector<LignePanier>& panier, const std::string& mode_paiement = "Espèces",
+    const std::optional<std::string>& vendeur = std::nullopt);
+
+VentesDuJour ventes_du_jour();
+DetailVente detail_vente(std::int64_t sale_id);
+// Latest first (ties by id), at most `limite`.
+std::vector<Vente> historique_ventes(std::int64_t limite = 100);
+
+}  // namespace sales
