@@ -14,8 +14,7 @@ namespace {
 struct Stock {
     std::string nom;
     std::int64_t quantite = 0;
-    double prix_achat = 0.0;
-    std::int64_t demande = 0;  // summed over every line of the cart naming the product
+    double prix_achat = 0.0;  // frozen as the line's unit cost (NULL reads as 0)
 };
 
 Vente vente_depuis(const db::Ligne& l) {
@@ -32,29 +31,34 @@ std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& 
         throw ErreurMetier("Le panier est vide.");
 
     return db::db_cursor([&](db::Curseur& cur) {
-        // Check pass: nothing is written before every line has passed.
+        // Several lines of one product draw on one stock: each is checked against their sum.
+        std::map<std::int64_t, std::int64_t> demande;
+        for (const LignePanier& ligne : panier)
+            demande[ligne.product_id] += ligne.quantite;
+
+        // Check pass, in cart order: nothing is written before every line has passed.
         std::map<std::int64_t, Stock> stocks;
         for (const LignePanier& ligne : panier) {
-            if (stocks.count(ligne.product_id))
-                continue;
-            auto p = cur.un("SELECT nom, quantite, prix_achat FROM products WHERE id = ?",
-                            ligne.product_id);
-            if (!p)
-                throw ErreurMetier("Produit introuvable dans le panier.");
-            stocks[ligne.product_id] = {p->texte("nom"), p->entier("quantite"),
-                                        p->reel("prix_achat"), 0};
-        }
-        for (const LignePanier& ligne : panier)
-            stocks[ligne.product_id].demande += ligne.quantite;
-        for (const LignePanier& ligne : panier) {
-            const Stock& s = stocks[ligne.product_id];
+            auto trouve = stocks.find(ligne.product_id);
+            if (trouve == stocks.end()) {
+                auto p = cur.un("SELECT nom, quantite, prix_achat FROM products WHERE id = ?",
+                                ligne.product_id);
+                if (!p)
+                    throw ErreurMetier("Produit introuvable dans le panier.");
+                trouve =
+                    stocks
+                        .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
+                                                         p->reel("prix_achat")})
+                        .first;
+            }
+            const Stock& s = trouve->second;
             if (ligne.quantite < 1)
                 throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
-            // Several lines of one product draw on one stock: compare their sum.
-            if (s.quantite < s.demande)
+            const std::int64_t voulu = demande[ligne.product_id];
+            if (s.quantite < voulu)
                 throw ErreurMetier("Stock insuffisant pour « " + s.nom +
                                    " » (disponible : " + std::to_string(s.quantite) +
-                                   ", demandé : " + std::to_string(s.demande) + ").");
+                                   ", demandé : " + std::to_string(voulu) + ").");
         }
 
         double total = 0.0;
