@@ -1,0 +1,301 @@
+#include "core/auth.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+#include "config.h"
+#include "horloge.h"
+#include "texte.h"
+
+namespace auth {
+
+namespace {
+
+constexpr std::size_t TAILLE_SEL = 16;
+constexpr std::size_t TAILLE_EMPREINTE = 32;
+
+std::string message_blocage(std::int64_t secondes) {
+    std::int64_t minutes = detail::minutes_affichees(secondes);
+    return "Compte temporairement bloqué après " + std::to_string(MAX_ECHECS) +
+           " tentatives. Réessayez dans " + std::to_string(minutes) + " minute" +
+           (minutes > 1 ? "s" : "") + ".";
+}
+
+std::string hex(std::span<const std::uint8_t> octets) {
+    static constexpr char CHIFFRES[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(octets.size() * 2);
+    for (std::uint8_t o : octets) {
+        out += CHIFFRES[o >> 4];
+        out += CHIFFRES[o & 0x0F];
+    }
+    return out;
+}
+
+int valeur_hex(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Pairs of hex digits (either case); nothing for any other text.
+std::optional<std::vector<std::uint8_t>> lire_hex(std::string_view t) {
+    if (t.size() % 2 != 0)
+        return std::nullopt;
+    std::vector<std::uint8_t> octets;
+    octets.reserve(t.size() / 2);
+    for (std::size_t i = 0; i < t.size(); i += 2) {
+        int haut = valeur_hex(t[i]);
+        int bas = valeur_hex(t[i + 1]);
+        if (haut < 0 || bas < 0)
+            return std::nullopt;
+        octets.push_back(static_cast<std::uint8_t>(haut * 16 + bas));
+    }
+    return octets;
+}
+
+// Lower-case hex of the PBKDF2-HMAC-SHA256 digest of the password with this salt.
+std::string empreinte_hex(std::string_view mdp, std::span<const std::uint8_t> sel) {
+    std::array<std::uint8_t, TAILLE_EMPREINTE> empreinte{};
+    static const std::uint8_t AUCUN = 0;  // OpenSSL wants a pointer even for 0 bytes
+    const char* pass = mdp.empty() ? "" : mdp.data();
+    const std::uint8_t* salt = sel.empty() ? &AUCUN : sel.data();
+    if (PKCS5_PBKDF2_HMAC(pass, static_cast<int>(mdp.size()), salt, static_cast<int>(sel.size()),
+                          ITERATIONS, EVP_sha256(), static_cast<int>(empreinte.size()),
+                          empreinte.data()) != 1) {
+        throw std::runtime_error("Échec du calcul de l'empreinte du mot de passe.");
+    }
+    std::string texte = hex(empreinte);
+    OPENSSL_cleanse(empreinte.data(), empreinte.size());
+    return texte;
+}
+
+Utilisateur utilisateur_de(const db::Ligne& ligne) {
+    return Utilisateur{ligne.entier("id"), ligne.texte("nom_utilisateur"), ligne.texte("role"),
+                       ligne.entier("doit_changer_mdp") != 0};
+}
+
+bool role_valide(std::string_view role) {
+    return std::find(ROLES.begin(), ROLES.end(), role) != ROLES.end();
+}
+
+std::int64_t nb_admins(db::Curseur& cur) {
+    return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM users WHERE role = 'admin'")
+        .value_or(0);
+}
+
+void inserer_compte(db::Curseur& cur, std::string_view nom, std::string_view mdp,
+                    std::string_view role, bool doit_changer, const std::string& date) {
+    cur.executer(
+        "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation) "
+        "VALUES (?, ?, ?, ?, ?)",
+        nom, hacher_mdp(mdp), role, doit_changer ? 1 : 0, date);
+}
+
+}  // namespace
+
+CompteVerrouille::CompteVerrouille(std::int64_t secondes)
+    : ErreurMetier(message_blocage(secondes)), secondes_restantes(secondes) {}
+
+std::string hacher_mdp(std::string_view mdp, std::span<const std::uint8_t> sel) {
+    std::array<std::uint8_t, TAILLE_SEL> frais{};
+    if (sel.empty()) {
+        if (RAND_bytes(frais.data(), static_cast<int>(frais.size())) != 1)
+            throw std::runtime_error("Source d'aléa indisponible.");
+        sel = frais;
+    }
+    return hex(sel) + ":" + empreinte_hex(mdp, sel);
+}
+
+bool verifier_mdp(std::string_view mdp, const std::optional<std::string>& stocke) {
+    if (!stocke)
+        return false;
+    const std::string& valeur = *stocke;
+    std::size_t deux_points = valeur.find(':');
+    if (deux_points == std::string::npos || valeur.find(':', deux_points + 1) != std::string::npos)
+        return false;
+    auto sel = lire_hex(std::string_view(valeur).substr(0, deux_points));
+    if (!sel)
+        return false;
+    std::string_view attendue = std::string_view(valeur).substr(deux_points + 1);
+    std::string calculee = empreinte_hex(mdp, *sel);
+    // CRYPTO_memcmp reads both buffers for the given length: equal lengths only.
+    if (attendue.size() != calculee.size())
+        return false;
+    return CRYPTO_memcmp(attendue.data(), calculee.data(), calculee.size()) == 0;
+}
+
+void assurer_utilisateurs_defaut() {
+    db::db_cursor([](db::Curseur& cur) {
+        if (cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM users").value_or(0) > 0)
+            return;
+        const std::string maintenant = horloge::maintenant_iso();
+        inserer_compte(cur, "admin", config::MDP_INITIAL_ADMIN, "admin", true, maintenant);
+        inserer_compte(cur, "vendeur", config::MDP_INITIAL_VENDEUR, "vendeur", true, maintenant);
+    });
+}
+
+std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_utilisateur,
+                                        std::string_view mdp) {
+    const std::string nom = texte::trim(nom_utilisateur.value_or(""));
+    const std::string cle = detail::cle_echec(nom);
+
+    std::int64_t restant =
+        db::db_cursor([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
+    if (restant > 0)
+        throw CompteVerrouille(restant);
+
+    struct Issue {
+        std::optional<Utilisateur> utilisateur;
+        bool vient_de_bloquer = false;
+    };
+    Issue issue = db::db_cursor([&](db::Curseur& cur) {
+        auto ligne = cur.un(
+            "SELECT id, nom_utilisateur, mdp_hash, role, doit_changer_mdp FROM users "
+            "WHERE LOWER(nom_utilisateur) = LOWER(?) ORDER BY id LIMIT 1",
+            nom);
+        if (ligne && verifier_mdp(mdp, ligne->texte_opt("mdp_hash"))) {
+            cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?", cle);
+            return Issue{utilisateur_de(*ligne), false};
+        }
+        detail::enregistrer_echec(cur, cle);
+        return Issue{std::nullopt, detail::secondes_de_blocage(cur, cle) > 0};
+    });
+    // The scope has committed: the failure is on record before it is reported.
+    if (issue.vient_de_bloquer)
+        throw CompteVerrouille(DUREE_BLOCAGE.count());
+    return issue.utilisateur;
+}
+
+std::int64_t etat_verrouillage(const std::optional<std::string>& nom_utilisateur) {
+    const std::string cle = detail::cle_echec(nom_utilisateur.value_or(""));
+    if (cle.empty())
+        return 0;
+    return db::db_cursor([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
+}
+
+std::int64_t nb_echecs(const std::optional<std::string>& nom_utilisateur) {
+    const std::string cle = detail::cle_echec(nom_utilisateur.value_or(""));
+    if (cle.empty())
+        return 0;
+    return db::db_cursor([&](db::Curseur& cur) {
+        return cur
+            .scalaire<std::int64_t>("SELECT echecs FROM login_attempts WHERE nom_utilisateur = ?",
+                                    cle)
+            .value_or(0);
+    });
+}
+
+std::vector<Compte> lister_utilisateurs() {
+    return db::db_cursor([](db::Curseur& cur) {
+        std::vector<Compte> comptes;
+        for (const db::Ligne& l :
+             cur.tous("SELECT id, nom_utilisateur, role, date_creation FROM users "
+                      "ORDER BY role, nom_utilisateur"))
+            comptes.push_back(Compte{l.entier("id"), l.texte("nom_utilisateur"), l.texte("role"),
+                                     l.texte_opt("date_creation")});
+        return comptes;
+    });
+}
+
+void creer_utilisateur(std::string_view nom_utilisateur, std::string_view mdp,
+                       std::string_view role) {
+    const std::string nom = texte::trim(nom_utilisateur);
+    if (nom.empty() || mdp.empty())
+        throw ErreurMetier("Nom d'utilisateur et mot de passe obligatoires.");
+    if (!role_valide(role))
+        throw ErreurMetier("Rôle invalide.");
+    db::db_cursor([&](db::Curseur& cur) {
+        if (cur.un("SELECT id FROM users WHERE nom_utilisateur = ?", nom))
+            throw ErreurMetier("Ce nom d'utilisateur existe déjà.");
+        inserer_compte(cur, nom, mdp, role, false, horloge::maintenant_iso());
+    });
+}
+
+void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
+    if (texte::longueur(nouveau_mdp) < 4)
+        throw ErreurMetier("Le mot de passe doit faire au moins 4 caractères.");
+    const std::string stocke = hacher_mdp(nouveau_mdp);
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("UPDATE users SET mdp_hash = ?, doit_changer_mdp = 0 WHERE id = ?", stocke,
+                     user_id);
+    });
+}
+
+void changer_role(std::int64_t user_id, std::string_view role) {
+    if (!role_valide(role))
+        throw ErreurMetier("Rôle invalide.");
+    db::db_cursor([&](db::Curseur& cur) {
+        auto actuel = cur.scalaire<std::string>("SELECT role FROM users WHERE id = ?", user_id);
+        if (actuel == "admin" && role != "admin" && nb_admins(cur) <= 1)
+            throw ErreurMetier("Impossible : c'est le dernier administrateur.");
+        cur.executer("UPDATE users SET role = ? WHERE id = ?", role, user_id);
+    });
+}
+
+void supprimer_utilisateur(std::int64_t user_id) {
+    db::db_cursor([&](db::Curseur& cur) {
+        auto role = cur.scalaire<std::string>("SELECT role FROM users WHERE id = ?", user_id);
+        if (role == "admin" && nb_admins(cur) <= 1)
+            throw ErreurMetier("Impossible de supprimer le dernier administrateur.");
+        cur.executer("DELETE FROM users WHERE id = ?", user_id);
+    });
+}
+
+namespace detail {
+
+std::string cle_echec(std::string_view nom) {
+    return texte::minuscules(texte::trim(nom));
+}
+
+std::int64_t minutes_affichees(std::int64_t secondes) {
+    std::int64_t quotient = secondes / 60;
+    std::int64_t reste = secondes % 60;
+    if (reste > 30 || (reste == 30 && quotient % 2 != 0))
+        ++quotient;
+    return std::max<std::int64_t>(quotient, 1);
+}
+
+void enregistrer_echec(db::Curseur& cur, const std::string& cle) {
+    const horloge::Instant maintenant = horloge::maintenant();
+    const std::int64_t echecs =
+        cur.scalaire<std::int64_t>("SELECT echecs FROM login_attempts WHERE nom_utilisateur = ?",
+                                   cle)
+            .value_or(0) +
+        1;
+    std::optional<std::string> fin_blocage;
+    if (echecs >= MAX_ECHECS)
+        fin_blocage = horloge::iso(maintenant + DUREE_BLOCAGE);
+    cur.executer(
+        "INSERT INTO login_attempts (nom_utilisateur, echecs, dernier_echec, verrouille_jusqu_a) "
+        "VALUES (?, ?, ?, ?) ON CONFLICT(nom_utilisateur) DO UPDATE SET "
+        "echecs = excluded.echecs, dernier_echec = excluded.dernier_echec, "
+        "verrouille_jusqu_a = excluded.verrouille_jusqu_a",
+        cle, echecs, horloge::iso(maintenant), fin_blocage);
+}
+
+std::int64_t secondes_de_blocage(db::Curseur& cur, const std::string& cle) {
+    auto fin = cur.scalaire<std::string>(
+        "SELECT verrouille_jusqu_a FROM login_attempts WHERE nom_utilisateur = ?", cle);
+    if (!fin)
+        return 0;
+    auto instant = horloge::lire_iso(*fin);
+    if (!instant)
+        return 0;
+    auto restant =
+        std::chrono::duration_cast<std::chrono::seconds>(*instant - horloge::maintenant());
+    return restant.count() > 0 ? restant.count() : 0;
+}
+
+}  // namespace detail
+
+}  // namespace auth
