@@ -16,6 +16,12 @@ const std::string LIGNES =
     " FROM sale_items si JOIN sales s ON s.id = si.sale_id"
     " JOIN products p ON p.id = si.product_id";
 
+// The same, driven by the sales: a day's sales are found first, then their lines
+// through the index on sale_id (the planner would otherwise walk every line).
+const std::string LIGNES_DES_VENTES =
+    " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
+    " CROSS JOIN products p ON p.id = si.product_id";
+
 const std::string DU_JOUR = " WHERE s.date LIKE ? || '%'";
 
 double taux_de(double benefice, double ca) {
@@ -112,10 +118,10 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
             cur.un("SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + DU_JOUR, cle);
         r.nb_ventes = ventes->entier("nb");
         const double ca = ventes->reel("ca");
-        const double cout =
-            cur.scalaire<double>("SELECT TOTAL(" + std::string(COUT_EXPR) + ")" + LIGNES + DU_JOUR,
-                                 cle)
-                .value_or(0.0);
+        const double cout = cur.scalaire<double>("SELECT TOTAL(" + std::string(COUT_EXPR) + ")" +
+                                                     LIGNES_DES_VENTES + DU_JOUR,
+                                                 cle)
+                                .value_or(0.0);
 
         for (const db::Ligne& l :
              cur.tous("SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
@@ -134,7 +140,7 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         for (const db::Ligne& l :
              cur.tous("SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                       " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                          std::string(COUT_EXPR) + ") AS cout" + LIGNES + DU_JOUR +
+                          std::string(COUT_EXPR) + ") AS cout" + LIGNES_DES_VENTES + DU_JOUR +
                           " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
                       cle)) {
             EntreeArticle a{l.texte("sku"), l.texte("nom"), l.entier("qte"),

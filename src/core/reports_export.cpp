@@ -1,0 +1,277 @@
+// The sales workbook: three sheets written row by row straight from the store.
+#include <locale.h>
+#include <xlsxwriter.h>
+#include <clocale>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <system_error>
+
+#include "config.h"
+#include "core/reports.h"
+#include "erreurs.h"
+#include "horloge.h"
+
+namespace reports {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void verifier(lxw_error code) {
+    if (code != LXW_NO_ERROR)
+        throw std::runtime_error(std::string("le classeur n'a pas pu être écrit (") +
+                                 lxw_strerror(code) + ")");
+}
+
+// libxlsxwriter prints numbers through the C library: inside this scope the thread
+// reads and writes numbers in the C form whatever the process's locale.
+class NombresEnFormeC {
+public:
+    NombresEnFormeC() {
+        locale_t base = duplocale(uselocale(static_cast<locale_t>(0)));
+        m_c = base ? newlocale(LC_NUMERIC_MASK, "C", base) : static_cast<locale_t>(0);
+        if (!m_c) {
+            if (base)
+                freelocale(base);
+            throw std::runtime_error("la locale C est indisponible");
+        }
+        m_avant = uselocale(m_c);
+    }
+    ~NombresEnFormeC() {
+        uselocale(m_avant);
+        freelocale(m_c);
+    }
+    NombresEnFormeC(const NombresEnFormeC&) = delete;
+    NombresEnFormeC& operator=(const NombresEnFormeC&) = delete;
+
+private:
+    locale_t m_c;
+    locale_t m_avant;
+};
+
+// Owns the workbook until it is closed; dropped unwritten when an error comes first.
+class Classeur {
+public:
+    explicit Classeur(const fs::path& chemin) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;  // each row goes to disk once the next begins
+        m_wb = workbook_new_opt(chemin.c_str(), &options);
+        if (!m_wb)
+            throw std::runtime_error("le classeur n'a pas pu être créé");
+        m_entete = workbook_add_format(m_wb);
+        if (!m_entete)
+            throw std::runtime_error("le classeur n'a pas pu être créé");
+        format_set_bold(m_entete);
+        format_set_font_color(m_entete, 0xFFFFFF);
+        format_set_pattern(m_entete, LXW_PATTERN_SOLID);
+        format_set_bg_color(m_entete, 0x4F81BD);
+        format_set_align(m_entete, LXW_ALIGN_CENTER);
+    }
+    ~Classeur() {
+        if (m_wb)
+            lxw_workbook_free(m_wb);
+    }
+    Classeur(const Classeur&) = delete;
+    Classeur& operator=(const Classeur&) = delete;
+
+    lxw_worksheet* feuille(const char* nom) {
+        lxw_worksheet* ws = workbook_add_worksheet(m_wb, nom);
+        if (!ws)
+            throw std::runtime_error(std::string("la feuille « ") + nom +
+                                     " » n'a pas pu être créée");
+        return ws;
+    }
+    lxw_format* entete() { return m_entete; }
+
+    void fermer() {
+        lxw_workbook* wb = m_wb;
+        m_wb = nullptr;  // workbook_close frees it, whatever it returns
+        verifier(workbook_close(wb));
+    }
+
+private:
+    lxw_workbook* m_wb = nullptr;
+    lxw_format* m_entete = nullptr;
+};
+
+// Removes the file at the end of the scope unless it was kept.
+class FichierProvisoire {
+public:
+    explicit FichierProvisoire(fs::path chemin) : m_chemin(std::move(chemin)) {}
+    ~FichierProvisoire() {
+        std::error_code ec;
+        if (!m_garde)
+            fs::remove(m_chemin, ec);
+    }
+    const fs::path& chemin() const { return m_chemin; }
+    void garder() { m_garde = true; }
+
+private:
+    fs::path m_chemin;
+    bool m_garde = false;
+};
+
+std::string entier_groupe(std::int64_t n) {
+    std::string s = std::to_string(n);
+    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
+        s.insert(i, " ");
+    return s;
+}
+
+// One row at a time into a sheet, refusing the row that would not fit.
+class Lignes {
+public:
+    Lignes(lxw_worksheet* ws, const char* nom) : m_ws(ws), m_nom(nom) {}
+
+    void suivante() {
+        if (++m_ligne >= detail::LIGNES_PAR_FEUILLE)
+            throw ErreurMetier("La période compte plus de " +
+                               entier_groupe(detail::LIGNES_PAR_FEUILLE - 1) +
+                               " lignes pour la feuille « " + m_nom +
+                               " », le maximum d'une feuille de classeur : choisissez une période "
+                               "plus courte. Aucun fichier n'a été écrit.");
+    }
+    void nombre(lxw_col_t col, double v) {
+        verifier(worksheet_write_number(m_ws, static_cast<lxw_row_t>(m_ligne), col, v, nullptr));
+    }
+    // NULL leaves the cell blank.
+    void texte(lxw_col_t col, SQLite::Column c) {
+        if (c.isNull())
+            return;
+        verifier(worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col, c.getText(),
+                                        nullptr));
+    }
+
+private:
+    lxw_worksheet* m_ws;
+    std::string m_nom;
+    std::int64_t m_ligne = 0;  // row 0 holds the headings
+};
+
+void largeurs(lxw_worksheet* ws, std::initializer_list<double> valeurs) {
+    lxw_col_t col = 0;
+    for (double l : valeurs) {
+        verifier(worksheet_set_column(ws, col, col, l, nullptr));
+        ++col;
+    }
+}
+
+// Runs the query of the period in its own scope and hands each row to `ecrire`.
+void parcourir(const std::string& sql, const detail::Bornes& filtre,
+               const std::function<void(SQLite::Statement&)>& ecrire) {
+    db::db_cursor([&](db::Curseur& cur) {
+        auto stmt = cur.requete(sql);
+        detail::lier(stmt, filtre);
+        while (stmt.executeStep())
+            ecrire(stmt);
+    });
+}
+
+}  // namespace
+
+namespace detail {
+
+void entetes_excel(lxw_worksheet* ws, lxw_format* style, const std::vector<std::string>& entetes) {
+    lxw_col_t col = 0;
+    for (const std::string& e : entetes)
+        verifier(worksheet_write_string(ws, 0, col++, e.c_str(), style));
+}
+
+std::string nom_de_fichier_sur(const std::string& nom) {
+    std::string sur = nom;
+    for (char& c : sur) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '/' || c == '\\' || u < 0x20 || u == 0x7F)
+            c = '_';
+    }
+    if (sur.find_first_not_of('.') == std::string::npos)
+        sur.assign(sur.size(), '_');
+    return sur;
+}
+
+}  // namespace detail
+
+std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
+                                  const std::optional<std::string>& date_fin,
+                                  const std::optional<std::string>& nom_fichier) {
+    const std::string nom =
+        nom_fichier && !nom_fichier->empty()
+            ? detail::nom_de_fichier_sur(*nom_fichier)
+            : "ventes_" + horloge::formater(horloge::maintenant(), "%Y%m%d_%H%M%S") + ".xlsx";
+    const fs::path chemin = config::EXPORTS_DIR / nom;
+    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+    const std::string devise = " (" + config::DEVISE + ")";
+
+    NombresEnFormeC nombres_c;
+    // Written aside and moved into place once whole: a failure never leaves a partial
+    // workbook, nor spoils an earlier one of the same name.
+    FichierProvisoire provisoire(config::EXPORTS_DIR / ("." + nom + ".partiel"));
+    Classeur classeur(provisoire.chemin());
+
+    lxw_worksheet* ventes = classeur.feuille("Ventes");
+    detail::entetes_excel(ventes, classeur.entete(),
+                          {"N°", "Date", "Vendeur", "Paiement", "Total" + devise});
+    largeurs(ventes, {8, 22, 15, 14, 16});
+    Lignes lv(ventes, "Ventes");
+    parcourir(
+        "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
+        " FROM sales s" +
+            filtre.where() + " ORDER BY s.date, s.id",
+        filtre, [&](SQLite::Statement& st) {
+            lv.suivante();
+            lv.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            lv.texte(1, st.getColumn(1));
+            lv.texte(2, st.getColumn(2));
+            lv.texte(3, st.getColumn(3));
+            lv.nombre(4, st.getColumn(4).getDouble());
+        });
+
+    lxw_worksheet* detail_lignes = classeur.feuille("Détail lignes");
+    detail::entetes_excel(detail_lignes, classeur.entete(),
+                          {"N° vente", "Date", "SKU", "Produit", "Quantité", "Prix U." + devise,
+                           "Sous-total" + devise, "Vendeur"});
+    largeurs(detail_lignes, {10, 22, 14, 32, 10, 14, 16, 14});
+    Lignes ll(detail_lignes, "Détail lignes");
+    // Sales first, in the order of the date index, then their lines by sale_id: the rows
+    // come out sorted, with no sort of the whole period held aside.
+    parcourir(
+        "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
+        " si.sous_total, s.vendeur FROM sale_items si"
+        " JOIN sales s ON s.id = si.sale_id JOIN products p ON p.id = si.product_id" +
+            filtre.where() + " ORDER BY s.date, si.sale_id",
+        filtre, [&](SQLite::Statement& st) {
+            ll.suivante();
+            ll.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            ll.texte(1, st.getColumn(1));
+            ll.texte(2, st.getColumn(2));
+            ll.texte(3, st.getColumn(3));
+            ll.nombre(4, static_cast<double>(st.getColumn(4).getInt64()));
+            ll.nombre(5, st.getColumn(5).getDouble());
+            ll.nombre(6, st.getColumn(6).getDouble());
+            ll.texte(7, st.getColumn(7));
+        });
+
+    lxw_worksheet* resume = classeur.feuille("Résumé par jour");
+    detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
+    largeurs(resume, {14, 14, 18});
+    Lignes lr(resume, "Résumé par jour");
+    parcourir(
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
+        " FROM sales s" +
+            filtre.where() + " GROUP BY jour ORDER BY jour",
+        filtre, [&](SQLite::Statement& st) {
+            lr.suivante();
+            lr.texte(0, st.getColumn(0));
+            lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
+            lr.nombre(2, st.getColumn(2).getDouble());
+        });
+
+    classeur.fermer();
+    fs::rename(provisoire.chemin(), chemin);
+    provisoire.garder();
+    return chemin.string();
+}
+
+}  // namespace reports
