@@ -112,42 +112,44 @@ TEST_F(AvecMaison, UnFichierQuiNEstPasUneBaseEstRefuseSansEtreTouche) {
 }
 
 TEST_F(AvecBase, UneBaseVerrouilleeEchoueApresLeDelaiSansBloquer) {
-    int tube[2];
-    ASSERT_EQ(pipe(tube), 0);
+    int vers_enfant[2], vers_parent[2];
+    ASSERT_EQ(pipe(vers_enfant), 0);
+    ASSERT_EQ(pipe(vers_parent), 0);
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-        // The child holds a write lock until the parent closes the pipe.
-        close(tube[1]);
+        // The child takes the write lock, says so, and holds it until the parent
+        // closes its pipe.
+        close(vers_enfant[1]);
+        close(vers_parent[0]);
+        char pret = 'n';
         try {
             SQLite::Database autre(config::DB_PATH, SQLite::OPEN_READWRITE);
             autre.exec("BEGIN EXCLUSIVE");
+            pret = 'o';
+            (void)!write(vers_parent[1], &pret, 1);
             char c;
-            (void)!write(STDOUT_FILENO, "", 0);
-            (void)!read(tube[0], &c, 1);  // wait for the parent
+            (void)!read(vers_enfant[0], &c, 1);
         } catch (...) {
+            (void)!write(vers_parent[1], &pret, 1);
         }
         _exit(0);
     }
-    close(tube[0]);
-    // Wait until the child holds the lock.
-    for (int essai = 0; essai < 500; ++essai) {
-        try {
-            SQLite::Database sonde(config::DB_PATH, SQLite::OPEN_READONLY);
-            sonde.exec("SELECT COUNT(*) FROM categories");
-            usleep(10000);
-        } catch (const SQLite::Exception&) {
-            break;
-        }
-    }
+    close(vers_enfant[0]);
+    close(vers_parent[1]);
+    char pret = 'n';
+    ASSERT_EQ(read(vers_parent[0], &pret, 1), 1);
+    ASSERT_EQ(pret, 'o');
+
     db::BUSY_TIMEOUT_MS = 200;
     EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
                      cur.executer("INSERT INTO categories (nom) VALUES ('Verrou')");
                  }),
                  SQLite::Exception);
-    close(tube[1]);
+    close(vers_enfant[1]);
     int statut = 0;
     waitpid(pid, &statut, 0);
+    close(vers_parent[0]);
     db::BUSY_TIMEOUT_MS = 5000;
     EXPECT_EQ(compter("categories"), 8);
 }
