@@ -19,8 +19,8 @@ PACKAGES=(
   libbenchmark-dev
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
-  # looking at the program headless
-  xvfb xauth
+  # looking at the program headless, and at its documents and code pictures
+  xvfb xauth poppler-utils zbar-tools
 )
 
 missing=()

@@ -1,0 +1,120 @@
+#include "pdf/png.h"
+
+#include <png.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "pdf/fichier.h"
+
+namespace pdf {
+
+namespace {
+
+png_uint_32 format_png(FormatPixels f) {
+    switch (f) {
+        case FormatPixels::gris:
+            return PNG_FORMAT_GRAY;
+        case FormatPixels::rvb:
+            return PNG_FORMAT_RGB;
+        case FormatPixels::rvba:
+            return PNG_FORMAT_RGBA;
+    }
+    return PNG_FORMAT_GRAY;
+}
+
+// Keeps only the colour samples of RGBA pixels that are all opaque.
+void retirer_alpha(Pixels& p) {
+    const std::size_t n = static_cast<std::size_t>(p.largeur) * p.hauteur;
+    for (std::size_t i = 0; i < n; ++i)
+        if (p.octets[i * 4 + 3] != 0xFF)
+            return;
+    for (std::size_t i = 0; i < n; ++i)
+        std::memmove(&p.octets[i * 3], &p.octets[i * 4], 3);
+    p.octets.resize(n * 3);
+    p.format = FormatPixels::rvb;
+}
+
+void ecrire_u32(std::vector<std::uint8_t>& v, std::size_t pos, std::uint32_t x) {
+    v[pos] = static_cast<std::uint8_t>(x >> 24);
+    v[pos + 1] = static_cast<std::uint8_t>(x >> 16);
+    v[pos + 2] = static_cast<std::uint8_t>(x >> 8);
+    v[pos + 3] = static_cast<std::uint8_t>(x);
+}
+
+// Inserts a pHYs chunk right after IHDR (signature 8 bytes + IHDR chunk 25 bytes).
+void ajouter_resolution(std::vector<std::uint8_t>& png, double ppp) {
+    constexpr std::size_t APRES_IHDR = 8 + 25;
+    auto par_metre = static_cast<std::uint32_t>(std::lround(ppp / 0.0254));
+    std::vector<std::uint8_t> bloc(4 + 4 + 9 + 4);
+    ecrire_u32(bloc, 0, 9);
+    std::memcpy(&bloc[4], "pHYs", 4);
+    ecrire_u32(bloc, 8, par_metre);
+    ecrire_u32(bloc, 12, par_metre);
+    bloc[16] = 1;  // unit: the metre
+    auto crc = crc32(0L, bloc.data() + 4, 4 + 9);
+    ecrire_u32(bloc, 17, static_cast<std::uint32_t>(crc));
+    png.insert(png.begin() + APRES_IHDR, bloc.begin(), bloc.end());
+}
+
+}  // namespace
+
+std::size_t Pixels::canaux() const {
+    return format == FormatPixels::gris ? 1 : format == FormatPixels::rvb ? 3 : 4;
+}
+
+Pixels lire_png(const std::filesystem::path& chemin) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, chemin.c_str()))
+        throw ImageIllisible("Image illisible : " + chemin.string() + " (" + image.message + ")");
+
+    // 16-bit files without gamma information come from ordinary image editors and hold
+    // sRGB values; libpng would otherwise take them as linear and lighten them.
+    image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
+    Pixels p;
+    p.largeur = image.width;
+    p.hauteur = image.height;
+    const bool alpha = image.format & PNG_FORMAT_FLAG_ALPHA;
+    const bool couleur = image.format & PNG_FORMAT_FLAG_COLOR;
+    p.format = alpha ? FormatPixels::rvba : couleur ? FormatPixels::rvb : FormatPixels::gris;
+    image.format = format_png(p.format);
+    p.octets.resize(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, p.octets.data(), 0, nullptr)) {
+        std::string message = image.message;
+        png_image_free(&image);
+        throw ImageIllisible("Image illisible : " + chemin.string() + " (" + message + ")");
+    }
+    if (p.format == FormatPixels::rvba)
+        retirer_alpha(p);
+    return p;
+}
+
+std::vector<std::uint8_t> encoder_png(const Pixels& pixels, std::optional<double> ppp) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = pixels.largeur;
+    image.height = pixels.hauteur;
+    image.format = format_png(pixels.format);
+    png_alloc_size_t taille = 0;
+    if (!png_image_write_get_memory_size(image, taille, 0, pixels.octets.data(), 0, nullptr))
+        throw std::runtime_error(std::string("PNG : ") + image.message);
+    std::vector<std::uint8_t> sortie(taille);
+    if (!png_image_write_to_memory(&image, sortie.data(), &taille, 0, pixels.octets.data(), 0,
+                                   nullptr))
+        throw std::runtime_error(std::string("PNG : ") + image.message);
+    sortie.resize(taille);
+    if (ppp)
+        ajouter_resolution(sortie, *ppp);
+    return sortie;
+}
+
+void ecrire_png(const std::filesystem::path& chemin, const Pixels& pixels,
+                std::optional<double> ppp) {
+    ecrire_fichier(chemin, encoder_png(pixels, ppp));
+}
+
+}  // namespace pdf
