@@ -5,8 +5,14 @@
 
 namespace app {
 
-// The whole start-up: configuration and home, store, then the login loop. Returns the
-// exit status; a failure before any window prints its message on the error output.
+// The whole program: configuration and home, store, default accounts, shop settings,
+// then the login loop. Returns the exit status. A failure before any window ends it at
+// once with a non-zero status, its message on the error output and, when a display is
+// there, in an error box.
 int demarrer(const std::optional<std::filesystem::path>& home = std::nullopt);
+
+// The login loop alone: a new login window, then a main window for the user, as long as
+// users log out. Needs the QApplication.
+void boucle_connexion();
 
 }  // namespace app

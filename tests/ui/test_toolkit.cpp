@@ -4,6 +4,9 @@
 #include <QHeaderView>
 #include <QTest>
 #include <QTimer>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "erreurs.h"
@@ -275,4 +278,16 @@ TEST_F(Toolkit, AttendreUnDialogueEtDetruireUneFenetre) {
     EXPECT_TRUE(fenetre.detruite());
     EXPECT_FALSE(fenetre.isVisible());
     fenetre.executer();  // destroyed: returns at once
+}
+
+TEST(Locale, LesNombresRestentAuPointSousUneLocaleFrancaise) {
+    // The test main asks for fr_FR.UTF-8 and the QApplication took it for everything...
+    ASSERT_THAT(std::string(setlocale(LC_TIME, nullptr)), ::testing::StartsWith("fr_FR"))
+        << "la locale fr_FR.UTF-8 manque (scripts/install-deps.sh la crée)";
+    // ...except numbers, set back right after.
+    EXPECT_STREQ(setlocale(LC_NUMERIC, nullptr), "C");
+    char texte[32];
+    std::snprintf(texte, sizeof texte, "%.2f", 12.5);
+    EXPECT_STREQ(texte, "12.50");
+    EXPECT_EQ(std::strtod("2.75", nullptr), 2.75);
 }

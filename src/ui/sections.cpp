@@ -1,0 +1,29 @@
+#include "ui/main_window.h"
+
+// One line per section whose screen exists. A view built with the user:
+//   {"caisse", avec_utilisateur<POSView>},
+// a view built with the content area alone:
+//   {"produits", sans_utilisateur<ProductsView>},
+
+namespace ui {
+
+namespace {
+
+template <class V>
+Vue* avec_utilisateur(QWidget* zone, const auth::Utilisateur& user) {
+    return new V(zone, user);
+}
+
+template <class V>
+Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
+    return new V(zone);
+}
+
+}  // namespace
+
+const Fabriques& fabriques_sections() {
+    static const Fabriques fabriques = {};
+    return fabriques;
+}
+
+}  // namespace ui

@@ -1,0 +1,159 @@
+#include <gmock/gmock.h>
+
+#include <SQLiteCpp/Database.h>
+
+#include <QTimer>
+#include <deque>
+
+#include "app/demarrage.h"
+#include "config.h"
+#include "core/auth.h"
+#include "core/settings.h"
+#include "support/maison.h"
+#include "ui/essais_ecrans.h"
+#include "ui/login_view.h"
+#include "ui/main_window.h"
+
+using ui::LoginWindow;
+using ui::MainWindow;
+
+namespace {
+
+// Plays the user's part against the windows the program opens: each step waits for a
+// visible window of its kind, then acts on it. A window that nobody expects, or a step
+// whose window never comes, fails the test and closes everything so that the program
+// under test returns.
+class Scenario {
+public:
+    template <class T>
+    Scenario& puis(std::function<void(T&)> agir) {
+        m_etapes.push_back([agir](QWidget* w) {
+            if (auto* t = dynamic_cast<T*>(w)) {
+                agir(*t);
+                return true;
+            }
+            return false;
+        });
+        return *this;
+    }
+
+    void lancer() {
+        m_minuterie.setInterval(0);
+        QObject::connect(&m_minuterie, &QTimer::timeout, [this] { tour(); });
+        m_minuterie.start();
+    }
+
+    std::vector<std::string> fenetres_vues;
+
+private:
+    void tour() {
+        QWidget* visible = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if ((dynamic_cast<LoginWindow*>(w) || dynamic_cast<MainWindow*>(w)) && w->isVisible()) {
+                visible = w;
+            }
+        }
+        if (!visible)
+            return;
+        if (m_etapes.empty() || ++m_tours > 10000) {
+            ADD_FAILURE() << "fenêtre inattendue ou étape jamais atteinte";
+            m_etapes.clear();
+            visible->close();
+            return;
+        }
+        if (m_etapes.front()(visible)) {
+            fenetres_vues.push_back(dynamic_cast<LoginWindow*>(visible) ? "login" : "principale");
+            m_etapes.pop_front();
+            m_tours = 0;
+        }
+    }
+
+    std::deque<std::function<bool(QWidget*)>> m_etapes;
+    QTimer m_minuterie;
+    int m_tours = 0;
+};
+
+void se_connecter(LoginWindow& w, const QString& nom, const QString& mdp) {
+    test::taper(w.entree_nom, nom);
+    test::taper(w.entree_mdp, mdp);
+    QTest::keyClick(w.entree_mdp, Qt::Key_Return);
+}
+
+class Boucle : public test::AvecMaison {
+protected:
+    ui::toolkit::boites::Automate boites;
+    Scenario scenario;
+};
+
+}  // namespace
+
+TEST_F(Boucle, PremierDemarragePuisFermetureDeLaConnexion) {
+    scenario
+        .puis<LoginWindow>([](LoginWindow& w) {
+            EXPECT_EQ(w.label_boutique->text(), "Ma Boutique");
+            std::vector<std::string> noms;
+            for (const auth::Compte& c : auth::lister_utilisateurs()) {
+                noms.push_back(c.nom_utilisateur + "/" + c.role);
+            }
+            EXPECT_THAT(noms, ::testing::ElementsAre("admin/admin", "vendeur/vendeur"));
+            EXPECT_TRUE(settings::get_all().empty());
+            w.close();
+        })
+        .lancer();
+    EXPECT_EQ(app::demarrer(maison.chemin()), 0);
+    EXPECT_THAT(scenario.fenetres_vues, ::testing::ElementsAre("login"));
+    EXPECT_TRUE(std::filesystem::exists(maison.chemin() / "data" / "stock.db"));
+}
+
+TEST_F(Boucle, DeconnexionNouvelleConnexionNouveauNom) {
+    db::init_db();
+    test::compte("patron", "admin");
+    test::compte("awa", "vendeur");
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+
+    scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "patron", "secret"); })
+        .puis<MainWindow>([](MainWindow& w) {
+            EXPECT_EQ(w.current_user.nom_utilisateur, "patron");
+            EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
+            // The settings screen saves a new name meanwhile.
+            settings::set_many({{"nom_boutique", "Awa Mobile"}});
+            settings::charger_dans_config();
+            EXPECT_EQ(w.label_boutique->text(), "Chez Awa");  // built before
+            w.bouton_deconnexion->click();
+        })
+        .puis<LoginWindow>([](LoginWindow& w) {
+            EXPECT_TRUE(w.entree_nom->text().isEmpty());  // a new, empty window
+            EXPECT_TRUE(w.label_erreur->text().isEmpty());
+            EXPECT_EQ(w.label_boutique->text(), "Awa Mobile");
+            se_connecter(w, "awa", "secret");
+        })
+        .puis<MainWindow>([](MainWindow& w) {
+            EXPECT_EQ(w.label_utilisateur->text(), "Connecté : awa (vendeur)");
+            EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Awa Mobile");
+            w.close();
+        })
+        .lancer();
+    EXPECT_EQ(app::demarrer(maison.chemin()), 0);
+    EXPECT_THAT(scenario.fenetres_vues,
+                ::testing::ElementsAre("login", "principale", "login", "principale"));
+}
+
+TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
+    {
+        SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        base.exec("PRAGMA user_version = 7");
+    }
+    scenario.lancer();
+    testing::internal::CaptureStderr();
+    int statut = app::demarrer(maison.chemin());
+    std::string erreur = testing::internal::GetCapturedStderr();
+    EXPECT_NE(statut, 0);
+    EXPECT_TRUE(scenario.fenetres_vues.empty());
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
+    EXPECT_THAT(b[0].texte.toStdString(),
+                ::testing::StartsWith("La base est en version 7, l'application ne connaît que "
+                                      "la version 6."));
+    EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
+}
