@@ -1,0 +1,160 @@
+// A writer killed at random moments (SIGKILL: no clean-up of any kind) must leave a
+// consistent store behind: whole sales or none, and every stock equal to its movements.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "core/inventory.h"
+#include "core/sales.h"
+#include "database/db.h"
+#include "database/models.h"
+#include "erreurs.h"
+#include "support/comptage.h"
+#include "support/maison.h"
+
+using test::compter;
+
+namespace {
+
+constexpr int NB_PRODUITS = 4;
+
+// The child's work: sales of 1 to 4 lines, receipts, exits and stocktakes, forever.
+// One byte goes to `progres` after each operation. Never returns.
+[[noreturn]] void boucle_enfant(int progres, unsigned graine) {
+    std::mt19937 hasard(graine);
+    auto tirage = [&](int a, int b) { return std::uniform_int_distribution<int>(a, b)(hasard); };
+    try {
+        for (;;) {
+            const std::int64_t produit = tirage(1, NB_PRODUITS);
+            try {
+                switch (tirage(0, 5)) {
+                    case 0:
+                        inventory::entree_stock(produit, tirage(1, 20));
+                        break;
+                    case 1:
+                        inventory::ajuster_stock(produit, tirage(0, 60));
+                        break;
+                    case 2:
+                        inventory::sortie_stock(produit, tirage(1, 3));
+                        break;
+                    default: {
+                        std::vector<sales::LignePanier> panier;
+                        for (int i = tirage(1, 4); i > 0; --i)
+                            panier.push_back({tirage(1, NB_PRODUITS), tirage(1, 3), 1250.5});
+                        sales::finaliser_vente(panier, "Espèces", "crash");
+                    }
+                }
+            } catch (const ErreurMetier&) {
+                // Stock too low: a refusal is an operation like any other.
+            }
+            const char octet = 1;
+            if (::write(progres, &octet, 1) != 1)
+                ::_exit(3);
+        }
+    } catch (...) {
+        ::_exit(2);  // any store error: the parent sees an exit instead of its kill
+    }
+}
+
+struct Bilan {
+    std::string integrite;
+    std::int64_t cles_cassees, ventes_incompletes, mouvements_orphelins, stocks_faux;
+};
+
+Bilan bilan() {
+    Bilan b;
+    b.integrite = db::db_cursor([](db::Curseur& cur) {
+        std::string texte;
+        for (const db::Ligne& l : cur.tous("PRAGMA integrity_check"))
+            texte += l.texte("integrity_check");
+        return texte;
+    });
+    b.cles_cassees = db::db_cursor([](db::Curseur& cur) {
+        return static_cast<std::int64_t>(cur.tous("PRAGMA foreign_key_check").size());
+    });
+    // A sale without lines, or whose lines and "Vente #id" movements differ in number,
+    // units or total.
+    b.ventes_incompletes = compter(
+        "SELECT COUNT(*) FROM sales s WHERE "
+        "(SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id) = 0 "
+        "OR (SELECT COUNT(*) FROM sale_items i WHERE i.sale_id = s.id) <> "
+        "   (SELECT COUNT(*) FROM stock_movements m WHERE m.type = 'sortie' "
+        "    AND m.motif = 'Vente #' || s.id) "
+        "OR (SELECT SUM(quantite) FROM sale_items i WHERE i.sale_id = s.id) <> "
+        "   (SELECT SUM(quantite) FROM stock_movements m WHERE m.motif = 'Vente #' || s.id) "
+        "OR abs(s.total - (SELECT SUM(sous_total) FROM sale_items i WHERE i.sale_id = s.id)) "
+        "   > 1e-6");
+    b.mouvements_orphelins = compter(
+        "SELECT COUNT(*) FROM stock_movements m WHERE m.motif LIKE 'Vente #%' AND NOT EXISTS "
+        "(SELECT 1 FROM sales s WHERE m.motif = 'Vente #' || s.id)");
+    b.stocks_faux = compter(
+        "SELECT COUNT(*) FROM products p WHERE p.quantite < 0 OR p.quantite <> "
+        "(SELECT COALESCE(SUM(CASE m.type WHEN 'sortie' THEN -m.quantite ELSE m.quantite END), 0) "
+        " FROM stock_movements m WHERE m.product_id = p.id)");
+    return b;
+}
+
+class ArretBrutal : public test::AvecBase {};
+
+TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
+    for (int i = 1; i <= NB_PRODUITS; ++i)
+        models::creer_produit("Produit " + std::to_string(i), std::nullopt, "", "", 800, 1250.5,
+                              30);
+
+    std::mt19937 hasard(20260601);
+    int interrompues = 0;  // kills that left a transaction's journal behind
+    for (int tour = 0; tour < 50; ++tour) {
+        int tube[2];
+        ASSERT_EQ(::pipe(tube), 0);
+        const pid_t enfant = ::fork();
+        ASSERT_GE(enfant, 0);
+        if (enfant == 0) {
+            ::close(tube[0]);
+            boucle_enfant(tube[1], static_cast<unsigned>(tour));
+        }
+        ::close(tube[1]);
+
+        // Let it finish a few operations, then strike somewhere inside the next one.
+        const int operations = std::uniform_int_distribution<int>(1, 6)(hasard);
+        bool vivant = true;
+        for (int i = 0; i < operations && vivant; ++i) {
+            char octet;
+            vivant = ::read(tube[0], &octet, 1) == 1;
+        }
+        const long attente = std::uniform_int_distribution<long>(0, 3'000'000)(hasard);
+        for (long n = 0; n < attente; ++n)
+            asm volatile("" ::: "memory");
+        ::kill(enfant, SIGKILL);
+        int statut = 0;
+        ::waitpid(enfant, &statut, 0);
+        ::close(tube[0]);
+        ASSERT_TRUE(vivant && WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL)
+            << "tour " << tour << " : l'enfant s'est arrêté seul, statut " << statut;
+
+        std::error_code ec;
+        if (std::filesystem::file_size(config::DB_PATH.string() + "-journal", ec) > 0 && !ec)
+            ++interrompues;
+
+        const Bilan b = bilan();
+        ASSERT_EQ(b.integrite, "ok") << "tour " << tour;
+        ASSERT_EQ(b.cles_cassees, 0) << "tour " << tour;
+        ASSERT_EQ(b.ventes_incompletes, 0) << "tour " << tour;
+        ASSERT_EQ(b.mouvements_orphelins, 0) << "tour " << tour;
+        ASSERT_EQ(b.stocks_faux, 0) << "tour " << tour;
+    }
+    // Some kills did land inside a transaction, and the loop did real work.
+    EXPECT_GT(interrompues, 0);
+    RecordProperty("interrompues", interrompues);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM sales"), 20);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE type = 'ajustement'"), 5);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE motif = 'Sortie manuelle'"), 5);
+}
+
+}  // namespace
