@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+#include <iterator>
 #include <set>
 
 #include "config.h"
@@ -24,49 +26,98 @@ std::string format_sku(std::int64_t numero) {
     return config::PREFIXE_SKU + "-" + chiffres;
 }
 
-Produit produit_depuis(const db::Ligne& l) {
-    Produit p;
-    p.id = l.entier("id");
-    p.sku = l.texte("sku");
-    p.nom = l.texte("nom");
-    p.category_id = l.entier_opt("category_id");
-    p.marque = l.texte_opt("marque");
-    p.modele_compatible = l.texte_opt("modele_compatible");
-    p.prix_achat = l.reel("prix_achat");
-    p.prix_vente = l.reel("prix_vente");
-    p.quantite = l.entier("quantite");
-    p.seuil_alerte = l.entier("seuil_alerte");
-    p.qr_path = l.texte_opt("qr_path");
-    p.code_barres = l.texte_opt("code_barres");
-    p.date_creation = l.texte_opt("date_creation");
-    p.categorie = l.texte_opt("categorie");
-    // Correctly rounded to the cent, ties to even: 10 - 9.99 gives 0.01.
-    p.marge = config::detail::lire_nombre(config::detail::fixe(p.prix_vente - p.prix_achat, 2))
-                  .value_or(0.0);
-    return p;
+double arrondi_centime(double v) {
+    char tampon[400];  // room for any finite double in fixed notation
+    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, v, std::chars_format::fixed, 2);
+    if (ec != std::errc())
+        return v;
+    double r = 0.0;
+    std::from_chars(tampon, fin, r);
+    return r;
 }
 
 }  // namespace detail
 
 namespace {
 
+// Reads Produit records from a stepped PRODUIT_SELECT statement. Columns are found by
+// name once per query, so an older database's column order reads alike.
+class LecteurProduit {
+public:
+    explicit LecteurProduit(const SQLite::Statement& stmt) : m_stmt(stmt) {
+        static constexpr const char* NOMS[] = {"id",
+                                               "sku",
+                                               "nom",
+                                               "category_id",
+                                               "marque",
+                                               "modele_compatible",
+                                               "prix_achat",
+                                               "prix_vente",
+                                               "quantite",
+                                               "seuil_alerte",
+                                               "qr_path",
+                                               "code_barres",
+                                               "date_creation",
+                                               "categorie"};
+        for (std::size_t i = 0; i < std::size(NOMS); ++i)
+            m_pos[i] = stmt.getColumnIndex(NOMS[i]);
+    }
+
+    Produit lire() const {
+        Produit p;
+        p.id = entier(0);
+        p.sku = texte(1).value_or("");
+        p.nom = texte(2).value_or("");
+        if (!nul(3))
+            p.category_id = entier(3);
+        p.marque = texte(4);
+        p.modele_compatible = texte(5);
+        p.prix_achat = reel(6);  // a missing price counts as 0
+        p.prix_vente = reel(7);
+        p.quantite = entier(8);
+        p.seuil_alerte = entier(9);
+        p.qr_path = texte(10);
+        p.code_barres = texte(11);
+        p.date_creation = texte(12);
+        p.categorie = texte(13);
+        p.marge = detail::arrondi_centime(p.prix_vente - p.prix_achat);
+        return p;
+    }
+
+private:
+    SQLite::Column col(int i) const { return m_stmt.getColumn(m_pos[i]); }
+    bool nul(int i) const { return col(i).isNull(); }
+    std::int64_t entier(int i) const { return col(i).getInt64(); }
+    double reel(int i) const { return col(i).getDouble(); }
+    std::optional<std::string> texte(int i) const {
+        SQLite::Column c = col(i);
+        if (c.isNull())
+            return std::nullopt;
+        return std::string(c.getText(), static_cast<std::size_t>(c.getBytes()));
+    }
+
+    const SQLite::Statement& m_stmt;
+    int m_pos[14];
+};
+
 template <class... A>
 std::vector<Produit> produits(const std::string& sql, const A&... args) {
     return db::db_cursor([&](db::Curseur& cur) {
         std::vector<Produit> liste;
         auto stmt = cur.requete(sql, args...);
+        const LecteurProduit lecteur(stmt);
         while (stmt.executeStep())
-            liste.push_back(detail::produit_depuis(db::Ligne(stmt)));
+            liste.push_back(lecteur.lire());
         return liste;
     });
 }
 
 template <class... A>
 std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
-    auto ligne = db::db_cursor([&](db::Curseur& cur) { return cur.un(sql, args...); });
-    if (!ligne)
+    auto liste = produits(sql, args...);
+    if (liste.empty())
         return std::nullopt;
-    return detail::produit_depuis(*ligne);
+    return std::move(liste.front());
 }
 
 std::int64_t numero_sku_suivant() {

@@ -86,8 +86,8 @@ std::vector<Produit> produits_en_alerte();
 namespace detail {
 // SKU text of a sequence number: prefix, hyphen, number padded to 4 digits.
 std::string format_sku(std::int64_t numero);
-// A Produit from a row of PRODUIT_SELECT.
-Produit produit_depuis(const db::Ligne& ligne);
+// Correctly rounded to the cent, ties to even (10 - 9.99 gives 0.01).
+double arrondi_centime(double valeur);
 // Every column of products plus the category's name as `categorie`.
 extern const char* const PRODUIT_SELECT;
 }  // namespace detail
