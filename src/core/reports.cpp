@@ -22,7 +22,15 @@ const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
 
-const std::string DU_JOUR = " WHERE s.date LIKE ? || '%'";
+// Every row of a query over the filter's values.
+std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const detail::Bornes& f) {
+    auto stmt = cur.requete(sql);
+    detail::lier(stmt, f);
+    std::vector<db::Ligne> res;
+    while (stmt.executeStep())
+        res.emplace_back(stmt);
+    return res;
+}
 
 double taux_de(double benefice, double ca) {
     return ca != 0 ? detail::arrondir(benefice / ca * 100, 1) : 0.0;
@@ -63,6 +71,24 @@ Bornes bornes(const std::optional<std::string>& date_debut,
     return b;
 }
 
+Bornes filtre_du_jour(const std::string& cle) {
+    Bornes b{{"s.date LIKE ? || '%'"}, {cle}};
+    // A key of digits and separators only matches exactly the dates that begin with it,
+    // which is also a range of the date index: the range lets a day's sales be found
+    // without reading every sale. Letters (matched in either case) and wildcards keep
+    // the LIKE alone.
+    const bool simple = !cle.empty() && cle.find_first_not_of("0123456789-: ") == std::string::npos;
+    if (simple) {
+        std::string apres = cle;
+        ++apres.back();  // every text beginning with the key sorts before this one
+        b.conditions.push_back("s.date >= ?");
+        b.valeurs.push_back(cle);
+        b.conditions.push_back("s.date < ?");
+        b.valeurs.push_back(apres);
+    }
+    return b;
+}
+
 void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
     for (const std::string& v : b.valeurs)
         stmt.bind(premier++, v);
@@ -75,32 +101,26 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
     return db::db_cursor([&](db::Curseur& cur) {
         MargePeriode m;
-        {
-            auto stmt = cur.requete("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" +
-                                    std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where());
-            detail::lier(stmt, filtre);
-            stmt.executeStep();
-            db::Ligne l(stmt);
-            m.ca = detail::arrondir(l.reel("ca"), 2);
-            m.cout = detail::arrondir(l.reel("cout"), 2);
-            m.benefice = detail::arrondir(m.ca - m.cout, 2);
-            m.taux = taux_de(m.benefice, m.ca);
-        }
+        const db::Ligne totaux =
+            lignes(cur,
+                   "SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + std::string(COUT_EXPR) +
+                       ") AS cout" + LIGNES + filtre.where(),
+                   filtre)[0];
+        m.ca = detail::arrondir(totaux.reel("ca"), 2);
+        m.cout = detail::arrondir(totaux.reel("cout"), 2);
+        m.benefice = detail::arrondir(m.ca - m.cout, 2);
+        m.taux = taux_de(m.benefice, m.ca);
+
         // Grouped by product identity; ordered by the unrounded profit.
-        auto stmt = cur.requete(
-            "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
-            " TOTAL(si.sous_total) AS ca, TOTAL(" +
-            std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where() +
-            " GROUP BY p.id ORDER BY ca - cout DESC");
-        detail::lier(stmt, filtre);
-        while (stmt.executeStep()) {
-            db::Ligne l(stmt);
-            MargeProduit p;
-            p.sku = l.texte("sku");
-            p.nom = l.texte("nom");
-            p.qte = l.entier("qte");
-            p.ca = detail::arrondir(l.reel("ca"), 2);
-            p.cout = detail::arrondir(l.reel("cout"), 2);
+        for (const db::Ligne& l :
+             lignes(cur,
+                    "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                    " TOTAL(si.sous_total) AS ca, TOTAL(" +
+                        std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where() +
+                        " GROUP BY p.id ORDER BY ca - cout DESC",
+                    filtre)) {
+            MargeProduit p{l.texte("sku"), l.texte("nom"), l.entier("qte"),
+                           detail::arrondir(l.reel("ca"), 2), detail::arrondir(l.reel("cout"), 2)};
             p.benefice = detail::arrondir(p.ca - p.cout, 2);
             p.taux = taux_de(p.benefice, p.ca);
             m.par_produit.push_back(std::move(p));
@@ -112,37 +132,42 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
 RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
     RapportJournee r;
     r.date = date_str ? *date_str : horloge::aujourdhui();
-    const std::string& cle = r.date;
+    const detail::Bornes jour = detail::filtre_du_jour(r.date);
+    const std::string where = jour.where();
     return db::db_cursor([&](db::Curseur& cur) {
         auto ventes =
-            cur.un("SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + DU_JOUR, cle);
-        r.nb_ventes = ventes->entier("nb");
-        const double ca = ventes->reel("ca");
-        const double cout = cur.scalaire<double>("SELECT TOTAL(" + std::string(COUT_EXPR) + ")" +
-                                                     LIGNES_DES_VENTES + DU_JOUR,
-                                                 cle)
-                                .value_or(0.0);
+            lignes(cur, "SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + where, jour);
+        r.nb_ventes = ventes[0].entier("nb");
+        const double ca = ventes[0].reel("ca");
+        const double cout = lignes(cur,
+                                   "SELECT TOTAL(" + std::string(COUT_EXPR) + ") AS cout" +
+                                       LIGNES_DES_VENTES + where,
+                                   jour)[0]
+                                .reel("cout");
 
         for (const db::Ligne& l :
-             cur.tous("SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
-                      " TOTAL(s.total) AS ca FROM sales s" +
-                          DU_JOUR + " GROUP BY s.vendeur ORDER BY ca DESC",
-                      cle))
+             lignes(cur,
+                    "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
+                    " TOTAL(s.total) AS ca FROM sales s" +
+                        where + " GROUP BY s.vendeur ORDER BY ca DESC",
+                    jour))
             r.par_vendeur.push_back({l.texte("vendeur"), l.entier("nb"), l.reel("ca")});
 
         for (const db::Ligne& l :
-             cur.tous("SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
-                      " TOTAL(s.total) AS ca FROM sales s" +
-                          DU_JOUR + " GROUP BY s.mode_paiement ORDER BY ca DESC",
-                      cle))
+             lignes(cur,
+                    "SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
+                    " TOTAL(s.total) AS ca FROM sales s" +
+                        where + " GROUP BY s.mode_paiement ORDER BY ca DESC",
+                    jour))
             r.par_paiement.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
 
         for (const db::Ligne& l :
-             cur.tous("SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
-                      " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                          std::string(COUT_EXPR) + ") AS cout" + LIGNES_DES_VENTES + DU_JOUR +
-                          " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
-                      cle)) {
+             lignes(cur,
+                    "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                    " TOTAL(si.sous_total) AS ca, TOTAL(" +
+                        std::string(COUT_EXPR) + ") AS cout" + LIGNES_DES_VENTES + where +
+                        " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
+                    jour)) {
             EntreeArticle a{l.texte("sku"), l.texte("nom"), l.entier("qte"),
                             l.reel("ca"),   l.reel("cout"), 0.0};
             a.benefice = detail::arrondir(a.ca - a.cout, 2);

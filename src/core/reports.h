@@ -113,6 +113,11 @@ struct Bornes {
 Bornes bornes(const std::optional<std::string>& date_debut,
               const std::optional<std::string>& date_fin);
 
+// The day filter of rapport_journee: the date begins with the key (a LIKE prefix, "%"
+// and "_" wildcards, A-Z in either case), plus the same condition as a range of the date
+// index when the key holds only digits and separators.
+Bornes filtre_du_jour(const std::string& cle);
+
 // Binds the filter's values from the first parameter on.
 void lier(SQLite::Statement& stmt, const Bornes& b, int premier = 1);
 

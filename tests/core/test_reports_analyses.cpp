@@ -51,6 +51,18 @@ TEST(Bornes, ConditionsEtValeursSelonLesJoursDonnes) {
     }
 }
 
+// Keys of digits and separators also bound the date index; others keep the LIKE alone.
+TEST(FiltreDuJour, PlageAjouteeSeulementPourUneCleSansLettreNiJoker) {
+    using reports::detail::filtre_du_jour;
+    EXPECT_EQ(filtre_du_jour("2026-03-01").where(),
+              " WHERE s.date LIKE ? || '%' AND s.date >= ? AND s.date < ?");
+    EXPECT_EQ(filtre_du_jour("2026-03-01").valeurs,
+              (std::vector<std::string>{"2026-03-01", "2026-03-01", "2026-03-02"}));
+    EXPECT_EQ(filtre_du_jour("2026-03-09").valeurs.back(), "2026-03-0:");
+    for (const char* cle : {"", "2026-03-0_", "2026-%", "2026-03-01t", "2026-03-01T10"})
+        EXPECT_EQ(filtre_du_jour(cle).where(), " WHERE s.date LIKE ? || '%'") << cle;
+}
+
 class MargePeriode : public test::AvecVentes {};
 
 TEST_F(MargePeriode, BornesDeLaPeriodeIncluentLeJourEntier) {
