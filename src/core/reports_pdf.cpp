@@ -1,0 +1,153 @@
+// The end-of-day report: an A4 document of the day's figures, archived in the exports
+// folder.
+#include <charconv>
+#include <cstdio>
+
+#include "config.h"
+#include "core/reports.h"
+#include "pdf/document.h"
+#include "texte.h"
+
+namespace reports {
+
+namespace {
+
+using pdf::Alignement;
+using pdf::CommandeStyle;
+using pdf::Plage;
+
+const pdf::StyleTexte TITRE{pdf::StyleBase::titre, 18.0, Alignement::centre, std::nullopt};
+const pdf::StyleTexte TITRE_SECTION{pdf::StyleBase::titre2, 12.0, std::nullopt, 10.0};
+const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, std::nullopt};
+
+constexpr Plage TOUT{0, 0, -1, -1};
+
+bool bissextile(int an) {
+    return (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
+}
+
+// Digits only, between 1 and `max` of them.
+bool lire_nombre(std::string_view t, std::size_t max, int& n) {
+    if (t.empty() || t.size() > max)
+        return false;
+    for (char c : t)
+        if (c < '0' || c > '9')
+            return false;
+    std::from_chars(t.data(), t.data() + t.size(), n);
+    return true;
+}
+
+pdf::Tableau resume(const RapportJournee& r) {
+    pdf::Tableau t;
+    t.lignes = {{"Nombre de ventes", std::to_string(r.nb_ventes)},
+                {"Chiffre d'affaires", config::format_prix(r.ca_total)},
+                {"Coût d'achat", config::format_prix(r.cout_total)},
+                {"Bénéfice", config::format_prix(r.benefice)},
+                {"Taux de marge", detail::texte_taux(r.taux_marge)}};
+    t.largeurs = {60 * pdf::MM, 60 * pdf::MM};
+    t.styles = {CommandeStyle::fond({0, 0, 0, -1}, pdf::Couleur::hex(0xE9EEF7)),
+                CommandeStyle::police_de(TOUT, "Helvetica-Bold"),
+                CommandeStyle::taille(TOUT, 11),
+                CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
+                CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris),
+                CommandeStyle::aligner({1, 0, 1, -1}, Alignement::droite),
+                CommandeStyle::marge_haut(TOUT, 8),
+                CommandeStyle::marge_bas(TOUT, 8)};
+    return t;
+}
+
+}  // namespace
+
+namespace detail {
+
+std::string jour_affiche(const std::string& cle) {
+    // Year-month-day: four-digit year, one- or two-digit month and day.
+    std::size_t t1 = cle.find('-');
+    std::size_t t2 = t1 == std::string::npos ? t1 : cle.find('-', t1 + 1);
+    int an = 0, mois = 0, jour = 0;
+    if (t2 == std::string::npos || t1 != 4 || !lire_nombre(cle.substr(0, 4), 4, an) ||
+        !lire_nombre(std::string_view(cle).substr(t1 + 1, t2 - t1 - 1), 2, mois) ||
+        !lire_nombre(std::string_view(cle).substr(t2 + 1), 2, jour))
+        return cle;
+    static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (an < 1 || mois < 1 || mois > 12 || jour < 1 ||
+        jour > JOURS[mois - 1] + (mois == 2 && bissextile(an) ? 1 : 0))
+        return cle;
+    char texte[16];
+    std::snprintf(texte, sizeof texte, "%02d/%02d/%04d", jour, mois, an);
+    return texte;
+}
+
+std::string texte_taux(double taux) {
+    std::string t = config::detail::fixe(arrondir(taux, 1), 1);
+    for (char& c : t)
+        if (c == '.')
+            c = ',';
+    return t + " %";
+}
+
+void section(pdf::Document& doc, const std::string& titre,
+             const std::vector<std::vector<std::string>>& lignes,
+             const std::vector<std::string>& entetes) {
+    doc.ajouter(pdf::Paragraphe{{{titre}}, TITRE_SECTION});
+    if (lignes.empty()) {
+        doc.ajouter(pdf::Paragraphe{{{"Aucune donnée.", false, true}}, CORPS});
+        return;
+    }
+    pdf::Tableau t;
+    t.lignes.push_back(entetes);
+    t.lignes.insert(t.lignes.end(), lignes.begin(), lignes.end());
+    t.placement = pdf::Placement::gauche;
+    t.lignes_entete = 1;
+    const Plage entete{0, 0, -1, 0};
+    t.styles = {CommandeStyle::fond(entete, pdf::Couleur::hex(0x4F81BD)),
+                CommandeStyle::couleur_texte(entete, pdf::couleurs::blanc),
+                CommandeStyle::police_de(entete, "Helvetica-Bold"),
+                CommandeStyle::taille(TOUT, 10),
+                CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
+                CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris_clair),
+                CommandeStyle::aligner({1, 1, -1, -1}, Alignement::droite),
+                CommandeStyle::fonds_alternes({0, 1, -1, -1},
+                                              {pdf::couleurs::blanc_fume, pdf::couleurs::blanc}),
+                CommandeStyle::marge_haut(TOUT, 6),
+                CommandeStyle::marge_bas(TOUT, 6)};
+    doc.ajouter(std::move(t));
+}
+
+}  // namespace detail
+
+std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str) {
+    const RapportJournee r = rapport_journee(date_str);
+    // The key is only part of the name: whatever it holds, the file stays in the folder.
+    const auto chemin =
+        config::EXPORTS_DIR / detail::nom_de_fichier_sur("rapport_jour_" + r.date + ".pdf");
+    const double marge = 18 * pdf::MM;
+    pdf::Document doc(chemin, {marge, marge, marge, marge});
+
+    doc.ajouter(pdf::Paragraphe{{{config::NOM_BOUTIQUE, true}}, TITRE});
+    doc.ajouter(
+        pdf::Paragraphe{{{"Rapport de fin de journée — " + detail::jour_affiche(r.date)}}, TITRE});
+    doc.ajouter(pdf::Espace{14});
+    doc.ajouter(resume(r));
+
+    std::vector<std::vector<std::string>> vendeurs, paiements, articles;
+    for (const EntreeVendeur& v : r.par_vendeur)
+        vendeurs.push_back({v.vendeur, std::to_string(v.nb), config::format_prix(v.ca)});
+    for (const EntreePaiement& p : r.par_paiement)
+        paiements.push_back({p.mode, std::to_string(p.nb), config::format_prix(p.ca)});
+    for (const EntreeArticle& a : r.top_articles)
+        articles.push_back({a.sku, texte::tronquer(a.nom, 36), std::to_string(a.qte),
+                            config::format_prix(a.ca), config::format_prix(a.benefice)});
+    detail::section(doc, "Ventes par vendeur", vendeurs,
+                    {"Vendeur", "Nb ventes", "Chiffre d'affaires"});
+    detail::section(doc, "Ventes par mode de paiement", paiements,
+                    {"Mode", "Nb ventes", "Chiffre d'affaires"});
+    detail::section(doc, "Top articles vendus", articles,
+                    {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"});
+
+    doc.ajouter(pdf::Espace{24});
+    doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature responsable"}}, CORPS});
+    return doc.construire();
+}
+
+}  // namespace reports
