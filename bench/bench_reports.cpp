@@ -18,6 +18,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config.h"
@@ -293,6 +294,13 @@ void BM_rapport_jour_brut(benchmark::State& state) {
     }
 }
 
+// The end-of-day document of the busiest day: its figures, then the A4 layout and file.
+void BM_rapport_pdf(benchmark::State& state) {
+    preparer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reports::generer_rapport_journee_pdf(JOUR_CHARGE));
+}
+
 // The whole store exported in a child process; its peak resident memory is reported.
 void BM_export_tout(benchmark::State& state) {
     preparer();
@@ -362,6 +370,7 @@ BANC(BM_marge_tout);
 BANC(BM_marge_tout_brut);
 BANC(BM_rapport_jour);
 BANC(BM_rapport_jour_brut);
+BANC(BM_rapport_pdf);
 BENCHMARK(BM_export_tout)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
@@ -380,20 +389,29 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs)
             if (run.aggregate_name == "median")
-                m_ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                m_ms[run.run_name.function_name] = {run.GetAdjustedRealTime(),
+                                                    run.GetAdjustedCPUTime()};
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [nom, ms] : m_ms) {
-            auto brut = m_ms.find(nom + "_brut");
-            if (brut != m_ms.end() && brut->second > 0)
-                std::printf("%-20s %9.2f ms   raw SQL %9.2f ms   ratio %.3f\n", nom.c_str(), ms,
-                            brut->second, ms / brut->second);
+        // Each beside the raw SQL of the same figures (the document: of its day report).
+        for (auto [nom, plancher] : {std::pair{"BM_marge_mois", "BM_marge_mois_brut"},
+                                     {"BM_marge_tout", "BM_marge_tout_brut"},
+                                     {"BM_rapport_jour", "BM_rapport_jour_brut"},
+                                     {"BM_rapport_pdf", "BM_rapport_jour_brut"},
+                                     {"BM_export_tout", "BM_export_tout_brut"}}) {
+            auto [ms, cpu] = m_ms[nom];
+            auto [brut, brut_cpu] = m_ms[plancher];
+            if (ms > 0 && brut > 0 && brut_cpu > 0)
+                std::printf(
+                    "%-16s %9.2f ms   raw SQL %9.2f ms   ratio %.3f   (CPU: %.2f / %.2f ms, "
+                    "ratio %.3f)\n",
+                    nom, ms, brut, ms / brut, cpu, brut_cpu, cpu / brut_cpu);
         }
     }
 
 private:
-    std::map<std::string, double> m_ms;
+    std::map<std::string, std::pair<double, double>> m_ms;  // real, CPU
 };
 
 }  // namespace
