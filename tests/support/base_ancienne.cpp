@@ -62,9 +62,9 @@ INSERT INTO stock_movements (product_id, type, quantite, motif, date) VALUES
   (1, 'entree', 12, 'Stock initial', '2026-01-10T09:00:00'),
   (2, 'entree', 5, 'Stock initial', '2026-01-10T09:05:00'),
   (3, 'entree', 1, 'Stock initial', '2026-01-10T09:10:00'),
-  (1, 'sortie', -2, 'Vente #1', '2026-03-01T10:00:00'),
-  (2, 'sortie', -1, 'Vente #2', '2026-03-01T11:00:00'),
-  (3, 'sortie', -1, 'Vente #2', '2026-03-01T11:00:00');
+  (1, 'sortie', 2, 'Vente #1', '2026-03-01T10:00:00'),
+  (2, 'sortie', 1, 'Vente #2', '2026-03-01T11:00:00'),
+  (3, 'sortie', 1, 'Vente #2', '2026-03-01T11:00:00');
 INSERT INTO sales (date, total, mode_paiement) VALUES
   ('2026-03-01T10:00:00', 5000, 'Espèces'), ('2026-03-01T11:00:00', 7500, 'Carte');
 INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, sous_total) VALUES
