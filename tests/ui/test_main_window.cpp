@@ -37,7 +37,7 @@ auth::Utilisateur utilisateur(const std::string& nom, const std::string& role) {
 class FenetrePrincipale : public test::AvecBase {
 protected:
     void TearDown() override {
-        tk::detail::declencher_minuteries();
+        tk::essais::declencher_minuteries();
         tk::set_appearance_mode("dark");
     }
     static int montree(MainWindow& w, const std::string& cle) {
@@ -74,7 +74,7 @@ TEST_F(FenetrePrincipale, TitreBarreLateraleEtPremiereSection) {
     // Configured shop: the checkout first, no greeting.
     EXPECT_EQ(w.section_affichee, "caisse");
     EXPECT_EQ(montree(w, "caisse"), 1);
-    EXPECT_TRUE(tk::detail::minuteries_en_attente().empty());
+    EXPECT_TRUE(tk::essais::minuteries_en_attente().empty());
     // Every view exists before the first is shown, inside the content area.
     for (const auto& [cle, v] : w.vues) {
         EXPECT_EQ(v->parentWidget(), w.zone);
@@ -116,7 +116,7 @@ TEST_F(FenetrePrincipale, SectionsParRole) {
     ASSERT_EQ(vendeur.boutons.size(), 1u);
     EXPECT_EQ(vendeur.section_affichee, "caisse");
     EXPECT_EQ(vendeur.label_utilisateur->text(), "Connecté : awa (vendeur)");
-    EXPECT_TRUE(tk::detail::minuteries_en_attente().empty());  // never greeted
+    EXPECT_TRUE(tk::essais::minuteries_en_attente().empty());  // never greeted
 
     MainWindow inconnu(utilisateur("x", "stagiaire"), toutes_les_sections());
     EXPECT_TRUE(inconnu.vues.empty());
@@ -130,7 +130,7 @@ TEST_F(FenetrePrincipale, SectionsParRole) {
     deux.erase("reglages");
     MainWindow admin(utilisateur("admin", "admin"), deux);
     EXPECT_THAT(cles(admin), ElementsAre("caisse", "rapports"));
-    EXPECT_TRUE(tk::detail::minuteries_en_attente().empty());  // no settings screen, no greeting
+    EXPECT_TRUE(tk::essais::minuteries_en_attente().empty());  // no settings screen, no greeting
 }
 
 TEST_F(FenetrePrincipale, BienvenueTantQueLaBoutiqueNEstPasConfiguree) {
@@ -140,9 +140,9 @@ TEST_F(FenetrePrincipale, BienvenueTantQueLaBoutiqueNEstPasConfiguree) {
         EXPECT_EQ(montree(w, "reglages"), 1);
         EXPECT_EQ(montree(w, "caisse"), 0);
         EXPECT_EQ(w.boutons.at("reglages")->fond(), tk::Couleur("gray75", "gray25"));
-        EXPECT_THAT(tk::detail::minuteries_en_attente(), ElementsAre(400));
+        EXPECT_THAT(tk::essais::minuteries_en_attente(), ElementsAre(400));
         EXPECT_TRUE(boites.affichees().empty());
-        tk::detail::declencher_minuteries();
+        tk::essais::declencher_minuteries();
         auto b = boites.relever();
         ASSERT_EQ(b.size(), 1u);
         EXPECT_EQ(b[0].genre, tk::boites::Genre::information);
@@ -156,7 +156,7 @@ TEST_F(FenetrePrincipale, BienvenueTantQueLaBoutiqueNEstPasConfiguree) {
         MainWindow w(utilisateur("admin", "admin"), toutes_les_sections());
         EXPECT_EQ(w.section_affichee, "reglages");
     }
-    tk::detail::declencher_minuteries();
+    tk::essais::declencher_minuteries();
     EXPECT_TRUE(boites.relever().empty());  // the window went first: its timer with it
 }
 

@@ -21,7 +21,7 @@ namespace {
 class Toolkit : public ::testing::Test {
 protected:
     void TearDown() override {
-        detail::declencher_minuteries();
+        essais::declencher_minuteries();
         set_appearance_mode("dark");
     }
     boites::Automate boites;
@@ -79,11 +79,11 @@ TEST_F(Toolkit, LeModeChangeToutesLesFenetresOuvertesALaFois) {
 }
 
 TEST_F(Toolkit, SystemeSuitLaClarteDeLaFenetreDeLaPlateforme) {
-    detail::fixer_fenetre_systeme(QColor(0x30, 0x30, 0x30));
+    essais::fixer_fenetre_systeme(QColor(0x30, 0x30, 0x30));
     set_appearance_mode("system");
     EXPECT_TRUE(mode_sombre());
     EXPECT_EQ(appearance_mode(), "system");
-    detail::fixer_fenetre_systeme(QColor(0xef, 0xef, 0xef));
+    essais::fixer_fenetre_systeme(QColor(0xef, 0xef, 0xef));
     EXPECT_FALSE(mode_sombre());
     set_appearance_mode("nimporte");
     EXPECT_EQ(appearance_mode(), "system");
@@ -102,7 +102,7 @@ TEST_F(Toolkit, LeFiletAttrapeToutEtLeMontreDansUneBoiteErreur) {
     metier->click();
     autre->click();
     QTest::keyClick(entree, Qt::Key_Return);
-    detail::declencher_minuteries();
+    essais::declencher_minuteries();
 
     std::vector<QString> textes;
     for (const boites::Boite& b : boites.relever()) {
@@ -194,10 +194,10 @@ TEST_F(Toolkit, MinuteriesAUnCoup) {
     }
     QObject contexte;
     apres(&contexte, 400, [&] { ++appels; });
-    EXPECT_THAT(detail::minuteries_en_attente(), ElementsAre(400));
-    detail::declencher_minuteries();
+    EXPECT_THAT(essais::minuteries_en_attente(), ElementsAre(400));
+    essais::declencher_minuteries();
     EXPECT_EQ(appels, 1);
-    EXPECT_TRUE(detail::minuteries_en_attente().empty());
+    EXPECT_TRUE(essais::minuteries_en_attente().empty());
 }
 
 TEST_F(Toolkit, TableDeColonnes) {
@@ -268,7 +268,7 @@ TEST_F(Toolkit, AttendreUnDialogueEtDetruireUneFenetre) {
     FenetreApp fenetre;
     auto* d = new Dialogue(&fenetre, "Nouveau", 200, 100);
     apres(d, 0, [d] { d->fermer(); });
-    QTimer::singleShot(0, [] { detail::declencher_minuteries(); });
+    QTimer::singleShot(0, [] { essais::declencher_minuteries(); });
     d->attendre();
     EXPECT_TRUE(d->fermee());
     EXPECT_EQ(d->size(), QSize(200, 100));

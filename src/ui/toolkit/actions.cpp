@@ -169,7 +169,7 @@ void apres(QObject* contexte, int ms, std::function<void()> fn) {
     t->start(ms);
 }
 
-namespace detail {
+namespace essais {
 
 std::vector<int> minuteries_en_attente() {
     retirer(nullptr);
@@ -192,6 +192,6 @@ void declencher_minuteries() {
     }
 }
 
-}  // namespace detail
+}  // namespace essais
 
 }  // namespace ui::toolkit

@@ -36,10 +36,11 @@ void lier_touche(QWidget* fenetre, int touche, std::function<void()> fn);
 // Calls `fn` once, `ms` milliseconds from now, unless `contexte` is gone by then.
 void apres(QObject* contexte, int ms, std::function<void()> fn);
 
-namespace detail {
-// The one-shot timers still waiting, by delay; tests fire them instead of sleeping.
+namespace essais {
+// Test hooks. The one-shot timers still waiting, by delay; tests fire them instead of
+// sleeping.
 std::vector<int> minuteries_en_attente();
 void declencher_minuteries();
-}  // namespace detail
+}  // namespace essais
 
 }  // namespace ui::toolkit

@@ -145,12 +145,12 @@ void suivre_theme(QObject* proprietaire, std::function<void()> fn) {
     etat().abonnes.emplace_back(proprietaire, std::move(fn));
 }
 
-namespace detail {
+namespace essais {
 void fixer_fenetre_systeme(const QColor& c) {
     etat().fenetre_systeme = c;
     etat().systeme_lu = true;
     appliquer();
 }
-}  // namespace detail
+}  // namespace essais
 
 }  // namespace ui::toolkit

@@ -48,9 +48,9 @@ const CouleursTheme& couleurs_theme();
 // Calls `fn` after every change of mode or theme, as long as `proprietaire` lives.
 void suivre_theme(QObject* proprietaire, std::function<void()> fn);
 
-namespace detail {
+namespace essais {
 // The platform's window colour that "system" decides from (tests set it).
 void fixer_fenetre_systeme(const QColor& c);
-}  // namespace detail
+}  // namespace essais
 
 }  // namespace ui::toolkit
