@@ -11,6 +11,7 @@
 
 #include "config.h"
 #include "database/db.h"
+#include "ratio.h"
 
 namespace {
 
@@ -84,33 +85,10 @@ void BM_sqlite_brut(benchmark::State& state) {
 BENCHMARK(BM_db_cursor)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_sqlite_brut)->Repetitions(7)->ReportAggregatesOnly(true);
 
-// Prints the ratio of the medians after the table.
-class Rapport : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                m_medianes[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        double a = m_medianes["BM_db_cursor"], b = m_medianes["BM_sqlite_brut"];
-        if (a > 0 && b > 0)
-            std::printf("db_cursor: %.1f us, SQLite brut: %.1f us, ratio %.2f\n", a / 1000,
-                        b / 1000, a / b);
-    }
-
-private:
-    std::map<std::string, double> m_medianes;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Rapport rapport;
-    benchmark::RunSpecifiedBenchmarks(&rapport);
-    benchmark::Shutdown();
+    int statut = bench::lancer(argc, argv, {{"BM_db_cursor", "BM_sqlite_brut"}});
     std::filesystem::remove_all(maison());
+    return statut;
 }
