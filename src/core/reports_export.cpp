@@ -1,17 +1,20 @@
 // The sales workbook: three sheets written row by row straight from the store.
+#include <fcntl.h>
 #include <locale.h>
+#include <unistd.h>
 #include <xlsxwriter.h>
-#include <clocale>
 
+#include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
-#include <system_error>
 
 #include "config.h"
 #include "core/reports.h"
 #include "erreurs.h"
 #include "horloge.h"
+#include "pdf/fichier.h"
 
 namespace reports {
 
@@ -54,7 +57,7 @@ private:
 // Owns the workbook until it is closed; dropped unwritten when an error comes first.
 class Classeur {
 public:
-    explicit Classeur(const fs::path& chemin) {
+    explicit Classeur(const std::string& chemin) {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;  // each row goes to disk once the next begins
         m_wb = workbook_new_opt(chemin.c_str(), &options);
@@ -96,21 +99,41 @@ private:
     lxw_format* m_entete = nullptr;
 };
 
-// Removes the file at the end of the scope unless it was kept.
+// The workbook is written aside under a name of its own, created here first so that a
+// folder that cannot take it fails with a clear sentence before any work; it replaces
+// the final file only once whole, and is removed on every other path.
 class FichierProvisoire {
 public:
-    explicit FichierProvisoire(fs::path chemin) : m_chemin(std::move(chemin)) {}
-    ~FichierProvisoire() {
-        std::error_code ec;
-        if (!m_garde)
-            fs::remove(m_chemin, ec);
+    explicit FichierProvisoire(fs::path final) : m_final(std::move(final)) {
+        static unsigned compteur = 0;
+        m_chemin = m_final.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                   std::to_string(++compteur);
+        int fd = ::open(m_chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            int e = errno;
+            m_chemin.clear();
+            throw pdf::ErreurEcriture(pdf::message_ecriture(m_final, e));
+        }
+        ::close(fd);
     }
-    const fs::path& chemin() const { return m_chemin; }
-    void garder() { m_garde = true; }
+    ~FichierProvisoire() {
+        if (!m_chemin.empty())
+            ::unlink(m_chemin.c_str());
+    }
+    FichierProvisoire(const FichierProvisoire&) = delete;
+    FichierProvisoire& operator=(const FichierProvisoire&) = delete;
+
+    const std::string& chemin() const { return m_chemin; }
+
+    void remplacer_final() {
+        if (std::rename(m_chemin.c_str(), m_final.c_str()) != 0)
+            throw pdf::ErreurEcriture(pdf::message_ecriture(m_final, errno));
+        m_chemin.clear();
+    }
 
 private:
-    fs::path m_chemin;
-    bool m_garde = false;
+    fs::path m_final;
+    std::string m_chemin;
 };
 
 std::string entier_groupe(std::int64_t n) {
@@ -205,9 +228,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     const std::string devise = " (" + config::DEVISE + ")";
 
     NombresEnFormeC nombres_c;
-    // Written aside and moved into place once whole: a failure never leaves a partial
-    // workbook, nor spoils an earlier one of the same name.
-    FichierProvisoire provisoire(config::EXPORTS_DIR / ("." + nom + ".partiel"));
+    // A failure never leaves a partial workbook, nor spoils an earlier one of that name.
+    FichierProvisoire provisoire(chemin);
     Classeur classeur(provisoire.chemin());
 
     lxw_worksheet* ventes = classeur.feuille("Ventes");
@@ -269,8 +291,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         });
 
     classeur.fermer();
-    fs::rename(provisoire.chemin(), chemin);
-    provisoire.garder();
+    provisoire.remplacer_final();
     return chemin.string();
 }
 

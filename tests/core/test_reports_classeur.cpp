@@ -221,8 +221,22 @@ TEST_F(Classeur, TropDeLignesPourUneFeuilleRefuseSansFichier) {
 TEST_F(Classeur, EchecDEcritureRemonte) {
     remplir();
     config::EXPORTS_DIR = config::APP_HOME / "absent";
-    EXPECT_THROW(reports::exporter_ventes_excel(), std::runtime_error);
+    try {
+        reports::exporter_ventes_excel(std::nullopt, std::nullopt, "v.xlsx");
+        ADD_FAILURE() << "export sans dossier accepté";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), "Impossible d'écrire le fichier « " +
+                                             (config::EXPORTS_DIR / "v.xlsx").string() +
+                                             " » : dossier introuvable.");
+    }
     EXPECT_FALSE(fs::exists(config::EXPORTS_DIR));
+
+    // A folder in the way of the name: the workbook is built, then cannot take its place.
+    config::EXPORTS_DIR = config::APP_HOME / "exports";
+    fs::create_directory(config::EXPORTS_DIR / "dossier.xlsx");
+    EXPECT_THROW(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "dossier.xlsx"),
+                 std::runtime_error);
+    EXPECT_TRUE(fichiers_exportes().empty());
 }
 
 }  // namespace
