@@ -162,6 +162,11 @@ void preparer() {
             std::ofstream(pret) << "ok\n";
         }
         db::init_db();
+        // The file read once, so that the first benchmark does not pay for a cold cache.
+        std::ifstream fichier(config::DB_PATH, std::ios::binary);
+        std::vector<char> bloc(1 << 20);
+        while (fichier.read(bloc.data(), static_cast<std::streamsize>(bloc.size()))) {
+        }
         return true;
     }();
     (void)fait;
@@ -417,7 +422,13 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the benchmarks interleaved at random: a busy spell of the machine
+    // then weighs on a benchmark and its floor alike.
+    std::vector<char*> args(argv, argv + argc);
+    std::string entrelacer = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, entrelacer.data());
+    int n = static_cast<int>(args.size());
+    benchmark::Initialize(&n, args.data());
     RapportRatios rapport;
     benchmark::RunSpecifiedBenchmarks(&rapport);
     benchmark::Shutdown();
