@@ -14,16 +14,15 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "config.h"
 #include "core/reports.h"
 #include "database/db.h"
+#include "ratio.h"
 
 namespace {
 
@@ -367,8 +366,8 @@ void BM_export_tout_brut(benchmark::State& state) {
     }
 }
 
-#define BANC(f) \
-    BENCHMARK(f)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+// Times in the default unit (ns), as the shared ratio report expects.
+#define BANC(f) BENCHMARK(f)->Repetitions(5)->ReportAggregatesOnly(true)
 BANC(BM_marge_mois);
 BANC(BM_marge_mois_brut);
 BANC(BM_marge_tout);
@@ -376,60 +375,18 @@ BANC(BM_marge_tout_brut);
 BANC(BM_rapport_jour);
 BANC(BM_rapport_jour_brut);
 BANC(BM_rapport_pdf);
-BENCHMARK(BM_export_tout)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_export_tout_brut)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(1)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
-
-// Keeps the medians and prints each benchmark beside its raw floor at the end.
-class RapportRatios : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                m_ms[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                    run.GetAdjustedCPUTime()};
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        // Each beside the raw SQL of the same figures (the document: of its day report).
-        for (auto [nom, plancher] : {std::pair{"BM_marge_mois", "BM_marge_mois_brut"},
-                                     {"BM_marge_tout", "BM_marge_tout_brut"},
-                                     {"BM_rapport_jour", "BM_rapport_jour_brut"},
-                                     {"BM_rapport_pdf", "BM_rapport_jour_brut"},
-                                     {"BM_export_tout", "BM_export_tout_brut"}}) {
-            auto [ms, cpu] = m_ms[nom];
-            auto [brut, brut_cpu] = m_ms[plancher];
-            if (ms > 0 && brut > 0 && brut_cpu > 0)
-                std::printf(
-                    "%-16s %9.2f ms   raw SQL %9.2f ms   ratio %.3f   (CPU: %.2f / %.2f ms, "
-                    "ratio %.3f)\n",
-                    nom, ms, brut, ms / brut, cpu, brut_cpu, cpu / brut_cpu);
-        }
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_ms;  // real, CPU
-};
+BENCHMARK(BM_export_tout)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_export_tout_brut)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions of the benchmarks interleaved at random: a busy spell of the machine
-    // then weighs on a benchmark and its floor alike.
-    std::vector<char*> args(argv, argv + argc);
-    std::string entrelacer = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, entrelacer.data());
-    int n = static_cast<int>(args.size());
-    benchmark::Initialize(&n, args.data());
-    RapportRatios rapport;
-    benchmark::RunSpecifiedBenchmarks(&rapport);
-    benchmark::Shutdown();
+    // Each beside the raw SQL of the same figures; the document beside the SQL of its
+    // day report, the export beside its three reads.
+    return bench::lancer(argc, argv,
+                         {{"BM_marge_mois", "BM_marge_mois_brut"},
+                          {"BM_marge_tout", "BM_marge_tout_brut"},
+                          {"BM_rapport_jour", "BM_rapport_jour_brut"},
+                          {"BM_rapport_pdf", "BM_rapport_jour_brut"},
+                          {"BM_export_tout", "BM_export_tout_brut"}});
 }
