@@ -57,15 +57,22 @@ private:
 // Owns the workbook until it is closed; dropped unwritten when an error comes first.
 class Classeur {
 public:
-    explicit Classeur(const std::string& chemin) {
+    // `brouillons`: the folder of the library's working files, which in constant-memory
+    // mode hold every sheet until the end; the system's temporary folder may live in
+    // memory.
+    Classeur(const std::string& chemin, const fs::path& brouillons)
+        : m_brouillons(brouillons.string()) {
         lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;  // each row goes to disk once the next begins
+        options.constant_memory = LXW_TRUE;    // each row goes to disk once the next begins
+        options.tmpdir = m_brouillons.data();  // kept alive with the workbook
         m_wb = workbook_new_opt(chemin.c_str(), &options);
         if (!m_wb)
             throw std::runtime_error("le classeur n'a pas pu être créé");
         m_entete = workbook_add_format(m_wb);
-        if (!m_entete)
+        if (!m_entete) {
+            lxw_workbook_free(m_wb);
             throw std::runtime_error("le classeur n'a pas pu être créé");
+        }
         format_set_bold(m_entete);
         format_set_font_color(m_entete, 0xFFFFFF);
         format_set_pattern(m_entete, LXW_PATTERN_SOLID);
@@ -95,6 +102,7 @@ public:
     }
 
 private:
+    std::string m_brouillons;
     lxw_workbook* m_wb = nullptr;
     lxw_format* m_entete = nullptr;
 };
@@ -230,7 +238,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     NombresEnFormeC nombres_c;
     // A failure never leaves a partial workbook, nor spoils an earlier one of that name.
     FichierProvisoire provisoire(chemin);
-    Classeur classeur(provisoire.chemin());
+    Classeur classeur(provisoire.chemin(), config::EXPORTS_DIR);
 
     lxw_worksheet* ventes = classeur.feuille("Ventes");
     detail::entetes_excel(ventes, classeur.entete(),

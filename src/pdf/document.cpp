@@ -211,7 +211,8 @@ private:
             while (fin < t.size()) {
                 std::size_t suivant = std::min(
                     t.size(), fin + longueur_point_de_code(static_cast<unsigned char>(t[fin])));
-                if (bon > debut && mesurer(t.substr(debut, suivant - debut), police) > m_max + TOLERANCE)
+                if (bon > debut &&
+                    mesurer(t.substr(debut, suivant - debut), police) > m_max + TOLERANCE)
                     break;
                 fin = bon = suivant;
             }
@@ -246,7 +247,7 @@ private:
 
 class Dessin {
 public:
-    Dessin(Canevas& c) : m_c(c) {}
+    explicit Dessin(Canevas& c) : m_c(c) {}
 
     void rectangle_plein(double x, double y, double l, double h, Couleur coul) {
         HPDF_Page p = m_c.page();
