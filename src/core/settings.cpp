@@ -42,7 +42,7 @@ std::map<std::string, std::string> get_all() {
     });
 }
 
-void set_many(const std::map<std::string, std::optional<std::string>>& valeurs) {
+void set_many(const Valeurs& valeurs) {
     db::db_cursor([&](db::Curseur& cur) {
         for (const auto& [cle, valeur] : valeurs) {
             if (!cle_connue(cle))

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The shop's identity and receipt options, stored as key/value texts and laid over
@@ -22,9 +23,12 @@ inline constexpr std::int64_t DECIMALES_MAX = 20;
 // failing to open the database is not caught.
 std::map<std::string, std::string> get_all();
 
-// Stores the batch in one scope (all or nothing). Keys outside CLES are skipped; an
-// absent value is stored as empty text.
-void set_many(const std::map<std::string, std::optional<std::string>>& valeurs);
+// A batch of values, written in the order given.
+using Valeurs = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+// Stores the batch in one scope (all or nothing), in its order. Keys outside CLES are
+// skipped; an absent value is stored as empty text.
+void set_many(const Valeurs& valeurs);
 
 // Whether a shop name that is not blank is stored.
 bool est_configure();

@@ -1,4 +1,6 @@
 #include "ui/main_window.h"
+#include "ui/settings_view.h"
+#include "ui/users_view.h"
 
 // One line per section whose screen exists. A view built with the user:
 //   {"caisse", avec_utilisateur<POSView>},
@@ -22,7 +24,10 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 }  // namespace
 
 const Fabriques& fabriques_sections() {
-    static const Fabriques fabriques = {};
+    static const Fabriques fabriques = {
+        {"utilisateurs", avec_utilisateur<UsersView>},
+        {"reglages", sans_utilisateur<SettingsView>},
+    };
     return fabriques;
 }
 
