@@ -1,0 +1,192 @@
+#include <gmock/gmock.h>
+
+#include "config.h"
+#include "core/settings.h"
+#include "support/maison.h"
+#include "ui/essais_ecrans.h"
+#include "ui/login_view.h"
+#include "ui/main_window.h"
+#include "ui/settings_view.h"
+
+using namespace ui;
+using ::testing::ElementsAre;
+namespace tk = ui::toolkit;
+using tk::boites::Genre;
+
+namespace {
+
+class EcranReglages : public test::AvecBase {
+protected:
+    SettingsView& ouvrir() {
+        vue = std::make_unique<SettingsView>(&fond);
+        fond.resize(900, 700);
+        fond.show();
+        return *vue;
+    }
+    tk::Entree* entree(const char* cle) { return vue->findChild<tk::Entree*>(cle); }
+    tk::MenuOptions* menu(const char* cle) { return vue->findChild<tk::MenuOptions*>(cle); }
+    void remplacer(const char* cle, const QString& texte) {
+        entree(cle)->clear();
+        test::taper(entree(cle), texte);
+    }
+    void choisir(const char* cle, const QString& valeur) {
+        for (QAction* a : menu(cle)->menu()->actions()) {
+            if (a->text() == valeur)
+                a->trigger();
+        }
+    }
+    void enregistrer() { vue->findChild<tk::Bouton*>("enregistrer")->click(); }
+    QString info() { return vue->findChild<tk::Libelle*>("info")->text(); }
+
+    QWidget fond;
+    std::unique_ptr<SettingsView> vue;
+    tk::boites::Automate boites;
+};
+
+// The stored rows in the order they were first written.
+std::vector<std::pair<std::string, std::string>> lignes() {
+    return db::db_cursor([](db::Curseur& cur) {
+        std::vector<std::pair<std::string, std::string>> r;
+        for (const db::Ligne& l : cur.tous("SELECT cle, valeur FROM settings ORDER BY rowid"))
+            r.emplace_back(l.texte("cle"), l.texte("valeur"));
+        return r;
+    });
+}
+
+}  // namespace
+
+TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
+    config::ADRESSE_BOUTIQUE = "";
+    config::TEL_BOUTIQUE = "77 123 45 67";
+    config::DECIMALES = 3;  // stored by other means: shown though not offered
+    ouvrir();
+    std::vector<std::string> cles;
+    for (QLabel* l : vue->findChildren<QLabel*>()) {
+        if (l->objectName().isEmpty())
+            cles.push_back(l->text().toStdString());
+    }
+    EXPECT_THAT(cles,
+                ElementsAre("Réglages de la boutique", "Nom de la boutique *", "Adresse (ticket)",
+                            "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
+                            "Largeur ticket (mm)", "Message de pied de ticket"));
+    EXPECT_EQ(entree("nom_boutique")->text(), "Ma Boutique");
+    EXPECT_EQ(entree("adresse")->text(), "");
+    EXPECT_EQ(entree("telephone")->text(), "77 123 45 67");
+    EXPECT_EQ(entree("devise")->text(), "FCFA");
+    EXPECT_EQ(entree("pied_ticket")->text(), QString::fromStdString(config::PIED_TICKET));
+    EXPECT_EQ(entree("devise")->height(), 38);
+    EXPECT_EQ(menu("decimales")->valeur(), "3");
+    EXPECT_EQ(menu("decimales")->valeurs(), QStringList({"0", "2"}));
+    EXPECT_EQ(menu("largeur_ticket")->valeur(), "58");
+    EXPECT_EQ(menu("largeur_ticket")->valeurs(), QStringList({"58", "80"}));
+    EXPECT_EQ(info(), "");
+}
+
+TEST_F(EcranReglages, UnNomVideNEnregistreRien) {
+    ouvrir();
+    remplacer("nom_boutique", "   ");
+    remplacer("devise", "EUR");
+    enregistrer();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, Genre::avertissement);
+    EXPECT_EQ(b[0].titre, "Champ requis");
+    EXPECT_EQ(b[0].texte, "Le nom de la boutique est obligatoire.");
+    EXPECT_TRUE(lignes().empty());
+    EXPECT_EQ(config::DEVISE, "FCFA");
+    EXPECT_EQ(info(), "");
+}
+
+TEST_F(EcranReglages, EnregistrerStockeEtAppliqueAussitot) {
+    ouvrir();
+    remplacer("nom_boutique", "  Chez Awa  ");
+    remplacer("adresse", "");
+    remplacer("telephone", " 77 000 00 00 ");
+    remplacer("devise", "  ");
+    choisir("decimales", "2");
+    choisir("largeur_ticket", "80");
+    remplacer("pied_ticket", "À bientôt !");
+    enregistrer();
+
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_THAT(lignes(),
+                ElementsAre(std::pair<std::string, std::string>{"nom_boutique", "Chez Awa"},
+                            std::pair<std::string, std::string>{"adresse", ""},
+                            std::pair<std::string, std::string>{"telephone", "77 000 00 00"},
+                            std::pair<std::string, std::string>{"devise", "FCFA"},
+                            std::pair<std::string, std::string>{"decimales", "2"},
+                            std::pair<std::string, std::string>{"largeur_ticket", "80"},
+                            std::pair<std::string, std::string>{"pied_ticket", "À bientôt !"}));
+    EXPECT_EQ(config::NOM_BOUTIQUE, "Chez Awa");
+    EXPECT_EQ(config::ADRESSE_BOUTIQUE, "");
+    EXPECT_EQ(config::DEVISE, "FCFA");
+    EXPECT_EQ(config::LARGEUR_TICKET_MM, 80);
+    EXPECT_EQ(config::format_prix(1234.5), "1 234.50 FCFA");
+
+    auto* label = vue->findChild<tk::Libelle*>("info");
+    EXPECT_EQ(label->text(), "Enregistré ✓  (redémarrez pour le titre/la barre latérale)");
+    EXPECT_EQ(label->couleur_texte(), tk::Couleur("#2fbf71"));
+    // The entries keep what was typed.
+    EXPECT_EQ(entree("nom_boutique")->text(), "  Chez Awa  ");
+    EXPECT_EQ(entree("devise")->text(), "  ");
+
+    // The next login window shows the new name.
+    LoginWindow suivante;
+    EXPECT_EQ(suivante.label_boutique->text(), "Chez Awa");
+}
+
+TEST_F(EcranReglages, RevenirALaSectionGardeCeQuiEtaitTape) {
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+    settings::charger_dans_config();
+    MainWindow w(auth::Utilisateur{1, "patron", "admin", false});
+    auto* reglages = dynamic_cast<SettingsView*>(w.vue("reglages"));
+    ASSERT_NE(reglages, nullptr);
+    w.boutons.at("reglages")->click();
+    auto* nom = reglages->findChild<tk::Entree*>("nom_boutique");
+    nom->clear();
+    test::taper(nom, "Awa Mobile");
+    config::NOM_BOUTIQUE = "Autre";
+    w.boutons.at("utilisateurs")->click();
+    w.boutons.at("reglages")->click();
+    EXPECT_EQ(nom->text(), "Awa Mobile");
+}
+
+// On a shop never named, an administrator lands on the settings, greeted; once a name is
+// saved there, the next login starts on the first section as usual.
+TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
+    test::compte("patron", "admin");
+    auth::Utilisateur patron{1, "patron", "admin", false};
+    for (int connexion = 0; connexion < 2; ++connexion) {
+        MainWindow w(patron);
+        w.show();
+        auto* reglages = dynamic_cast<SettingsView*>(w.vue("reglages"));
+        ASSERT_NE(reglages, nullptr);
+        EXPECT_EQ(w.section_affichee, "reglages");
+        EXPECT_TRUE(reglages->isVisible());
+        EXPECT_EQ(w.boutons.at("reglages")->fond(), tk::Couleur("gray75", "gray25"));
+        EXPECT_THAT(tk::detail::minuteries_en_attente(), ElementsAre(400));
+        EXPECT_TRUE(boites.affichees().empty());
+        tk::detail::declencher_minuteries();
+        auto b = boites.relever();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].genre, Genre::information);
+        EXPECT_EQ(b[0].titre, "Bienvenue");
+        EXPECT_EQ(b[0].texte,
+                  "Renseignez le nom de votre boutique et vos infos dans Réglages — elles "
+                  "apparaîtront sur les tickets.");
+        if (connexion == 1) {
+            auto* nom = reglages->findChild<tk::Entree*>("nom_boutique");
+            nom->clear();
+            test::taper(nom, "Chez Awa");
+            reglages->findChild<tk::Bouton*>("enregistrer")->click();
+            // The running window keeps the name it was built with.
+            EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Ma Boutique");
+        }
+    }
+    MainWindow w(patron);
+    EXPECT_EQ(w.section_affichee, w.vues.front().first);
+    EXPECT_NE(w.section_affichee, "reglages");
+    EXPECT_TRUE(tk::detail::minuteries_en_attente().empty());
+    EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
+    EXPECT_TRUE(boites.relever().empty());
+}
