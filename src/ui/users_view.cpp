@@ -202,7 +202,6 @@ UserDialog::UserDialog(QWidget* parent, std::function<void()> on_save)
     m_role = new MenuOptions(cadre, {"vendeur", "admin"}, "vendeur");
     m_role->setObjectName("role");
     champ(QStringLiteral("Rôle"), m_role, 16);
-    pile->addStretch(1);
 
     auto* boutons = new Cadre(cadre);
     auto* ligne = rangee(boutons);
@@ -217,6 +216,7 @@ UserDialog::UserDialog(QWidget* parent, std::function<void()> on_save)
     annuler->setObjectName("annuler");
     ligne->addWidget(annuler);
     empiler(pile, boutons, {}, Placement::remplir);
+    pile->addStretch(1);
 
     m_nom->setFocus();
 }
