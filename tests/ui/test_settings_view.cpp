@@ -164,9 +164,9 @@ TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
         EXPECT_EQ(w.section_affichee, "reglages");
         EXPECT_TRUE(reglages->isVisible());
         EXPECT_EQ(w.boutons.at("reglages")->fond(), tk::Couleur("gray75", "gray25"));
-        EXPECT_THAT(tk::detail::minuteries_en_attente(), ElementsAre(400));
+        EXPECT_THAT(tk::essais::minuteries_en_attente(), ElementsAre(400));
         EXPECT_TRUE(boites.affichees().empty());
-        tk::detail::declencher_minuteries();
+        tk::essais::declencher_minuteries();
         auto b = boites.relever();
         ASSERT_EQ(b.size(), 1u);
         EXPECT_EQ(b[0].genre, Genre::information);
@@ -186,7 +186,7 @@ TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
     MainWindow w(patron);
     EXPECT_EQ(w.section_affichee, w.vues.front().first);
     EXPECT_NE(w.section_affichee, "reglages");
-    EXPECT_TRUE(tk::detail::minuteries_en_attente().empty());
+    EXPECT_TRUE(tk::essais::minuteries_en_attente().empty());
     EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
     EXPECT_TRUE(boites.relever().empty());
 }
