@@ -25,3 +25,15 @@ set_target_properties(POS::zint PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ZINT_
 get_filename_component(ZINT_REALPATH ${ZINT_LIBRARY} REALPATH)
 
 find_package(GTest REQUIRED)
+# The soname and version of the library this header belongs to (libzint.so.2.11.1.0 ->
+# "libzint.so.2.11", 211): the loader asks for that library and checks its version,
+# since the header's structures change between minor versions.
+string(REGEX MATCH "libzint\\.so\\.([0-9]+)\\.([0-9]+)" ZINT_SONAME "${ZINT_REALPATH}")
+if(ZINT_SONAME)
+  math(EXPR ZINT_VERSION_MM "${CMAKE_MATCH_1} * 100 + ${CMAKE_MATCH_2}")
+else()
+  set(ZINT_SONAME "libzint.so")
+  set(ZINT_VERSION_MM 0)
+endif()
+set_property(TARGET POS::zint PROPERTY INTERFACE_COMPILE_DEFINITIONS
+             "POS_ZINT_SONAME=\"${ZINT_SONAME}\";POS_ZINT_VERSION=${ZINT_VERSION_MM}")

@@ -1,0 +1,85 @@
+#include "core/qr_generator.h"
+
+#include <qrencode.h>
+
+#include <cerrno>
+#include <memory>
+
+#include "config.h"
+#include "pdf/png.h"
+
+namespace qr_generator {
+
+namespace detail {
+
+namespace {
+constexpr int PIXELS_MODULE_QR = 10;
+constexpr int BORDURE_QR = 2;  // modules
+
+struct LibererQr {
+    void operator()(QRcode* q) const { QRcode_free(q); }
+};
+}  // namespace
+
+std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& chemin) {
+    errno = 0;
+    // Version 0: the smallest that holds the text; case-sensitive 8-bit mode, so the
+    // reader gets the exact text back.
+    std::unique_ptr<QRcode, LibererQr> qr(
+        QRcode_encodeString(donnee.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1));
+    if (!qr) {
+        if (errno == ERANGE)
+            throw std::runtime_error("Texte trop long pour un code QR.");
+        if (donnee.empty())
+            throw std::runtime_error("Code QR impossible pour un texte vide.");
+        throw std::runtime_error("Code QR impossible pour « " + donnee + " ».");
+    }
+    const int modules = qr->width + 2 * BORDURE_QR;
+    pdf::Pixels img;
+    img.largeur = img.hauteur = static_cast<std::uint32_t>(modules * PIXELS_MODULE_QR);
+    img.format = pdf::FormatPixels::gris;
+    img.octets.assign(static_cast<std::size_t>(img.largeur) * img.hauteur, 0xFF);
+    for (int my = 0; my < qr->width; ++my)
+        for (int mx = 0; mx < qr->width; ++mx) {
+            if (!(qr->data[my * qr->width + mx] & 1))
+                continue;
+            for (int dy = 0; dy < PIXELS_MODULE_QR; ++dy) {
+                std::size_t y = static_cast<std::size_t>((my + BORDURE_QR) * PIXELS_MODULE_QR + dy);
+                std::size_t x = static_cast<std::size_t>((mx + BORDURE_QR) * PIXELS_MODULE_QR);
+                std::fill_n(img.octets.begin() + static_cast<std::ptrdiff_t>(y * img.largeur + x),
+                            PIXELS_MODULE_QR, 0x00);
+            }
+        }
+    pdf::ecrire_png(chemin, img);
+    return chemin.string();
+}
+
+std::string prix(double valeur) {
+    return config::format_prix(valeur);
+}
+
+std::string nom_image(const std::string& sku) {
+    std::string nom;
+    for (char c : sku) {
+        if (c == '%')
+            nom += "%25";
+        else if (c == '/')
+            nom += "%2F";
+        else
+            nom += c;
+    }
+    return nom + ".png";
+}
+
+}  // namespace detail
+
+std::string generer_qr(const std::string& sku) {
+    return detail::ecrire_qr(sku, config::QR_DIR / detail::nom_image(sku));
+}
+
+std::string generer_qr_vente(std::int64_t sale_id) {
+    std::string id = std::to_string(sale_id);
+    return detail::ecrire_qr("VENTE-" + id, config::TICKETS_DIR / ("qr_vente_" + id + ".png"));
+}
+
+}  // namespace qr_generator
