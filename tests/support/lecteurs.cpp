@@ -28,8 +28,10 @@ std::vector<LignePdf> regrouper(std::vector<MotPdf> mots) {
             std::abs(ligne_de_base(lignes.back().mots.back()) - ligne_de_base(m)) > 0.5)
             lignes.emplace_back();
         auto& l = lignes.back();
-        if (!l.mots.empty())
-            l.texte += l.mots.back().espace_apres ? " " : "";
+        // A visible gap (or poppler's own space mark) separates two words.
+        if (!l.mots.empty() &&
+            (l.mots.back().espace_apres || m.gauche - l.mots.back().droite > 0.15 * m.taille))
+            l.texte += " ";
         l.texte += m.texte;
         l.mots.push_back(m);
     }
@@ -133,8 +135,8 @@ ImageGrise lire_gris(const fs::path& chemin) {
     return g;
 }
 
-std::vector<std::string> decoder_codes(const fs::path& png) {
-    ImageGrise g = lire_gris(png);
+namespace {
+std::vector<std::string> decoder(ImageGrise g) {
     std::vector<std::string> codes;
     if (g.pixels.empty())
         return codes;
@@ -146,6 +148,21 @@ std::vector<std::string> decoder_codes(const fs::path& png) {
         codes.push_back(s->get_type_name() + ":" + s->get_data());
     image.set_data(nullptr, 0);
     return codes;
+}
+}  // namespace
+
+std::vector<std::string> decoder_codes(const fs::path& png) {
+    return decoder(lire_gris(png));
+}
+
+std::vector<std::string> decoder_codes(const Rendu& rendu) {
+    ImageGrise g;
+    g.largeur = static_cast<unsigned>(rendu.largeur);
+    g.hauteur = static_cast<unsigned>(rendu.hauteur);
+    for (std::size_t i = 0; i < rendu.rvb.size(); i += 3)
+        g.pixels.push_back(static_cast<unsigned char>(
+            (rendu.rvb[i] * 299 + rendu.rvb[i + 1] * 587 + rendu.rvb[i + 2] * 114) / 1000));
+    return decoder(std::move(g));
 }
 
 }  // namespace test

@@ -62,6 +62,8 @@ Rendu rendre_page(const fs::path& chemin, int page = 0, double ppp = 72);
 // Symbols zbar finds in a picture: "EAN-13:4006381333931", "CODE-128:ACC-0001",
 // "QR-Code:VENTE-42".
 std::vector<std::string> decoder_codes(const fs::path& png);
+// The same on a rendered page (a code printed in a document).
+std::vector<std::string> decoder_codes(const Rendu& rendu);
 
 // Pixels of a picture as 8-bit grey, rows top to bottom.
 struct ImageGrise {

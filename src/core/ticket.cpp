@@ -1,0 +1,204 @@
+#include "core/ticket.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "config.h"
+#include "core/qr_generator.h"
+#include "core/sales.h"
+#include "erreurs.h"
+#include "pdf/canevas.h"
+#include "texte.h"
+
+namespace ticket {
+
+namespace detail {
+
+namespace {
+bool chiffres(std::string_view t, std::size_t pos, std::size_t n, int& out) {
+    if (pos + n > t.size())
+        return false;
+    out = 0;
+    for (std::size_t i = pos; i < pos + n; ++i) {
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+        out = out * 10 + (t[i] - '0');
+    }
+    return true;
+}
+
+bool date_valide(int an, int mois, int jour) {
+    static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (mois < 1 || mois > 12 || jour < 1)
+        return false;
+    bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
+    return jour <= JOURS[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
+}
+
+std::string deux(int v) {
+    return (v < 10 ? "0" : "") + std::to_string(v);
+}
+}  // namespace
+
+std::string date_fr(const std::optional<std::string>& iso) {
+    if (!iso)
+        return "";
+    const std::string& t = *iso;
+    int an, mois, jour, h = 0, mi = 0, s = 0;
+    // YYYY-MM-DD, optionally followed by T (or a space) and HH:MM, :SS, .fraction.
+    bool lu = t.size() >= 10 && chiffres(t, 0, 4, an) && t[4] == '-' && chiffres(t, 5, 2, mois) &&
+              t[7] == '-' && chiffres(t, 8, 2, jour) && date_valide(an, mois, jour);
+    if (lu && t.size() > 10) {
+        lu = t.size() >= 16 && (t[10] == 'T' || t[10] == ' ') && chiffres(t, 11, 2, h) &&
+             t[13] == ':' && chiffres(t, 14, 2, mi) && h <= 23 && mi <= 59;
+        if (lu && t.size() > 16) {
+            lu = t.size() >= 19 && t[16] == ':' && chiffres(t, 17, 2, s) && s <= 59;
+            if (lu && t.size() > 19) {
+                lu = t[19] == '.' && t.size() > 20;
+                for (std::size_t i = 20; lu && i < t.size(); ++i)
+                    lu = t[i] >= '0' && t[i] <= '9';
+            }
+        }
+    }
+    if (!lu)
+        return t;
+    return deux(jour) + "/" + deux(mois) + "/" + std::to_string(an) + " " + deux(h) + ":" +
+           deux(mi);
+}
+
+std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
+                          std::int64_t largeur_car) {
+    std::string droite = std::to_string(qte) + "x " + config::format_nombre(total);
+    auto place = largeur_car - static_cast<std::int64_t>(texte::longueur(droite)) - 1;
+    if (place < 0)
+        place = 0;
+    auto n = static_cast<std::size_t>(place);
+    std::string gauche = texte::tronquer(nom, n);
+    gauche.append(n - texte::longueur(gauche), ' ');
+    return gauche + " " + droite;
+}
+
+Geometrie geometrie(double largeur_mm) {
+    Geometrie g;
+    g.largeur = largeur_mm * pdf::MM;
+    g.marge = 3.0 * pdf::MM;
+    g.taille = largeur_mm >= 80 ? 8.0 : 7.0;
+    g.chasse = 0.6 * g.taille;  // every Courier glyph advances 600/1000 em
+    g.interligne = g.taille + 3.0;
+    // A hair of tolerance: a width that holds n characters exactly must give n.
+    g.caracteres =
+        static_cast<std::int64_t>(std::floor((g.largeur - 2 * g.marge) / g.chasse + 1e-9));
+    if (g.caracteres < 0)
+        g.caracteres = 0;
+    return g;
+}
+
+}  // namespace detail
+
+namespace {
+
+constexpr double HAUTEUR_LOGO_MM = 16.0, ELEMENT_LOGO_MM = 18.0;
+constexpr double COTE_QR_MM = 22.0, ELEMENT_QR_MM = 24.0;
+
+struct Element {
+    enum class Sorte { logo, qr, texte } sorte;
+    std::string contenu;  // the picture's path, or the line's text
+    bool gras = false;
+    bool centre = false;
+    double hauteur = 0;
+};
+
+}  // namespace
+
+std::string generer_ticket(std::int64_t sale_id) {
+    const sales::DetailVente detail = sales::detail_vente(sale_id);
+    if (!detail.vente)
+        throw ErreurMetier("Vente introuvable.");
+    const sales::Vente& vente = *detail.vente;
+    const detail::Geometrie g = detail::geometrie(static_cast<double>(config::LARGEUR_TICKET_MM));
+
+    std::vector<Element> elements;
+    auto ajouter_texte = [&](std::string txt = "", bool gras = false, bool centre = false) {
+        elements.push_back({Element::Sorte::texte, std::move(txt), gras, centre, g.interligne});
+    };
+    const std::string separateur(static_cast<std::size_t>(g.caracteres), '-');
+
+    std::error_code ec;
+    if (!config::LOGO_TICKET.empty() && std::filesystem::exists(config::LOGO_TICKET, ec))
+        elements.push_back({Element::Sorte::logo, config::LOGO_TICKET.string(), false, false,
+                            ELEMENT_LOGO_MM * pdf::MM});
+    ajouter_texte(texte::majuscules(config::NOM_BOUTIQUE), true, true);
+    if (!config::ADRESSE_BOUTIQUE.empty())
+        ajouter_texte(config::ADRESSE_BOUTIQUE, false, true);
+    if (!config::TEL_BOUTIQUE.empty())
+        ajouter_texte("Tel: " + config::TEL_BOUTIQUE, false, true);
+    ajouter_texte(separateur);
+    ajouter_texte("Ticket #" + std::to_string(vente.id));
+    ajouter_texte(detail::date_fr(vente.date));
+    if (vente.vendeur && !vente.vendeur->empty())
+        ajouter_texte("Vendeur: " + *vente.vendeur);
+    ajouter_texte(separateur);
+    for (const auto& l : detail.lignes)
+        ajouter_texte(detail::ligne_article(l.nom, l.quantite, l.sous_total, g.caracteres));
+    ajouter_texte(separateur);
+    std::string total = "TOTAL: " + config::format_prix(vente.total);
+    auto longueur = static_cast<std::int64_t>(texte::longueur(total));
+    if (longueur < g.caracteres)
+        total.insert(0, static_cast<std::size_t>(g.caracteres - longueur), ' ');
+    ajouter_texte(total, true, false);
+    ajouter_texte("Paiement: " + vente.mode_paiement);
+    ajouter_texte(separateur);
+    if (config::QR_VENTE_SUR_TICKET) {
+        try {
+            std::string qr = qr_generator::generer_qr_vente(vente.id);
+            elements.push_back({Element::Sorte::qr, qr, false, false, ELEMENT_QR_MM * pdf::MM});
+            ajouter_texte("Réf. ticket : VENTE-" + std::to_string(vente.id), false, true);
+            ajouter_texte(separateur);
+        } catch (const std::exception&) {
+            // the receipt goes out without its QR block
+        }
+    }
+    if (!config::PIED_TICKET.empty())
+        ajouter_texte(config::PIED_TICKET, false, true);
+    ajouter_texte();
+
+    double hauteur = 2 * g.marge;
+    for (const auto& e : elements)
+        hauteur += e.hauteur;
+
+    const auto chemin = config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) + ".pdf");
+    pdf::Canevas c(chemin, g.largeur, hauteur);
+    const double milieu = g.largeur / 2;
+    double y = hauteur - g.marge;
+    for (const auto& e : elements) {
+        switch (e.sorte) {
+            case Element::Sorte::logo:
+                try {
+                    double h = HAUTEUR_LOGO_MM * pdf::MM;
+                    c.image(e.contenu, g.marge, y - h, g.largeur - 2 * g.marge, h,
+                            pdf::Cadrage::centre);
+                } catch (const std::exception&) {
+                    // an unreadable logo leaves its band blank
+                }
+                break;
+            case Element::Sorte::qr:
+                try {
+                    double cote = COTE_QR_MM * pdf::MM;
+                    c.image(e.contenu, milieu - cote / 2, y - cote, cote, cote);
+                } catch (const std::exception&) {
+                }
+                break;
+            case Element::Sorte::texte:
+                c.police(e.gras ? "Courier-Bold" : "Courier", g.taille);
+                if (e.centre)
+                    c.texte_centre(milieu, y - g.taille, e.contenu);
+                else
+                    c.texte(g.marge, y - g.taille, e.contenu);
+                break;
+        }
+        y -= e.hauteur;
+    }
+    return c.enregistrer();
+}
+
+}  // namespace ticket

@@ -1,0 +1,259 @@
+#include "core/ticket.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "config.h"
+#include "core/sales.h"
+#include "database/models.h"
+#include "erreurs.h"
+#include "horloge.h"
+#include "pdf/haru.h"
+#include "support/lecteurs.h"
+#include "support/maison.h"
+#include "texte.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ticket::detail::geometrie;
+using ticket::detail::ligne_article;
+
+TEST(Ticket, GeometrieDesDeuxRouleaux) {
+    auto g58 = geometrie(58), g80 = geometrie(80);
+    EXPECT_NEAR(g58.largeur, 164.41, 0.005);
+    EXPECT_NEAR(g58.marge, 8.50, 0.005);
+    EXPECT_EQ(g58.taille, 7);
+    EXPECT_NEAR(g58.chasse, 4.2, 1e-12);
+    EXPECT_EQ(g58.caracteres, 35);
+    EXPECT_EQ(g58.interligne, 10);
+    EXPECT_NEAR(g80.largeur, 226.77, 0.005);
+    EXPECT_EQ(g80.taille, 8);
+    EXPECT_EQ(g80.caracteres, 43);
+    EXPECT_EQ(g80.interligne, 11);
+}
+
+TEST(Ticket, LigneArticleCompteLesCaracteresPasLesOctets) {
+    config::valeurs_par_defaut();
+    struct Cas {
+        std::string nom;
+        std::int64_t qte;
+        double total;
+        std::int64_t largeur;
+        std::string attendu;
+    } cas[] = {
+        {"Câble USB-C 1 m", 2, 3000, 35, "Câble USB-C 1 m" + std::string(11, ' ') + " 2x 3 000"},
+        {"Étui cuir très élégant pour téléphone XL", 1, 12500, 35,
+         "Étui cuir très élégant po 1x 12 500"},
+        {"Écouteurs sans fil Bluetooth 5.3 noirs", 1, 1500, 35,
+         "Écouteurs sans fil Bluetoo 1x 1 500"},  // 40 characters cut to 26
+        {"Coque", 10, 25000, 43, "Coque" + std::string(27, ' ') + " 10x 25 000"},
+        {"Coque", 1, 500, 6, " 1x 500"},  // no room: the right part stays whole
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.nom);
+        EXPECT_EQ(ligne_article(c.nom, c.qte, c.total, c.largeur), c.attendu);
+    }
+    EXPECT_EQ(texte::longueur(ligne_article("Câble USB-C 1 m", 2, 3000, 35)), 35u);
+}
+
+TEST(Ticket, DateFrancaise) {
+    using ticket::detail::date_fr;
+    EXPECT_EQ(date_fr("2024-05-01T14:03:09"), "01/05/2024 14:03");
+    EXPECT_EQ(date_fr("2024-12-31 23:59:59"), "31/12/2024 23:59");
+    EXPECT_EQ(date_fr("2024-02-29T00:00:00.250"), "29/02/2024 00:00");
+    EXPECT_EQ(date_fr("2024-05-01"), "01/05/2024 00:00");
+    EXPECT_EQ(date_fr("hier soir"), "hier soir");
+    EXPECT_EQ(date_fr("2023-02-29T10:00:00"), "2023-02-29T10:00:00");
+    EXPECT_EQ(date_fr("2024-05-01T25:00:00"), "2024-05-01T25:00:00");
+    EXPECT_EQ(date_fr("2024-05-01T14:03:09Zx"), "2024-05-01T14:03:09Zx");
+    EXPECT_EQ(date_fr(""), "");
+    EXPECT_EQ(date_fr(std::nullopt), "");
+}
+
+// The receipt of the edge-case list: 58 mm, address and telephone, a seller, two
+// article lines, the QR block and a footer.
+class Recu : public test::AvecBase {
+protected:
+    Recu() {
+        horloge::fixer("2024-05-01T14:03:09");
+        config::NOM_BOUTIQUE = "Ma Boutique Étoile";
+        config::ADRESSE_BOUTIQUE = "12 rue du Marché, Dakar";
+        config::TEL_BOUTIQUE = "77 000 00 00";
+        config::PIED_TICKET = "Merci de votre visite !";
+        auto cable =
+            models::creer_produit("Câble USB-C 1 m", std::nullopt, "", "", 900, 1500, 10).first;
+        auto coque = models::creer_produit("Coque", std::nullopt, "", "", 1000, 3000, 10).first;
+        vente =
+            sales::finaliser_vente({{cable, 2, 1500}, {coque, 1, 3000}}, "Espèces", "alice").first;
+    }
+
+    test::PagePdf page(const std::string& chemin) {
+        auto pages = test::lire_pdf(chemin);
+        EXPECT_EQ(pages.size(), 1u);
+        return pages.empty() ? test::PagePdf{} : pages[0];
+    }
+
+    static std::vector<std::string> textes(const test::PagePdf& p) {
+        std::vector<std::string> t;
+        for (const auto& l : p.lignes)
+            t.push_back(l.texte);
+        return t;
+    }
+
+    std::int64_t vente = 0;
+};
+
+const std::string SEP(35, '-');
+
+TEST_F(Recu, Complet58mm) {
+    auto chemin = ticket::generer_ticket(vente);
+    EXPECT_EQ(chemin,
+              (config::TICKETS_DIR / ("ticket_" + std::to_string(vente) + ".pdf")).string());
+    auto p = page(chemin);
+    EXPECT_NEAR(p.largeur, 164.41, 0.01);
+    EXPECT_NEAR(p.hauteur, 265.04, 0.01);  // 6 mm + 24 mm + 18 lines of 10 pt
+
+    const std::string id = std::to_string(vente);
+    // poppler merges the padding blanks of a line into one space
+    std::vector<std::string> attendu = {"MA BOUTIQUE ÉTOILE",
+                                        "12 rue du Marché, Dakar",
+                                        "Tel: 77 000 00 00",
+                                        SEP,
+                                        "Ticket #" + id,
+                                        "01/05/2024 14:03",
+                                        "Vendeur: alice",
+                                        SEP,
+                                        "Câble USB-C 1 m 2x 3 000",
+                                        "Coque 1x 3 000",
+                                        SEP,
+                                        "TOTAL: 6 000 FCFA",
+                                        "Paiement: Espèces",
+                                        SEP,
+                                        "Réf. ticket : VENTE-" + id,
+                                        SEP,
+                                        "Merci de votre visite !"};
+    EXPECT_EQ(textes(p), attendu);
+
+    const double milieu = 164.41 / 2, marge = 3 * pdf::MM, haut = 265.04 - marge;
+    const double apres_qr = 24 * pdf::MM;
+    for (std::size_t i = 0; i < p.lignes.size(); ++i) {
+        SCOPED_TRACE(p.lignes[i].texte);
+        const auto& l = p.lignes[i];
+        const auto& mot = l.mots.front();
+        double y = haut - 10.0 * static_cast<double>(i) - 7 - (i >= 14 ? apres_qr : 0);
+        EXPECT_NEAR(test::ligne_de_base(mot), y, 0.01);
+        EXPECT_DOUBLE_EQ(mot.taille, 7);
+        bool gras = i == 0 || i == 11, centre = i <= 2 || i == 14 || i == 16;
+        EXPECT_EQ(mot.police, gras ? "Courier-Bold" : "Courier");
+        if (centre) {
+            EXPECT_NEAR(l.centre(), milieu, 0.01);
+        } else if (i != 11) {
+            EXPECT_NEAR(l.gauche(), marge, 0.01);
+        }
+    }
+    // The amounts end at the right margin; the total is pushed there by 18 blanks.
+    const double droite = marge + 35 * 4.2;
+    EXPECT_NEAR(p.lignes[8].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[9].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[11].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[11].gauche(), marge + 18 * 4.2, 0.01);
+    EXPECT_NEAR(p.lignes[8].mots[4].gauche, marge + 27 * 4.2, 0.01) << "2x after 26 + 1 chars";
+
+    // The QR code, 22 mm square, centred under the separator, reads back.
+    auto rendu = test::rendre_page(chemin, 0, 300);
+    double qr_haut = haut - 14 * 10.0, cote = 22 * pdf::MM;
+    auto noir = [&](double x, double y) { return rendu.au_point(x, y).r < 128; };
+    EXPECT_TRUE(noir(milieu - cote / 2 + 2 * cote / 25 + 1, qr_haut - 2 * cote / 25 - 1));
+    EXPECT_FALSE(noir(milieu - cote / 2 + 1, qr_haut - 1)) << "white border";
+    EXPECT_EQ(test::decoder_codes(rendu), std::vector<std::string>{"QR-Code:VENTE-" + id});
+}
+
+TEST_F(Recu, LogoEnTeteDansUneBandeDe18mm) {
+    test::ecrire_png_essai(config::LOGO_TICKET, 60, 20, test::SortePng::rvba8,
+                           [](unsigned, unsigned) {
+                               return test::Rvba{0, 0, 200, 255};
+                           });
+    auto chemin = ticket::generer_ticket(vente);
+    auto p = page(chemin);
+    EXPECT_NEAR(p.hauteur, 265.04 + 18 * pdf::MM, 0.01);
+    EXPECT_EQ(p.lignes.front().texte, "MA BOUTIQUE ÉTOILE");
+    const double marge = 3 * pdf::MM, haut = p.hauteur - marge;
+    EXPECT_NEAR(test::ligne_de_base(p.lignes.front().mots[0]), haut - 18 * pdf::MM - 7, 0.01);
+    // 60 x 20 fitted in 147.4 x 45.35: 136 x 45.35 centred.
+    auto rendu = test::rendre_page(chemin, 0, 144);
+    auto bleu = [&](double x, double y) {
+        return rendu.au_point(x, y).b > 150 && rendu.au_point(x, y).r < 50;
+    };
+    EXPECT_TRUE(bleu(164.41 / 2, haut - 8 * pdf::MM));
+    EXPECT_TRUE(bleu(16, haut - 8 * pdf::MM));
+    EXPECT_FALSE(bleu(10, haut - 8 * pdf::MM));
+    EXPECT_FALSE(bleu(164.41 / 2, haut - 16 * pdf::MM - 1));
+}
+
+TEST_F(Recu, LogoQuiNEstPasUneImageLaisseSaBandeVide) {
+    std::ofstream(config::LOGO_TICKET) << "pas une image";
+    auto p = page(ticket::generer_ticket(vente));
+    EXPECT_NEAR(p.hauteur, 265.04 + 18 * pdf::MM, 0.01);
+    EXPECT_EQ(p.lignes.size(), 17u);
+}
+
+TEST_F(Recu, SansQrLaPageRaccourcit) {
+    const double sans_bloc = 265.04 - 24 * pdf::MM - 2 * 10;
+    config::QR_VENTE_SUR_TICKET = false;
+    auto p = page(ticket::generer_ticket(vente));
+    EXPECT_NEAR(p.hauteur, sans_bloc, 0.01);
+    EXPECT_EQ(p.lignes.size(), 15u);
+    EXPECT_EQ(p.lignes[13].texte, SEP);
+    EXPECT_EQ(p.lignes[14].texte, "Merci de votre visite !");
+
+    // The QR picture cannot be written (a folder holds its name): same receipt.
+    config::QR_VENTE_SUR_TICKET = true;
+    fs::create_directories(config::TICKETS_DIR / ("qr_vente_" + std::to_string(vente) + ".png") /
+                           "x");
+    auto q = page(ticket::generer_ticket(vente));
+    EXPECT_NEAR(q.hauteur, sans_bloc, 0.01);
+    EXPECT_EQ(textes(q), textes(p));
+}
+
+TEST_F(Recu, SansVendeurNiPiedMaisAvecLaDerniereLigneVide) {
+    auto id = models::produit_par_sku("ACC-0002")->id;
+    auto seule = sales::finaliser_vente({{id, 1, 3000}}, "Carte").first;
+    config::PIED_TICKET = "";
+    config::ADRESSE_BOUTIQUE = "";
+    config::TEL_BOUTIQUE = "";
+    auto p = page(ticket::generer_ticket(seule));
+    auto t = textes(p);
+    EXPECT_EQ(std::count_if(t.begin(), t.end(), [](auto& s) { return s.rfind("Vendeur", 0) == 0; }),
+              0);
+    EXPECT_EQ(t.back(), SEP);
+    // name, sep, ticket, date, sep, 1 line, sep, total, payment, sep, ref, sep, empty: 13
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 13 * 10, 0.01);
+}
+
+TEST_F(Recu, Rouleau80mm) {
+    config::LARGEUR_TICKET_MM = 80;
+    auto p = page(ticket::generer_ticket(vente));
+    EXPECT_NEAR(p.largeur, 226.77, 0.01);
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 18 * 11, 0.01);
+    EXPECT_EQ(p.lignes[3].texte, std::string(43, '-'));
+    EXPECT_DOUBLE_EQ(p.lignes[3].mots[0].taille, 8);
+    EXPECT_NEAR(p.lignes[11].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);
+}
+
+TEST_F(Recu, ReimpressionMemeFichierEtVenteInconnueNEcritRien) {
+    auto premier = ticket::generer_ticket(vente);
+    EXPECT_EQ(ticket::generer_ticket(vente), premier);
+    fs::remove_all(config::TICKETS_DIR);
+    fs::create_directories(config::TICKETS_DIR);
+    try {
+        ticket::generer_ticket(vente + 100);
+        ADD_FAILURE() << "no error";
+    } catch (const ErreurMetier& e) {
+        EXPECT_STREQ(e.what(), "Vente introuvable.");
+    }
+    EXPECT_TRUE(fs::is_empty(config::TICKETS_DIR));
+}
+
+}  // namespace
