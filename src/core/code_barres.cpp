@@ -19,6 +19,8 @@ namespace qr_generator {
 
 namespace detail {
 
+std::vector<std::string> BIBLIOTHEQUES_ZINT = {POS_ZINT_SONAME, "libzint.so"};
+
 int pixels_mm(double mm) {
     return static_cast<int>(std::lround(mm * PPP / 25.4));
 }

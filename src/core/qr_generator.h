@@ -62,7 +62,7 @@ std::string nom_image(const std::string& sku);
 
 // The barcode renderer: the libraries tried in order (tests put a missing one here),
 // and the component named in the error.
-inline std::vector<std::string> BIBLIOTHEQUES_ZINT = {POS_ZINT_SONAME, "libzint.so"};
+extern std::vector<std::string> BIBLIOTHEQUES_ZINT;  // the soname built against, then libzint.so
 inline const std::string COMPOSANT_ZINT = "libzint";
 
 // Barcode picture geometry, at PPP dots per inch.
