@@ -61,9 +61,18 @@ HPDF_Font DocumentHaru::police(std::string_view nom) {
 HPDF_Image DocumentHaru::image_png(const std::filesystem::path& chemin) {
     if (auto it = m_images.find(chemin.string()); it != m_images.end())
         return it->second;
-    std::vector<std::uint8_t> png = encoder_png(lire_png(chemin));
-    HPDF_Image img =
-        HPDF_LoadPngImageFromMem(doc(), png.data(), static_cast<HPDF_UINT>(png.size()));
+    const Pixels px = lire_png(chemin);
+    HPDF_Image img = nullptr;
+    if (px.format == FormatPixels::rvba) {
+        // Transparency: libharu builds the soft mask from a plain PNG of the pixels.
+        std::vector<std::uint8_t> png = encoder_png(px);
+        img = HPDF_LoadPngImageFromMem(doc(), png.data(), static_cast<HPDF_UINT>(png.size()));
+    } else {
+        // Opaque: the samples as they are, without a PNG round trip.
+        img = HPDF_LoadRawImageFromMem(
+            doc(), px.octets.data(), px.largeur, px.hauteur,
+            px.format == FormatPixels::gris ? HPDF_CS_DEVICE_GRAY : HPDF_CS_DEVICE_RGB, 8);
+    }
     if (m_etat->code != HPDF_OK || !img) {
         *m_etat = Etat{};
         HPDF_ResetError(doc());
