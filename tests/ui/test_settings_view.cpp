@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
 #include "config.h"
+#include "core/sales.h"
 #include "core/settings.h"
+#include "core/ticket.h"
+#include "database/models.h"
+#include "support/lecteurs.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/login_view.h"
@@ -129,6 +133,22 @@ TEST_F(EcranReglages, EnregistrerStockeEtAppliqueAussitot) {
     // The entries keep what was typed.
     EXPECT_EQ(entree("nom_boutique")->text(), "  Chez Awa  ");
     EXPECT_EQ(entree("devise")->text(), "  ");
+
+    // The next receipt: new name, no address line, the trimmed telephone, two decimals,
+    // the 80 mm roll.
+    auto [produit, sku] = models::creer_produit("Coque", std::nullopt, "", "", 500, 1500, 3);
+    auto [vente, total] = sales::finaliser_vente({{produit, 1, 1500}});
+    auto pages = test::lire_pdf(ticket::generer_ticket(vente));
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_NEAR(pages[0].largeur, 80 / 25.4 * 72, 0.5);
+    std::vector<std::string> textes;
+    for (const auto& l : pages[0].lignes)
+        textes.push_back(l.texte);
+    ASSERT_GE(textes.size(), 2u);
+    EXPECT_EQ(textes[0], "CHEZ AWA");
+    EXPECT_EQ(textes[1], "Tel: 77 000 00 00");
+    EXPECT_THAT(textes, ::testing::Contains("TOTAL: 1 500.00 FCFA"));
+    EXPECT_THAT(textes, ::testing::Contains("À bientôt !"));
 
     // The next login window shows the new name.
     LoginWindow suivante;
