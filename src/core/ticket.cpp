@@ -124,7 +124,7 @@ std::string generer_ticket(std::int64_t sale_id) {
     const std::string separateur(static_cast<std::size_t>(g.caracteres), '-');
 
     std::error_code ec;
-    if (!config::LOGO_TICKET.empty() && std::filesystem::exists(config::LOGO_TICKET, ec))
+    if (!config::LOGO_TICKET.empty() && std::filesystem::is_regular_file(config::LOGO_TICKET, ec))
         elements.push_back({Element::Sorte::logo, config::LOGO_TICKET.string(), false, false,
                             ELEMENT_LOGO_MM * pdf::MM});
     ajouter_texte(texte::majuscules(config::NOM_BOUTIQUE), true, true);
@@ -154,7 +154,7 @@ std::string generer_ticket(std::int64_t sale_id) {
             elements.push_back({Element::Sorte::qr, qr, false, false, ELEMENT_QR_MM * pdf::MM});
             ajouter_texte("Réf. ticket : VENTE-" + std::to_string(vente.id), false, true);
             ajouter_texte(separateur);
-        } catch (const std::exception&) {
+        } catch (...) {
             // the receipt goes out without its QR block
         }
     }
