@@ -22,7 +22,8 @@ LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies)
 
     empiler(pile, new Libelle(this, QStringLiteral("Type d'étiquette"), 14, true), vertical(18, 6),
             Placement::centre);
-    segment_format = new BoutonSegmente(this, QStringLiteral("QR code"), QStringLiteral("Code-barres"));
+    segment_format =
+        new BoutonSegmente(this, QStringLiteral("QR code"), QStringLiteral("Code-barres"));
     segment_format->setObjectName("segment_format");
     empiler(pile, segment_format, cotes(20, 20), Placement::remplir);
 
@@ -40,8 +41,9 @@ LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies)
     boutons->addStretch(1);
     bouton_imprimer = new Bouton(rang, QStringLiteral("Imprimer"), [this] { imprimer(); });
     bouton_imprimer->setObjectName("bouton_imprimer");
-    bouton_annuler = (new Bouton(rang, QStringLiteral("Annuler"), [this] { fermer(); }))
-                         ->couleurs("gray40", "gray30");
+    bouton_annuler = (new Bouton(rang, QStringLiteral("Annuler"), [this] {
+                         fermer();
+                     }))->couleurs("gray40", "gray30");
     bouton_annuler->setObjectName("bouton_annuler");
     boutons->addWidget(bouton_imprimer);
     boutons->addSpacing(8);
@@ -56,7 +58,7 @@ LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies)
 void LabelFormatDialog::imprimer() {
     std::string format =
         segment_format->valeur() == QStringLiteral("Code-barres") ? "barcode" : "qr";
-    std::int64_t copies = entree_copies ? detail::lire_copies(entree_copies->texte()) : 1;
+    std::int64_t copies = entree_copies ? ui::detail::lire_copies(entree_copies->texte()) : 1;
     resultat = std::make_pair(format, copies);
     fermer();
 }

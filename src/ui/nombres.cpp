@@ -52,8 +52,8 @@ std::string ecrire_decimal(double valeur) {
         return std::isnan(valeur) ? "nan" : (valeur > 0 ? "inf" : "-inf");
     // Shortest digits that read back, in scientific form: [-]d[.ddd]e±XX.
     char tampon[64];
-    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, valeur,
-                                   std::chars_format::scientific);
+    auto [fin, ec] =
+        std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::scientific);
     std::string sci(tampon, fin);
     std::string signe;
     if (sci.front() == '-') {
@@ -71,7 +71,7 @@ std::string ecrire_decimal(double valeur) {
         std::string r = signe + chiffres.substr(0, 1);
         if (n > 1)
             r += "." + chiffres.substr(1);
-        char exp[8];
+        char exp[16];
         std::snprintf(exp, sizeof exp, "e%c%02d", exposant < 0 ? '-' : '+', std::abs(exposant));
         return r + exp;
     }

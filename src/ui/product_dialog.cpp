@@ -23,8 +23,9 @@ QString qs(const std::optional<std::string>& s) {
 
 ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p,
                              std::function<void()> apres)
-    : Dialogue(parent, p ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"),
-               440, 560),
+    : Dialogue(parent,
+               p ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), 440,
+               560),
       produit(std::move(p)),
       on_save(std::move(apres)) {
     setObjectName("dialogue_produit");
@@ -79,11 +80,11 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p,
     auto* rang = new Cadre(this);
     auto* boutons = rangee(rang);
     boutons->addStretch(1);
-    bouton_enregistrer =
-        new Bouton(rang, QStringLiteral("Enregistrer"), [this] { enregistrer(); });
+    bouton_enregistrer = new Bouton(rang, QStringLiteral("Enregistrer"), [this] { enregistrer(); });
     bouton_enregistrer->setObjectName("bouton_enregistrer");
-    bouton_annuler = (new Bouton(rang, QStringLiteral("Annuler"), [this] { fermer(); }))
-                         ->couleurs("gray40", "gray30");
+    bouton_annuler = (new Bouton(rang, QStringLiteral("Annuler"), [this] {
+                         fermer();
+                     }))->couleurs("gray40", "gray30");
     bouton_annuler->setObjectName("bouton_annuler");
     boutons->addWidget(bouton_enregistrer);
     boutons->addSpacing(8);
@@ -159,13 +160,13 @@ void ProductDialog::enregistrer() {
 }
 
 void ProductDialog::creer(const std::string& nom, std::optional<std::int64_t> category_id,
-                          const std::string& marque, const std::string& modele,
-                          double prix_achat, double prix_vente, std::int64_t seuil,
+                          const std::string& marque, const std::string& modele, double prix_achat,
+                          double prix_vente, std::int64_t seuil,
                           const std::optional<std::string>& code) {
     // An unreadable initial quantity is no error: the product starts empty.
     std::int64_t quantite = nombres::lire_entier(lu("quantite")).valeur.value_or(0);
-    auto [id, sku] = models::creer_produit(nom, category_id, marque, modele, prix_achat,
-                                           prix_vente, quantite, seuil, std::nullopt, code);
+    auto [id, sku] = models::creer_produit(nom, category_id, marque, modele, prix_achat, prix_vente,
+                                           quantite, seuil, std::nullopt, code);
     models::maj_qr_path(id, qr_generator::generer_qr(sku));
     boites::information(this, QStringLiteral("Créé"),
                         QStringLiteral("Produit créé.\nSKU : %1\nQR code généré.").arg(qs(sku)));

@@ -48,17 +48,16 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
 
     auto* outils = new Cadre(this);
     auto* rang_outils = rangee(outils);
-    entree_recherche =
-        new Entree(outils, QStringLiteral("Rechercher (nom, SKU, marque, modèle)…"));
+    entree_recherche = new Entree(outils, QStringLiteral("Rechercher (nom, SKU, marque, modèle)…"));
     entree_recherche->setObjectName("entree_recherche");
     rang_outils->addWidget(entree_recherche, 1);
     rang_outils->addSpacing(8);
-    bouton_nouveau = bouton(outils, rang_outils, "bouton_nouveau",
-                            QStringLiteral("＋ Nouveau produit"), 160, [this] { nouveau_produit(); });
-    bouton_toutes_etiquettes =
-        bouton(outils, rang_outils, "bouton_toutes_etiquettes",
-               QStringLiteral("🖨 Imprimer toutes les étiquettes"), 220,
-               [this] { imprimer_toutes_etiquettes(); });
+    bouton_nouveau =
+        bouton(outils, rang_outils, "bouton_nouveau", QStringLiteral("＋ Nouveau produit"), 160,
+               [this] { nouveau_produit(); });
+    bouton_toutes_etiquettes = bouton(outils, rang_outils, "bouton_toutes_etiquettes",
+                                      QStringLiteral("🖨 Imprimer toutes les étiquettes"), 220,
+                                      [this] { imprimer_toutes_etiquettes(); });
     placer(g, outils, 1, 0, vertical(6, 6));
 
     auto* cadre = new Cadre(this, Cadre::Fond::cadre);
@@ -84,10 +83,12 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     auto* rang_actions = rangee(actions);
     bouton_modifier = bouton(actions, rang_actions, "bouton_modifier", QStringLiteral("Modifier"),
                              110, [this] { modifier(); });
-    bouton_entree_stock = bouton(actions, rang_actions, "bouton_entree_stock",
-                                 QStringLiteral("＋ Entrée stock"), 130, [this] { entree_stock(); });
-    bouton_etiquette = bouton(actions, rang_actions, "bouton_etiquette",
-                              QStringLiteral("🖨 Étiquette"), 130, [this] { imprimer_etiquette(); });
+    bouton_entree_stock =
+        bouton(actions, rang_actions, "bouton_entree_stock", QStringLiteral("＋ Entrée stock"), 130,
+               [this] { entree_stock(); });
+    bouton_etiquette =
+        bouton(actions, rang_actions, "bouton_etiquette", QStringLiteral("🖨 Étiquette"), 130,
+               [this] { imprimer_etiquette(); });
     bouton_supprimer = bouton(actions, rang_actions, "bouton_supprimer",
                               QStringLiteral("Supprimer"), 110, [this] { supprimer(); });
     bouton_supprimer->couleurs("#b54343", "#933333");
@@ -101,7 +102,8 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
 
 void ProductsView::charger() {
     table->vider();
-    for (const models::Produit& p : models::lister_produits(texte::trim(entree_recherche->texte()))) {
+    for (const models::Produit& p :
+         models::lister_produits(texte::trim(entree_recherche->texte()))) {
         QStringList valeurs{qs(p.sku),
                             qs(p.nom),
                             qs(p.categorie),
@@ -112,7 +114,7 @@ void ProductsView::charger() {
                             QString::number(p.quantite),
                             QString::number(p.seuil_alerte)};
         std::vector<std::string> tags;
-        if (detail::en_alerte(p))
+        if (ui::detail::en_alerte(p))
             tags.push_back("alerte");
         table->inserer(std::to_string(p.id), valeurs, tags);
     }
@@ -174,7 +176,8 @@ void ProductsView::supprimer() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    if (!boites::oui_non(this, QStringLiteral("Confirmer"), QStringLiteral("Supprimer ce produit ?")))
+    if (!boites::oui_non(this, QStringLiteral("Confirmer"),
+                         QStringLiteral("Supprimer ce produit ?")))
         return;
     models::supprimer_produit(*id);
     charger();

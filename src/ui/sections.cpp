@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/products_view.h"
 #include "ui/settings_view.h"
 #include "ui/users_view.h"
 
@@ -25,6 +26,7 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
+        {"produits", sans_utilisateur<ProductsView>},
         {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
     };

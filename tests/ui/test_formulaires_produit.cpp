@@ -1,0 +1,291 @@
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QPointer>
+
+#include "config.h"
+#include "horloge.h"
+#include "core/inventory.h"
+#include "support/lecteurs.h"
+#include "ui/essais_produits.h"
+#include "ui/label_format_dialog.h"
+#include "ui/nombres.h"
+#include "ui/product_dialog.h"
+
+using namespace test;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ui::LabelFormatDialog;
+using ui::ProductDialog;
+namespace nombres = ui::nombres;
+
+// --- Numbers in entries ------------------------------------------------------------
+
+TEST(NombresSaisis, PrixEcritsCourtsAvecUnPoint) {
+    const std::pair<double, const char*> cas[] = {
+        {1500.0, "1500.0"},
+        {12.5, "12.5"},
+        {0.0, "0.0"},
+        {0.1, "0.1"},
+        {-3.25, "-3.25"},
+        {1e16, "1e+16"},
+        {1e-5, "1e-05"},
+        {0.0001, "0.0001"},
+        {123456789012345.6, "123456789012345.6"},
+        {2.0 / 3, "0.6666666666666666"},
+    };
+    for (const auto& [v, texte] : cas) {
+        EXPECT_EQ(nombres::ecrire_decimal(v), texte);
+        // What is written reads back to the same number.
+        EXPECT_EQ(nombres::lire_decimal(nombres::ecrire_decimal(v)), v) << texte;
+    }
+}
+
+TEST(NombresSaisis, DecimauxPointEtExposantPasDeVirgule) {
+    EXPECT_EQ(nombres::lire_decimal(" 12.5 "), 12.5);
+    EXPECT_EQ(nombres::lire_decimal("-3"), -3.0);
+    EXPECT_EQ(nombres::lire_decimal("1e3"), 1000.0);
+    EXPECT_EQ(nombres::lire_decimal("+.5"), 0.5);
+    for (const char* refuse : {"12,5", "abc", "", "1 500", "inf", "nan", "1e999", "0x10", "1e"})
+        EXPECT_EQ(nombres::lire_decimal(refuse), std::nullopt) << refuse;
+}
+
+TEST(NombresSaisis, EntiersSigneEtBlancsSeulement) {
+    EXPECT_EQ(nombres::lire_entier(" +5 ").valeur, 5);
+    EXPECT_EQ(nombres::lire_entier("-3").valeur, -3);
+    EXPECT_EQ(nombres::lire_entier("-9223372036854775808").valeur, INT64_MIN);
+    EXPECT_EQ(nombres::lire_entier("5.0").raison, "« 5.0 » n'est pas un nombre entier.");
+    EXPECT_EQ(nombres::lire_entier(" abc ").raison, "« abc » n'est pas un nombre entier.");
+    EXPECT_EQ(nombres::lire_entier("99999999999999999999").raison,
+              "« 99999999999999999999 » est un nombre trop grand.");
+    for (const char* refuse : {"", "+", "1e3", "5 5"})
+        EXPECT_EQ(nombres::lire_entier(refuse).valeur, std::nullopt) << refuse;
+}
+
+// --- ProductDialog -----------------------------------------------------------------
+
+namespace {
+
+class FormulaireProduit : public AvecCatalogue {
+protected:
+    void TearDown() override {
+        if (auto* d = formulaire())
+            d->close();
+        liberer_dialogues();
+    }
+    int sauvegardes = 0;
+    ProductDialog* nouveau() {
+        new ProductDialog(nullptr, std::nullopt, [this] { ++sauvegardes; });
+        return formulaire();
+    }
+};
+
+}  // namespace
+
+TEST_F(FormulaireProduit, CreationAvecStockInitialEtQr) {
+    horloge::fixer("2026-03-02T10:15:00");
+    ProductDialog* d = nouveau();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Nouveau produit");
+    EXPECT_EQ(d->size(), QSize(440, 560));
+    EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(champ(d, "prix_achat")->text(), "0");
+    EXPECT_EQ(champ(d, "quantite")->text(), "0");
+    EXPECT_EQ(champ(d, "seuil_alerte")->text(), "5");
+    EXPECT_EQ(d->menu_categorie->valeur(), "Autres");  // first by name
+
+    remplir(d, "nom", "  Coque silicone A54 ");
+    d->menu_categorie->choisir("Coques");
+    remplir(d, "marque", "Acme");
+    remplir(d, "code_barres", " 4006381333931 ");
+    remplir(d, "prix_achat", "1200.5");
+    remplir(d, "prix_vente", "2500");
+    remplir(d, "quantite", "3");
+    QPointer<ProductDialog> garde(d);
+    cliquer(d, "bouton_enregistrer");
+
+    EXPECT_THAT(textes(), ElementsAre("Créé | Produit créé.\nSKU : ACC-0001\nQR code généré."));
+    EXPECT_EQ(sauvegardes, 1);
+    liberer_dialogues();
+    EXPECT_TRUE(garde.isNull());  // closed and gone
+
+    auto p = models::produit_par_sku("ACC-0001");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->nom, "Coque silicone A54");
+    EXPECT_EQ(p->categorie, "Coques");
+    EXPECT_EQ(p->marque, "Acme");
+    EXPECT_EQ(p->code_barres, "4006381333931");
+    EXPECT_EQ(p->prix_achat, 1200.5);
+    EXPECT_EQ(p->prix_vente, 2500);
+    EXPECT_EQ(p->quantite, 3);
+    EXPECT_EQ(p->seuil_alerte, 5);
+    auto mvts = inventory::historique_mouvements(p->id);
+    ASSERT_EQ(mvts.size(), 1u);
+    EXPECT_EQ(mvts[0].type, "entree");
+    EXPECT_EQ(mvts[0].quantite, 3);
+    EXPECT_EQ(mvts[0].motif, "Stock initial");
+    ASSERT_TRUE(p->qr_path);
+    EXPECT_EQ(fs::path(*p->qr_path), config::QR_DIR / "ACC-0001.png");
+    EXPECT_THAT(decoder_codes(*p->qr_path), ElementsAre("QR-Code:ACC-0001"));
+}
+
+TEST_F(FormulaireProduit, ValeursParDefautDesChampsVides) {
+    ProductDialog* d = nouveau();
+    remplir(d, "nom", "Câble USB-C");
+    remplir(d, "prix_achat", "");
+    remplir(d, "prix_vente", " ");
+    remplir(d, "seuil_alerte", "");
+    remplir(d, "quantite", "trois");  // unreadable: no error, no stock
+    cliquer(d, "bouton_enregistrer");
+    textes();
+    auto p = models::produit_par_sku("ACC-0001");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->prix_achat, 0);
+    EXPECT_EQ(p->prix_vente, 0);
+    EXPECT_EQ(p->seuil_alerte, 5);
+    EXPECT_EQ(p->quantite, 0);
+    EXPECT_EQ(p->code_barres, std::nullopt);
+    EXPECT_EQ(nb_mouvements(p->id), 0);
+}
+
+TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
+    struct Cas {
+        const char* nom;
+        const char* prix_achat;
+        const char* prix_vente;
+        const char* seuil;
+        const char* attendu;
+    };
+    const std::string chiffres = "Erreur | Vérifiez les valeurs numériques (prix, seuil).";
+    const Cas cas[] = {
+        {"", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
+        {"   ", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
+        {"Coque", "1200,5", "0", "5", chiffres.c_str()},
+        {"Coque", "0", "2 500", "5", chiffres.c_str()},
+        {"Coque", "0", "0", "5.5", chiffres.c_str()},
+        {"Coque", "0", "0", "abc", chiffres.c_str()},
+    };
+    ProductDialog* d = nouveau();
+    for (const Cas& c : cas) {
+        remplir(d, "nom", QString::fromUtf8(c.nom));
+        remplir(d, "prix_achat", c.prix_achat);
+        remplir(d, "prix_vente", c.prix_vente);
+        remplir(d, "seuil_alerte", c.seuil);
+        cliquer(d, "bouton_enregistrer");
+        EXPECT_THAT(textes(), ElementsAre(c.attendu)) << c.nom << c.prix_achat << c.seuil;
+        EXPECT_TRUE(d->isVisible());
+    }
+    EXPECT_EQ(sauvegardes, 0);
+    EXPECT_THAT(models::lister_produits(), IsEmpty());
+
+    cliquer(d, "bouton_annuler");
+    EXPECT_EQ(formulaire(), nullptr);
+    EXPECT_THAT(models::lister_produits(), IsEmpty());
+}
+
+TEST_F(FormulaireProduit, SansCategorieLeChoixAutresEstAjoute) {
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM categories"); });
+    ProductDialog* d = nouveau();
+    EXPECT_EQ(d->menu_categorie->valeurs(), QStringList{"Autres"});
+    remplir(d, "nom", "Stylet");
+    cliquer(d, "bouton_enregistrer");
+    auto p = models::produit_par_sku("ACC-0001");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->categorie, "Autres");
+    ASSERT_EQ(models::lister_categories().size(), 1u);
+}
+
+TEST_F(FormulaireProduit, EditionSansToucherAuStock) {
+    auto [id, sku] =
+        models::creer_produit("Support voiture", std::nullopt, "Acme", "", 1500, 12.5, 7, 2);
+    auto avant = models::produit_par_id(id);
+    new ProductDialog(nullptr, avant, [this] { ++sauvegardes; });
+    ProductDialog* d = formulaire();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Modifier le produit");
+    EXPECT_EQ(champ(d, "nom")->text(), "Support voiture");
+    EXPECT_EQ(champ(d, "marque")->text(), "Acme");
+    EXPECT_EQ(champ(d, "code_barres")->text(), "");  // absent barcode: empty field
+    EXPECT_EQ(champ(d, "prix_achat")->text(), "1500.0");
+    EXPECT_EQ(champ(d, "prix_vente")->text(), "12.5");
+    EXPECT_EQ(champ(d, "seuil_alerte")->text(), "2");
+    EXPECT_EQ(champ(d, "quantite"), nullptr);          // stock is never part of the edit
+    EXPECT_EQ(d->menu_categorie->valeur(), "Autres");  // no category: the first choice
+
+    remplir(d, "nom", "Support voiture magnétique");
+    remplir(d, "prix_vente", "3000");
+    cliquer(d, "bouton_enregistrer");
+    EXPECT_THAT(textes(), IsEmpty());
+    EXPECT_EQ(sauvegardes, 1);
+    EXPECT_EQ(formulaire(), nullptr);
+
+    auto p = models::produit_par_id(id);
+    EXPECT_EQ(p->nom, "Support voiture magnétique");
+    EXPECT_EQ(p->prix_vente, 3000);
+    EXPECT_EQ(p->prix_achat, 1500);
+    EXPECT_EQ(p->categorie, "Autres");
+    EXPECT_EQ(p->code_barres, std::nullopt);
+    EXPECT_EQ(p->quantite, 7);
+    EXPECT_EQ(p->sku, sku);
+    EXPECT_EQ(nb_mouvements(id), 1);  // the initial stock only
+}
+
+// --- LabelFormatDialog -------------------------------------------------------------
+
+namespace {
+
+// Builds the dialog (which waits until it is closed) while `fn` acts in it.
+std::optional<std::pair<std::string, std::int64_t>> choisir(
+    bool avec_copies, std::function<void(LabelFormatDialog&)> fn) {
+    QWidget parent;
+    ensuite(&parent, [fn] {
+        auto* d = fenetre_visible<LabelFormatDialog>();
+        ASSERT_NE(d, nullptr);
+        fn(*d);
+        if (d->isVisible())
+            d->close();
+    });
+    LabelFormatDialog d(&parent, avec_copies);
+    return d.resultat;
+}
+
+}  // namespace
+
+TEST(FormatEtiquette, CopiesLuesEtRameneesAUn) {
+    const std::pair<const char*, std::int64_t> cas[] = {
+        {"4", 4}, {" 12 ", 12}, {"0", 1}, {"-3", 1}, {"abc", 1}, {"", 1}, {"2.5", 1}};
+    for (const auto& [texte, copies] : cas) {
+        auto r = choisir(true, [texte = texte](LabelFormatDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Format d'étiquette");
+            EXPECT_EQ(d.size(), QSize(320, 240));
+            EXPECT_EQ(d.entree_copies->text(), "1");
+            EXPECT_EQ(d.segment_format->valeur(), "QR code");
+            remplir(&d, "entree_copies", texte);
+            cliquer(&d, "bouton_imprimer");
+        });
+        EXPECT_EQ(r, std::make_pair(std::string("qr"), copies)) << texte;
+    }
+}
+
+TEST(FormatEtiquette, CodeBarresAnnulerEtSansCopies) {
+    auto code_barres = choisir(true, [](LabelFormatDialog& d) {
+        d.segment_format->segment(1)->click();
+        cliquer(&d, "bouton_imprimer");
+    });
+    EXPECT_EQ(code_barres, std::make_pair(std::string("barcode"), std::int64_t{1}));
+
+    auto annule = choisir(true, [](LabelFormatDialog& d) {
+        remplir(&d, "entree_copies", "4");
+        cliquer(&d, "bouton_annuler");
+    });
+    EXPECT_EQ(annule, std::nullopt);
+    EXPECT_EQ(choisir(true, [](LabelFormatDialog& d) { d.close(); }), std::nullopt);
+
+    auto sans_copies = choisir(false, [](LabelFormatDialog& d) {
+        EXPECT_EQ(d.entree_copies, nullptr);
+        EXPECT_EQ(d.findChild<ui::toolkit::Entree*>(), nullptr);
+        d.segment_format->segment(1)->click();
+        cliquer(&d, "bouton_imprimer");
+    });
+    EXPECT_EQ(sans_copies, std::make_pair(std::string("barcode"), std::int64_t{1}));
+}

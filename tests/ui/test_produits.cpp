@@ -1,0 +1,423 @@
+#include <gmock/gmock.h>
+
+#include <QAbstractButton>
+#include <QTest>
+#include <cstdlib>
+#include <fstream>
+
+#include "config.h"
+#include "core/inventory.h"
+#include "core/qr_generator.h"
+#include "support/lecteurs.h"
+#include "ui/essais_produits.h"
+#include "ui/label_format_dialog.h"
+#include "ui/main_window.h"
+#include "ui/products_view.h"
+
+using namespace test;
+using ::testing::AllOf;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ui::LabelFormatDialog;
+using ui::ProductsView;
+
+namespace {
+
+const char* const SELECTION = "Sélection | Sélectionnez d'abord un produit.";
+
+class EcranProduits : public AvecCatalogue {
+protected:
+    void TearDown() override {
+        if (auto* d = formulaire())
+            d->close();
+        liberer_dialogues();
+    }
+
+    // Builds the view once the catalogue is in place.
+    ProductsView& vue() {
+        if (!m_vue) {
+            m_vue = std::make_unique<ProductsView>(nullptr);
+            m_vue->resize(1000, 600);
+            m_vue->show();
+        }
+        return *m_vue;
+    }
+
+    void selectionner(std::int64_t id) { vue().table->selectionner({std::to_string(id)}); }
+
+    QStringList ligne(std::int64_t id) { return vue().table->valeurs(std::to_string(id)); }
+
+    std::vector<std::string> noms_affiches() {
+        std::vector<std::string> r;
+        for (const auto& id : vue().table->ids())
+            r.push_back(vue().table->valeurs(id)[1].toStdString());
+        return r;
+    }
+
+    // The next label format dialog gets `fn` done in it once open.
+    void au_format(std::function<void(LabelFormatDialog&)> fn) {
+        ensuite(&vue(), [fn] {
+            auto* d = fenetre_visible<LabelFormatDialog>();
+            ASSERT_NE(d, nullptr);
+            fn(*d);
+            if (d->isVisible())
+                d->close();
+        });
+    }
+
+    std::unique_ptr<ProductsView> m_vue;
+};
+
+// A fake `xdg-open` first on PATH, which notes each path it is given, one per line.
+class AvecOuvreur : public EcranProduits {
+protected:
+    AvecOuvreur() : m_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
+        fs::path bin = maison.chemin() / "bin";
+        fs::create_directories(bin);
+        std::ofstream(bin / "xdg-open")
+            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (maison.chemin() / "ouverts.txt").string()
+            << "'\nexit 3\n";
+        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
+        setenv("PATH", (bin.string() + ":" + m_path).c_str(), 1);
+    }
+    ~AvecOuvreur() override { setenv("PATH", m_path.c_str(), 1); }
+
+    std::vector<std::string> ouverts() {
+        std::vector<std::string> r;
+        std::ifstream in(maison.chemin() / "ouverts.txt");
+        for (std::string l; std::getline(in, l);)
+            r.push_back(l);
+        return r;
+    }
+
+    // Words of a label sheet, every page.
+    static std::vector<std::string> mots(const std::string& pdf) {
+        std::vector<std::string> r;
+        for (const auto& page : lire_pdf(pdf))
+            for (const auto& m : page.mots)
+                r.push_back(m.texte);
+        return r;
+    }
+
+    std::string m_path;
+};
+
+}  // namespace
+
+TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
+    auto seuil_atteint = produit("Coque A", 5, 5, "Acme");
+    auto au_dessus = produit("Coque B", 6, 5);
+    auto zero_zero = produit("Coque C", 0, 0);
+    auto negatif = produit("Coque D", -2, 0);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("UPDATE products SET prix_achat = 1234.5, prix_vente = 12500");
+    });
+
+    ProductsView& v = vue();
+    EXPECT_EQ(v.table->nb_lignes(), 4);
+    EXPECT_EQ(ligne(seuil_atteint),
+              QStringList({"ACC-0001", "Coque A", "", "Acme", "",
+                           config::format_nombre(1234.5).c_str(), "12 500", "5", "5"}));
+    auto alerte = [&](std::int64_t id) { return v.table->tags(std::to_string(id)); };
+    EXPECT_THAT(alerte(seuil_atteint), ElementsAre("alerte"));
+    EXPECT_THAT(alerte(au_dessus), IsEmpty());
+    EXPECT_THAT(alerte(zero_zero), ElementsAre("alerte"));
+    EXPECT_THAT(alerte(negatif), ElementsAre("alerte"));
+    EXPECT_EQ(v.table->fond(std::to_string(seuil_atteint)), QColor("#5c2b2b"));
+    EXPECT_FALSE(v.table->fond(std::to_string(au_dessus)).isValid());
+
+    std::vector<QString> titres;
+    for (const auto& c : v.table->colonnes())
+        titres.push_back(c.titre);
+    EXPECT_THAT(titres, ElementsAre("SKU", "Nom", "Catégorie", "Marque", "Compatible", "Achat",
+                                    "Vente", "Stock", "Seuil"));
+}
+
+TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
+    produit("Coque silicone", 10, 5, "Samsung");
+    produit("Câble USB-C", 10, 5, "Anker");
+    produit("Chargeur rapide", 10, 5, "Samsung");
+    ProductsView& v = vue();
+    auto* recherche = v.findChild<ui::toolkit::Entree*>("entree_recherche");
+    ASSERT_NE(recherche, nullptr);
+    EXPECT_EQ(recherche->placeholderText(), "Rechercher (nom, SKU, marque, modèle)…");
+
+    taper(recherche, "sam");
+    EXPECT_THAT(noms_affiches(), ElementsAre("Chargeur rapide", "Coque silicone"));
+    taper(recherche, "s");  // "sams"
+    EXPECT_THAT(noms_affiches(), ElementsAre("Chargeur rapide", "Coque silicone"));
+    QTest::keyClick(recherche, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(recherche, Qt::Key_Backspace);
+    EXPECT_THAT(noms_affiches(), SizeIs(3));
+    taper(recherche, " acc-0002 ");  // blanks trimmed; SKU found whatever the case of A-Z
+    EXPECT_THAT(noms_affiches(), ElementsAre("Câble USB-C"));
+
+    // Another way in: on_show reloads what changed behind the screen.
+    produit("Câble lightning", 10);
+    v.on_show();
+    EXPECT_THAT(noms_affiches(), ElementsAre("Câble USB-C"));
+    recherche->clear();
+    v.on_show();
+    EXPECT_THAT(noms_affiches(), SizeIs(4));
+}
+
+TEST_F(EcranProduits, NouveauProduitParLeFormulaireRechargeLaTable) {
+    ProductsView& v = vue();
+    EXPECT_EQ(v.table->nb_lignes(), 0);
+    cliquer(&v, "bouton_nouveau");
+    auto* d = formulaire();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->parentWidget(), &v);
+    remplir(d, "nom", "Écouteurs filaires");
+    remplir(d, "quantite", "2");
+    cliquer(d, "bouton_enregistrer");
+    EXPECT_THAT(textes(), ElementsAre(HasSubstr("SKU : ACC-0001")));
+    ASSERT_EQ(v.table->nb_lignes(), 1);
+    EXPECT_EQ(v.table->valeurs(v.table->ids()[0])[7], "2");
+}
+
+TEST_F(EcranProduits, ModifierParBoutonOuDoubleClic) {
+    auto id = produit("Verre trempé", 3);
+    ProductsView& v = vue();
+
+    cliquer(&v, "bouton_modifier");
+    EXPECT_THAT(textes(), ElementsAre(SELECTION));
+    EXPECT_EQ(formulaire(), nullptr);
+
+    selectionner(id);
+    cliquer(&v, "bouton_modifier");
+    ASSERT_NE(formulaire(), nullptr);
+    EXPECT_EQ(formulaire()->windowTitle(), "Modifier le produit");
+    remplir(formulaire(), "seuil_alerte", "2");
+    cliquer(formulaire(), "bouton_enregistrer");
+    EXPECT_THAT(v.table->tags(std::to_string(id)), IsEmpty());  // reloaded: 3 > 2
+    liberer_dialogues();
+
+    QRect rang = v.table->visualRect(v.table->model()->index(0, 1));
+    // A real double click: its first press selects the row (QTest sends no press here).
+    QTest::mouseClick(v.table->viewport(), Qt::LeftButton, {}, rang.center());
+    QTest::mouseDClick(v.table->viewport(), Qt::LeftButton, {}, rang.center());
+    ASSERT_NE(formulaire(), nullptr);
+    EXPECT_EQ(champ(formulaire(), "nom")->text(), "Verre trempé");
+}
+
+TEST_F(EcranProduits, EntreeDeStock) {
+    auto id = produit("Batterie externe", 2);
+    auto autre = produit("Adaptateur", 9);
+    ProductsView& v = vue();
+
+    cliquer(&v, "bouton_entree_stock");
+    EXPECT_THAT(textes(), ElementsAre(SELECTION));
+
+    selectionner(id);
+    boites.repondre_saisie(QString(" 5 "));
+    cliquer(&v, "bouton_entree_stock");
+    auto montrees = boites.relever();
+    ASSERT_THAT(montrees, SizeIs(1));
+    EXPECT_EQ(montrees[0].genre, ui::toolkit::boites::Genre::saisie);
+    EXPECT_EQ(montrees[0].titre, "Entrée de stock");
+    EXPECT_EQ(montrees[0].texte, "Quantité à ajouter :");
+    EXPECT_EQ(ligne(id)[7], "7");
+    auto mvts = inventory::historique_mouvements(id);
+    ASSERT_THAT(mvts, SizeIs(2));
+    EXPECT_EQ(mvts[0].type, "entree");
+    EXPECT_EQ(mvts[0].quantite, 5);
+    EXPECT_EQ(mvts[0].motif, "Réapprovisionnement");
+
+    // Refusals and cancels change nothing.
+    struct Cas {
+        std::optional<QString> saisie;
+        std::vector<std::string> boites;
+    };
+    const Cas cas[] = {
+        {QString("0"), {"Erreur | Valeur invalide : La quantité doit être positive."}},
+        {QString("-4"), {"Erreur | Valeur invalide : La quantité doit être positive."}},
+        {QString("douze"), {"Erreur | Valeur invalide : « douze » n'est pas un nombre entier."}},
+        {QString("2.5"), {"Erreur | Valeur invalide : « 2.5 » n'est pas un nombre entier."}},
+        {QString(""), {}},
+        {std::nullopt, {}},
+    };
+    for (const Cas& c : cas) {
+        selectionner(id);
+        boites.repondre_saisie(c.saisie);
+        cliquer(&v, "bouton_entree_stock");
+        auto b = textes();
+        ASSERT_FALSE(b.empty());
+        b.erase(b.begin());  // the input dialog itself
+        EXPECT_EQ(b, c.boites) << (c.saisie ? c.saisie->toStdString() : "annulé");
+    }
+    EXPECT_EQ(models::produit_par_id(id)->quantite, 7);
+    EXPECT_EQ(nb_mouvements(id), 2);
+    EXPECT_EQ(models::produit_par_id(autre)->quantite, 9);
+}
+
+TEST_F(EcranProduits, SuppressionConfirmee) {
+    auto garde = produit("Housse cuir", 4);
+    auto id = produit("Stylet", 4);
+    ProductsView& v = vue();
+
+    cliquer(&v, "bouton_supprimer");
+    EXPECT_THAT(textes(), ElementsAre(SELECTION));
+
+    selectionner(id);
+    boites.repondre_oui_non(false);
+    cliquer(&v, "bouton_supprimer");
+    EXPECT_THAT(textes(), ElementsAre("Confirmer | Supprimer ce produit ?"));
+    EXPECT_TRUE(models::produit_par_id(id));
+    EXPECT_EQ(v.table->nb_lignes(), 2);
+
+    boites.repondre_oui_non(true);
+    cliquer(&v, "bouton_supprimer");
+    EXPECT_THAT(textes(), ElementsAre("Confirmer | Supprimer ce produit ?"));
+    EXPECT_FALSE(models::produit_par_id(id));
+    EXPECT_EQ(nb_mouvements(id), 0);
+    EXPECT_EQ(v.table->ids(), std::vector<std::string>{std::to_string(garde)});
+}
+
+TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {
+    auto id = produit("Coque silicone", 4);
+    ProductsView& v = vue();
+
+    cliquer(&v, "bouton_etiquette");
+    EXPECT_THAT(textes(), ElementsAre(SELECTION));
+
+    selectionner(id);
+    au_format([](LabelFormatDialog& d) {
+        remplir(&d, "entree_copies", "3");
+        cliquer(&d, "bouton_imprimer");
+    });
+    cliquer(&v, "bouton_etiquette");
+    EXPECT_THAT(textes(), IsEmpty());  // the viewer's exit status is not looked at
+    auto ouverts1 = ouverts();
+    ASSERT_THAT(ouverts1, SizeIs(1));
+    EXPECT_EQ(fs::path(ouverts1[0]).parent_path(), config::EXPORTS_DIR);
+    auto m = mots(ouverts1[0]);
+    EXPECT_EQ(std::count(m.begin(), m.end(), "ACC-0001"), 3);
+
+    // The missing QR picture was made and stored; a second sheet reuses it.
+    auto qr = models::produit_par_id(id)->qr_path;
+    ASSERT_TRUE(qr);
+    EXPECT_THAT(decoder_codes(*qr), ElementsAre("QR-Code:ACC-0001"));
+    std::ofstream(*qr, std::ios::app) << "marque";  // a reused file keeps this tail
+    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
+    cliquer(&v, "bouton_etiquette");
+    EXPECT_THAT(lire_fichier(*qr), ::testing::EndsWith("marque"));
+
+    // Deleted behind our back: made again.
+    fs::remove(*qr);
+    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
+    cliquer(&v, "bouton_etiquette");
+    EXPECT_TRUE(fs::exists(*qr));
+    EXPECT_EQ(models::produit_par_id(id)->qr_path, qr);
+    EXPECT_THAT(ouverts(), SizeIs(3));
+
+    // Cancelled: nothing opened.
+    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_annuler"); });
+    cliquer(&v, "bouton_etiquette");
+    EXPECT_THAT(ouverts(), SizeIs(3));
+}
+
+TEST_F(AvecOuvreur, EtiquettesCodeBarresToujoursRefaites) {
+    auto id = produit("Chargeur rapide", 4, 5, "", "4006381333931");
+    ProductsView& v = vue();
+    selectionner(id);
+    auto code_barres = [&] {
+        au_format([](LabelFormatDialog& d) {
+            d.segment_format->segment(1)->click();
+            cliquer(&d, "bouton_imprimer");
+        });
+        cliquer(&v, "bouton_etiquette");
+    };
+    code_barres();
+    fs::path image = config::BARCODE_DIR / "ACC-0001.png";
+    EXPECT_THAT(decoder_codes(image), ElementsAre("EAN-13:4006381333931"));
+    ASSERT_THAT(ouverts(), SizeIs(1));
+    EXPECT_THAT(mots(ouverts()[0]), Contains("Chargeur"));
+
+    // A changed maker's code shows on the next sheet: the picture is made afresh.
+    models::modifier_produit(id, {{"code_barres", db::Valeur()}});
+    code_barres();
+    EXPECT_THAT(decoder_codes(image), ElementsAre("CODE-128:ACC-0001"));
+    EXPECT_EQ(models::produit_par_id(id)->qr_path, std::nullopt);  // nothing stored
+}
+
+TEST_F(AvecOuvreur, ToutesLesEtiquettesIgnorentLaRecherche) {
+    ProductsView& v = vue();
+    cliquer(&v, "bouton_toutes_etiquettes");
+    // Empty catalogue: said so, and no format dialog (none would be answered here).
+    EXPECT_THAT(textes(), ElementsAre("Vide | Aucun produit à imprimer."));
+
+    produit("Coque silicone", 4);
+    produit("Câble USB-C", 4);
+    produit("Stylet", 4);
+    taper(v.entree_recherche, "stylet");
+    EXPECT_EQ(v.table->nb_lignes(), 1);
+    au_format([](LabelFormatDialog& d) {
+        EXPECT_EQ(d.entree_copies, nullptr);
+        cliquer(&d, "bouton_imprimer");
+    });
+    cliquer(&v, "bouton_toutes_etiquettes");
+    ASSERT_THAT(ouverts(), SizeIs(1));
+    auto m = mots(ouverts()[0]);
+    for (const char* sku : {"ACC-0001", "ACC-0002", "ACC-0003"})
+        EXPECT_EQ(std::count(m.begin(), m.end(), sku), 1) << sku;
+    for (const auto& p : models::lister_produits())
+        EXPECT_TRUE(p.qr_path && fs::exists(*p.qr_path)) << p.sku;
+}
+
+TEST_F(AvecOuvreur, CodeBarresSansMoteurDeRendu) {
+    auto id = produit("Câble USB-C", 4);
+    auto bibliotheques = qr_generator::detail::BIBLIOTHEQUES_ZINT;
+    qr_generator::detail::BIBLIOTHEQUES_ZINT = {"libabsente-zint.so.0"};
+    ProductsView& v = vue();
+    selectionner(id);
+    au_format([](LabelFormatDialog& d) {
+        d.segment_format->segment(1)->click();
+        cliquer(&d, "bouton_imprimer");
+    });
+    cliquer(&v, "bouton_etiquette");
+    au_format([](LabelFormatDialog& d) {
+        d.segment_format->segment(1)->click();
+        cliquer(&d, "bouton_imprimer");
+    });
+    cliquer(&v, "bouton_toutes_etiquettes");
+    qr_generator::detail::BIBLIOTHEQUES_ZINT = bibliotheques;
+
+    const std::string attendu = "Code-barres | Le module '" + qr_generator::detail::COMPOSANT_ZINT +
+                                "' est requis pour les codes-barres 1D.";
+    EXPECT_THAT(textes(), ElementsAre(attendu, attendu));
+    EXPECT_THAT(ouverts(), IsEmpty());
+}
+
+TEST_F(EcranProduits, FichierGenereQuandRienNePeutLOuvrir) {
+    const char* path = std::getenv("PATH");
+    std::string ancien = path ? path : "";
+    fs::path vide = maison.chemin() / "vide";
+    fs::create_directories(vide);
+    setenv("PATH", vide.c_str(), 1);
+    vue().ouvrir_fichier("/tmp/mes étiquettes.pdf");
+    setenv("PATH", ancien.c_str(), 1);
+    auto b = textes();
+    ASSERT_THAT(b, SizeIs(1));
+    EXPECT_THAT(b[0], AllOf(::testing::StartsWith("Fichier généré | Fichier enregistré ici :\n"
+                                                  "/tmp/mes étiquettes.pdf\n\n("),
+                            HasSubstr("xdg-open"), ::testing::EndsWith(")")));
+}
+
+TEST_F(EcranProduits, SectionDesAdministrateurs) {
+    produit("Coque silicone", 4);
+    ui::MainWindow admin({1, "admin", "admin", false});
+    auto* v = dynamic_cast<ProductsView*>(admin.vue("produits"));
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(admin.boutons.at("produits")->text(), "📦  Produits");
+    produit("Stylet", 4);
+    admin.boutons.at("produits")->click();
+    EXPECT_EQ(v->table->nb_lignes(), 2);  // shown: reloaded
+
+    ui::MainWindow vendeur({2, "caissier", "vendeur", false});
+    EXPECT_EQ(vendeur.vue("produits"), nullptr);
+    textes();
+}
