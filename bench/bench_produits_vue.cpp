@@ -58,16 +58,18 @@ const fs::path& maison() {
     return chemin;
 }
 
+// Built once; it goes before the application does (end of main).
+std::unique_ptr<ui::ProductsView> g_vue;
+
 ui::ProductsView& vue() {
-    static std::unique_ptr<ui::ProductsView> v = [] {
+    if (!g_vue) {
         maison();
-        auto p = std::make_unique<ui::ProductsView>(nullptr);
-        p->resize(1100, 680);
-        p->show();
+        g_vue = std::make_unique<ui::ProductsView>(nullptr);
+        g_vue->resize(1100, 680);
+        g_vue->show();
         QApplication::processEvents();
-        return p;
-    }();
-    return *v;
+    }
+    return *g_vue;
 }
 
 std::optional<std::string> texte_col(sqlite3_stmt* s, int i) {
@@ -152,10 +154,10 @@ void BM_brut_sil(benchmark::State& s) {
     recherche_brut(s, "sil");
 }
 
-BENCHMARK(BM_vue_tout)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_brut_tout)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_vue_sil)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_brut_sil)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_vue_tout)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_brut_tout)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_vue_sil)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_brut_sil)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -164,5 +166,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::toolkit::preparer_application();
     bench::lancer(argc, argv, {{"BM_vue_tout", "BM_brut_tout"}, {"BM_vue_sil", "BM_brut_sil"}});
+    g_vue.reset();
     fs::remove_all(maison());
 }

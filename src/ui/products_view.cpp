@@ -29,7 +29,9 @@ const Couleur FOND_ALERTE("#5c2b2b");
 
 Bouton* bouton(QWidget* parent, QBoxLayout* rang, const char* nom, const QString& texte,
                int largeur, std::function<void()> action) {
-    auto* b = (new Bouton(parent, texte, std::move(action)))->largeur(largeur);
+    // The width asked is a least width: a longer text widens the button, never gets cut.
+    auto* b = new Bouton(parent, texte, std::move(action));
+    b->setMinimumWidth(largeur);
     b->setObjectName(QString::fromLatin1(nom));
     rang->addLayout(entoure(b, cotes(4, 4)));
     return b;
