@@ -1,5 +1,7 @@
 #include "ui/product_dialog.h"
 
+#include <exception>
+
 #include "config.h"
 #include "core/qr_generator.h"
 #include "texte.h"
@@ -39,7 +41,7 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p,
 
     auto* pile = pile_verticale(this);
     auto* defilant = new CadreDefilant(this, Cadre::Fond::fenetre);
-    empiler(pile, defilant, cotes(20, 20, 20, 0), Placement::remplir, 1);
+    empiler(pile, defilant, partout(20), Placement::remplir, 1);
     auto* formulaire = pile_verticale(defilant->contenu());
 
     auto ajouter = [&](const char* cle, const QString& libelle, QWidget* widget) {
@@ -89,7 +91,7 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p,
     boutons->addWidget(bouton_enregistrer);
     boutons->addSpacing(8);
     boutons->addWidget(bouton_annuler);
-    empiler(pile, rang, cotes(20, 20, 12, 16), Placement::remplir);
+    empiler(pile, rang, cotes(20, 20, 0, 16), Placement::remplir);
 
     show();
     champs["nom"]->setFocus();
@@ -167,7 +169,16 @@ void ProductDialog::creer(const std::string& nom, std::optional<std::int64_t> ca
     std::int64_t quantite = nombres::lire_entier(lu("quantite")).valeur.value_or(0);
     auto [id, sku] = models::creer_produit(nom, category_id, marque, modele, prix_achat, prix_vente,
                                            quantite, seuil, std::nullopt, code);
-    models::maj_qr_path(id, qr_generator::generer_qr(sku));
+    try {
+        models::maj_qr_path(id, qr_generator::generer_qr(sku));
+    } catch (const std::exception& e) {
+        // The product is stored: the form must not stay open for a second, duplicate
+        // save. Its QR picture is made again when its labels are printed.
+        boites::erreur(this, QStringLiteral("Erreur"),
+                       QStringLiteral("Produit créé.\nSKU : %1\nQR code non généré : %2")
+                           .arg(qs(sku), QString::fromUtf8(e.what())));
+        return;
+    }
     boites::information(this, QStringLiteral("Créé"),
                         QStringLiteral("Produit créé.\nSKU : %1\nQR code généré.").arg(qs(sku)));
 }

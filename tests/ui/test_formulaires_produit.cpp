@@ -2,10 +2,11 @@
 
 #include <QAbstractButton>
 #include <QPointer>
+#include <fstream>
 
 #include "config.h"
-#include "horloge.h"
 #include "core/inventory.h"
+#include "horloge.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
 #include "ui/label_format_dialog.h"
@@ -15,6 +16,8 @@
 using namespace test;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::SizeIs;
+using ::testing::StartsWith;
 using ui::LabelFormatDialog;
 using ui::ProductDialog;
 namespace nombres = ui::nombres;
@@ -181,6 +184,22 @@ TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
     cliquer(d, "bouton_annuler");
     EXPECT_EQ(formulaire(), nullptr);
     EXPECT_THAT(models::lister_produits(), IsEmpty());
+}
+
+TEST_F(FormulaireProduit, QrImpossibleLeProduitCreeNEstPasRefait) {
+    std::ofstream(maison.chemin() / "pas_un_dossier") << "x";
+    config::QR_DIR = maison.chemin() / "pas_un_dossier" / "qr";
+    ProductDialog* d = nouveau();
+    remplir(d, "nom", "Stylet");
+    cliquer(d, "bouton_enregistrer");
+    auto b = textes();
+    ASSERT_THAT(b, SizeIs(1));
+    EXPECT_THAT(b[0], StartsWith("Erreur | Produit créé.\nSKU : ACC-0001\nQR code non généré : "));
+    // Saved once, the form closed: no second click can make a duplicate.
+    EXPECT_EQ(sauvegardes, 1);
+    EXPECT_EQ(formulaire(), nullptr);
+    ASSERT_THAT(models::lister_produits(), SizeIs(1));
+    EXPECT_EQ(models::lister_produits()[0].qr_path, std::nullopt);
 }
 
 TEST_F(FormulaireProduit, SansCategorieLeChoixAutresEstAjoute) {
