@@ -99,9 +99,9 @@ std::vector<std::uint8_t> encoder_png(const Pixels& pixels, std::optional<double
     image.width = pixels.largeur;
     image.height = pixels.hauteur;
     image.format = format_png(pixels.format);
-    png_alloc_size_t taille = 0;
-    if (!png_image_write_get_memory_size(image, taille, 0, pixels.octets.data(), 0, nullptr))
-        throw std::runtime_error(std::string("PNG : ") + image.message);
+    // One pass into a buffer of the worst-case size (asking libpng for the exact size
+    // first would compress the picture twice).
+    png_alloc_size_t taille = PNG_IMAGE_PNG_SIZE_MAX(image);
     std::vector<std::uint8_t> sortie(taille);
     if (!png_image_write_to_memory(&image, sortie.data(), &taille, 0, pixels.octets.data(), 0,
                                    nullptr))
