@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 #include "ui/products_view.h"
+#include "ui/reports_view.h"
 #include "ui/settings_view.h"
 #include "ui/users_view.h"
 
@@ -27,6 +28,7 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
         {"produits", sans_utilisateur<ProductsView>},
+        {"rapports", sans_utilisateur<ReportsView>},
         {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
     };

@@ -1,0 +1,145 @@
+#include "ui/reports_textes.h"
+
+#include "config.h"
+#include "horloge.h"
+
+namespace ui::rapports {
+
+namespace {
+
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
+QString prix(double v) {
+    return qs(config::format_prix(v));
+}
+QString taux(double t) {
+    return qs(reports::detail::texte_taux(t));
+}
+std::string premier_du_mois() {
+    return horloge::aujourdhui().substr(0, 8) + "01";
+}
+
+}  // namespace
+
+Periode periode_marges(const std::string& periode) {
+    if (periode == "jour") {
+        const std::string jour = horloge::aujourdhui();
+        return {jour, jour};
+    }
+    if (periode == "mois")
+        return {premier_du_mois(), std::nullopt};
+    return {};
+}
+
+std::optional<std::string> debut_export(const std::string& periode) {
+    if (periode == "mois")
+        return premier_du_mois();
+    return std::nullopt;
+}
+
+QStringList ligne_marge(const reports::MargeProduit& m) {
+    return {qs(m.sku),        qs(m.nom),   QString::number(m.qte), prix(m.ca), prix(m.cout),
+            prix(m.benefice), taux(m.taux)};
+}
+
+QStringList ligne_alerte(const models::Produit& p) {
+    return {qs(p.sku), qs(p.nom), QString::number(p.quantite), QString::number(p.seuil_alerte)};
+}
+
+QStringList ligne_mouvement(const inventory::MouvementHistorique& m) {
+    return {detail::date_courte(m.date),
+            qs(m.sku),
+            qs(m.produit),
+            qs(m.type),
+            QString::number(m.quantite),
+            qs(m.motif.value_or(""))};
+}
+
+QStringList ligne_vente(const sales::Vente& v) {
+    return {QString::number(v.id), detail::date_courte(v.date), prix(v.total), qs(v.mode_paiement)};
+}
+
+QString resume_marges(const reports::MargePeriode& m) {
+    return QStringLiteral("CA %1   •   Bénéfice %2   •   Marge %3")
+        .arg(prix(m.ca), prix(m.benefice), taux(m.taux));
+}
+
+QString texte_cellule(const LigneRapport& ligne, const std::string& cle) {
+    auto v = ligne.find(cle);
+    if (v == ligne.end())
+        return {};
+    return std::visit(
+        [&](const auto& x) -> QString {
+            using T = std::decay_t<decltype(x)>;
+            if constexpr (std::is_same_v<T, std::string>) {
+                return qs(x);
+            } else if (cle == "ca" || cle == "benefice") {
+                return prix(static_cast<double>(x));
+            } else if constexpr (std::is_same_v<T, double>) {
+                // A stored count or quantity read as a number: shown whole.
+                return QString::number(static_cast<std::int64_t>(x));
+            } else {
+                return QString::number(x);
+            }
+        },
+        v->second);
+}
+
+bool colonne_a_gauche(const std::string& cle) {
+    return cle == "vendeur" || cle == "mode" || cle == "nom" || cle == "sku";
+}
+
+std::vector<LigneRapport> lignes_vendeurs(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    for (const auto& e : r.par_vendeur)
+        l.push_back({{"vendeur", e.vendeur}, {"nb", e.nb}, {"ca", e.ca}});
+    return l;
+}
+
+std::vector<LigneRapport> lignes_paiements(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    for (const auto& e : r.par_paiement)
+        l.push_back({{"mode", e.mode}, {"nb", e.nb}, {"ca", e.ca}});
+    return l;
+}
+
+std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    for (const auto& e : r.top_articles)
+        l.push_back({{"sku", e.sku},
+                     {"nom", e.nom},
+                     {"qte", e.qte},
+                     {"ca", e.ca},
+                     {"cout", e.cout},
+                     {"benefice", e.benefice}});
+    return l;
+}
+
+}  // namespace ui::rapports
+
+namespace ui::detail {
+
+namespace {
+int jours_du_mois(int an, int mois) {
+    static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
+    return mois == 2 && bissextile ? 29 : jours[mois - 1];
+}
+}  // namespace
+
+QString date_courte(const std::optional<std::string>& iso) {
+    if (!iso)
+        return {};
+    const std::string& t = *iso;
+    // The grammar and ranges are the clock's; the day must also exist in its month.
+    if (!horloge::lire_iso(t) ||
+        std::stoi(t.substr(8, 2)) >
+            jours_du_mois(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2))))
+        return QString::fromStdString(t);
+    const std::string heure = t.size() > 10 ? t.substr(11, 5) : "00:00";
+    return QString::fromStdString(t.substr(8, 2) + "/" + t.substr(5, 2) + "/" + t.substr(0, 4) +
+                                  " " + heure);
+}
+
+}  // namespace ui::detail

@@ -1,0 +1,428 @@
+#include <gmock/gmock.h>
+
+#include <QHeaderView>
+#include <QScrollBar>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "config.h"
+#include "core/inventory.h"
+#include "core/sales.h"
+#include "database/db.h"
+#include "database/models.h"
+#include "horloge.h"
+#include "support/fausses_commandes.h"
+#include "support/lecteurs.h"
+#include "support/maison.h"
+#include "ui/daily_report_dialog.h"
+#include "ui/essais_ecrans.h"
+#include "ui/main_window.h"
+#include "ui/reports_textes.h"
+#include "ui/reports_view.h"
+
+using namespace ui;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::UnorderedElementsAre;
+namespace tk = ui::toolkit;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every row of a table, top to bottom.
+std::vector<QStringList> lignes(const tk::TableColonnes* t) {
+    std::vector<QStringList> r;
+    for (const std::string& id : t->ids())
+        r.push_back(t->valeurs(id));
+    return r;
+}
+
+template <class W = tk::Bouton>
+W* enfant(QWidget* parent, const char* nom) {
+    auto* w = parent->findChild<W*>(nom);
+    EXPECT_NE(w, nullptr) << nom;
+    return w;
+}
+
+// A shop on 15 May 2024: three products, a sale last month, one yesterday, two today
+// (the second at 23:59:30), a stock count and a movement without motif.
+// Fake xdg-open on PATH records what is opened.
+class EcranRapports : public test::AvecBase {
+protected:
+    EcranRapports() : commandes(maison.chemin() / "bin") { commandes.commande("xdg-open"); }
+    ~EcranRapports() override { horloge::liberer(); }
+
+    void boutique() {
+        horloge::fixer("2024-04-01T09:00:00");
+        a = models::creer_produit("Coque iPhone 13", std::nullopt, "", "", 1000, 2500, 50, 5).first;
+        b = models::creer_produit("Chargeur 20W", std::nullopt, "", "", 4000, 6000, 4, 5).first;
+        c = models::creer_produit("Câble USB-C", std::nullopt, "", "", 500, 1500, 2, 3).first;
+        horloge::fixer("2024-04-20T12:00:00");
+        sales::finaliser_vente({{a, 1, 2500}}, "Espèces", "admin");
+        horloge::fixer("2024-05-14T18:00:00");
+        sales::finaliser_vente({{a, 2, 2500}}, "Mobile Money", "awa");
+        horloge::fixer("2024-05-15T10:00:00");
+        sales::finaliser_vente({{a, 1, 2500}, {b, 1, 6000}}, "Espèces", "admin");
+        horloge::fixer("2024-05-15T11:00:00");
+        inventory::ajuster_stock(a, 40, "Inventaire");
+        db::db_cursor([&](db::Curseur& cur) {
+            cur.executer(
+                "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+                " VALUES (?, 'entree', 5, NULL, '2024-05-15T12:00:00')",
+                a);
+        });
+        horloge::fixer("2024-05-15T23:59:30");
+        sales::finaliser_vente({{c, 1, 1500}}, "Carte", "awa");
+    }
+
+    test::FaussesCommandes commandes;
+    tk::boites::Automate boites;
+    std::int64_t a = 0, b = 0, c = 0;
+};
+
+}  // namespace
+
+TEST_F(EcranRapports, CartesEtTablesDuJour) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    EXPECT_EQ(vue.valeur_ventes->text(), "2");
+    EXPECT_EQ(vue.valeur_ca->text(), "10 000 FCFA");
+    EXPECT_EQ(vue.valeur_benefice->text(), "4 500 FCFA");  // 23:59:30 included
+    EXPECT_EQ(vue.valeur_alertes->text(), "2");
+    EXPECT_EQ(vue.valeur_benefice->couleur_texte(), tk::Couleur("#2e8b57"));
+    EXPECT_EQ(vue.valeur_alertes->couleur_texte(), tk::Couleur("#b54343"));
+
+    EXPECT_THAT(lignes(vue.table_marges),
+                ElementsAre(QStringList{"ACC-0002", "Chargeur 20W", "1", "6 000 FCFA", "4 000 FCFA",
+                                        "2 000 FCFA", "33,3 %"},
+                            QStringList{"ACC-0001", "Coque iPhone 13", "1", "2 500 FCFA",
+                                        "1 000 FCFA", "1 500 FCFA", "60,0 %"},
+                            QStringList{"ACC-0003", "Câble USB-C", "1", "1 500 FCFA", "500 FCFA",
+                                        "1 000 FCFA", "66,7 %"}));
+    EXPECT_EQ(vue.label_resume->text(),
+              "CA 10 000 FCFA   •   Bénéfice 4 500 FCFA   •   Marge 45,0 %");
+
+    // Lowest stock first.
+    EXPECT_THAT(lignes(vue.table_alertes),
+                ElementsAre(QStringList{"ACC-0003", "Câble USB-C", "1", "3"},
+                            QStringList{"ACC-0002", "Chargeur 20W", "3", "5"}));
+
+    auto mouvements = lignes(vue.table_mouvements);
+    ASSERT_EQ(mouvements.size(), 10u);
+    EXPECT_EQ(mouvements[0], (QStringList{"15/05/2024 23:59", "ACC-0003", "Câble USB-C", "sortie",
+                                          "1", "Vente #4"}));
+    EXPECT_EQ(mouvements[1],
+              (QStringList{"15/05/2024 12:00", "ACC-0001", "Coque iPhone 13", "entree", "5", ""}));
+    EXPECT_EQ(mouvements[2], (QStringList{"15/05/2024 11:00", "ACC-0001", "Coque iPhone 13",
+                                          "ajustement", "-6", "Inventaire"}));
+    EXPECT_EQ(mouvements[9], (QStringList{"01/04/2024 09:00", "ACC-0001", "Coque iPhone 13",
+                                          "entree", "50", "Stock initial"}));
+
+    EXPECT_THAT(lignes(vue.table_ventes),
+                ElementsAre(QStringList{"4", "15/05/2024 23:59", "1 500 FCFA", "Carte"},
+                            QStringList{"3", "15/05/2024 10:00", "8 500 FCFA", "Espèces"},
+                            QStringList{"2", "14/05/2024 18:00", "5 000 FCFA", "Mobile Money"},
+                            QStringList{"1", "20/04/2024 12:00", "2 500 FCFA", "Espèces"}));
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+TEST_F(EcranRapports, PeriodesPuisRafraichirRevientAuJour) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    enfant(&vue, "bouton_mois")->click();
+    EXPECT_EQ(vue.label_resume->text(),
+              "CA 15 000 FCFA   •   Bénéfice 7 500 FCFA   •   Marge 50,0 %");
+    EXPECT_EQ(lignes(vue.table_marges).front()[2], "3");  // the coque, yesterday's two with it
+    enfant(&vue, "bouton_tout")->click();
+    EXPECT_EQ(vue.label_resume->text(),
+              "CA 17 500 FCFA   •   Bénéfice 9 000 FCFA   •   Marge 51,4 %");
+    EXPECT_EQ(lignes(vue.table_marges).front()[2], "4");
+
+    // A new day without sales, then "⟳ Rafraîchir": everything back to today's.
+    horloge::fixer("2024-06-01T08:00:00");
+    enfant(&vue, "bouton_rafraichir")->click();
+    EXPECT_EQ(vue.valeur_ventes->text(), "0");
+    EXPECT_EQ(vue.valeur_ca->text(), "0 FCFA");
+    EXPECT_EQ(vue.valeur_benefice->text(), "0 FCFA");
+    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
+    EXPECT_EQ(vue.label_resume->text(), "CA 0 FCFA   •   Bénéfice 0 FCFA   •   Marge 0,0 %");
+    // "Ce mois" on the 1st: only that day's sales so far.
+    enfant(&vue, "bouton_mois")->click();
+    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
+    enfant(&vue, "bouton_jour")->click();
+    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
+}
+
+TEST_F(EcranRapports, CentDerniersSeulement) {
+    horloge::fixer("2024-05-15T10:00:00");
+    auto p = models::creer_produit("Coque", std::nullopt, "", "", 0, 100, 0).first;
+    // 60 sales and movements yesterday, 45 today, one a minute, oldest first.
+    db::db_cursor([&](db::Curseur& cur) {
+        for (int i = 0; i < 105; ++i) {
+            char date[32];
+            std::snprintf(date, sizeof date, "2024-05-%dT09:%02d:00", i < 60 ? 14 : 15, i % 60);
+            cur.executer(
+                "INSERT INTO sales (date, total, mode_paiement) VALUES (?, 100, 'Espèces')",
+                std::string(date));
+            cur.executer(
+                "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+                " VALUES (?, 'entree', 1, 'x', ?)",
+                p, std::string(date));
+        }
+    });
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    EXPECT_EQ(vue.table_ventes->nb_lignes(), 100);
+    EXPECT_EQ(vue.table_mouvements->nb_lignes(), 100);
+    EXPECT_EQ(vue.table_ventes->ids().front(), "105");
+    EXPECT_EQ(vue.table_ventes->ids().back(), "6");
+    EXPECT_EQ(vue.valeur_ventes->text(), "45");
+    EXPECT_EQ(vue.table_mouvements->valeurs(vue.table_mouvements->ids().back())[0],
+              "14/05/2024 09:05");
+}
+
+TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    boites.repondre_oui_non(true);
+    enfant(&vue, "bouton_excel_mois")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, tk::boites::Genre::oui_non);
+    EXPECT_EQ(b[0].titre, "Export Excel");
+    const fs::path chemin = config::EXPORTS_DIR / "ventes_20240515_235930.xlsx";
+    EXPECT_EQ(b[0].texte, QStringLiteral("Fichier généré :\n%1\n\nL'ouvrir maintenant ?")
+                              .arg(QString::fromStdString(chemin.string())));
+    EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(chemin.string())));
+
+    // This month's three sales only, as a spreadsheet reads them.
+    std::string cmd = std::string(POS_TEST_PYTHON) +
+                      " -c \"import openpyxl,sys; print(openpyxl.load_workbook(sys.argv[1])"
+                      "['Ventes'].max_row)\" '" +
+                      chemin.string() + "'";
+    std::unique_ptr<FILE, int (*)(FILE*)> p(popen(cmd.c_str(), "r"), pclose);
+    char lu[16] = {};
+    ASSERT_TRUE(std::fgets(lu, sizeof lu, p.get()));
+    EXPECT_STREQ(lu, "4\n");
+
+    // Everything, answered No: the file is there, nothing is opened.
+    horloge::avancer(std::chrono::seconds(1));
+    enfant(&vue, "bouton_excel_tout")->click();
+    EXPECT_EQ(boites.relever().size(), 1u);
+    EXPECT_TRUE(fs::exists(config::EXPORTS_DIR / "ventes_20240515_235931.xlsx"));
+    EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, ExportImpossible) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    // The exports folder cannot be written: a file stands where its parent should be.
+    std::ofstream(maison.chemin() / "bouchon") << "x";
+    config::EXPORTS_DIR = maison.chemin() / "bouchon" / "exports";
+    boites.repondre_oui_non(true);
+    enfant(&vue, "bouton_excel_tout")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_THAT(b[0].texte.toStdString(), StartsWith("Export Excel impossible : "));
+    EXPECT_GT(b[0].texte.size(), QString("Export Excel impossible : ").size());
+    EXPECT_EQ(boites.reponses_restantes(), 1u);  // no yes/no asked
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+}
+
+TEST_F(EcranRapports, PanneDuMagasinMontreeEtEcranUtilisable) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE stock_movements"); });
+    enfant(&vue, "bouton_rafraichir")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_THAT(b[0].texte.toStdString(), HasSubstr("stock_movements"));
+    enfant(&vue, "bouton_tout")->click();
+    EXPECT_EQ(vue.table_marges->nb_lignes(), 3);
+    EXPECT_TRUE(boites.relever().empty());
+
+    // Built on a broken store: the box, and a view that is there all the same.
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
+    ReportsView autre(&fenetre);
+    EXPECT_EQ(boites.relever().size(), 1u);
+    EXPECT_EQ(autre.valeur_ventes->text(), "0");
+    enfant(&autre, "bouton_excel_mois")->click();
+    EXPECT_THAT(boites.relever(),
+                ElementsAre(::testing::Field(&tk::boites::Boite::titre, QString("Erreur"))));
+}
+
+TEST_F(EcranRapports, FenetreDuJourSansVente) {
+    horloge::fixer("2024-05-15T10:00:00");
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    enfant(&vue, "bouton_rapport_jour")->click();
+    auto* d = vue.findChild<DailyReportDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    EXPECT_EQ(d->windowTitle(), "Rapport de fin de journée");
+    EXPECT_EQ(d->size(), QSize(620, 560));
+    EXPECT_EQ(enfant<tk::Entree>(d, "entree_date")->text(), "2024-05-15");
+    EXPECT_EQ(enfant(d, "bouton_pdf")->text(), "🖨  Imprimer / PDF");
+
+    std::vector<QString> cartes;
+    for (auto* v : d->valeurs_cartes)
+        cartes.push_back(v->text());
+    EXPECT_THAT(cartes, ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
+    ASSERT_EQ(d->tableaux.size(), 3u);
+    for (QWidget* t : d->tableaux) {
+        auto* l = dynamic_cast<tk::Libelle*>(t);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(l->text(), "Aucune donnée.");
+    }
+    EXPECT_TRUE(boites.affichees().empty());
+    d->close();
+}
+
+TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
+    boutique();
+    // Ten articles sold today, by a third seller.
+    std::vector<sales::LignePanier> panier;
+    for (int i = 1; i <= 10; ++i) {
+        auto id = models::creer_produit(
+                      "Article numéro " + std::to_string(i) + " au nom assez long pour déborder",
+                      std::nullopt, "", "", 100, 250, 50)
+                      .first;
+        panier.push_back({id, i, 250});
+    }
+    sales::finaliser_vente(panier, "Espèces", "moussa");
+
+    QWidget fenetre;
+    DailyReportDialog d(&fenetre);
+    EXPECT_EQ(d.valeurs_cartes[0]->text(), "3");
+    EXPECT_EQ(d.valeurs_cartes[1]->text(), "23 750 FCFA");
+    EXPECT_EQ(d.valeurs_cartes[2]->text(), "12 750 FCFA");
+    EXPECT_EQ(d.valeurs_cartes[3]->text(), "53,7 %");
+
+    auto* vendeurs = dynamic_cast<tk::TableColonnes*>(d.tableaux[0]);
+    auto* modes = dynamic_cast<tk::TableColonnes*>(d.tableaux[1]);
+    auto* articles = dynamic_cast<tk::TableColonnes*>(d.tableaux[2]);
+    ASSERT_TRUE(vendeurs && modes && articles);
+    EXPECT_THAT(lignes(vendeurs), ElementsAre(QStringList{"moussa", "1", "13 750 FCFA"},
+                                              QStringList{"admin", "1", "8 500 FCFA"},
+                                              QStringList{"awa", "1", "1 500 FCFA"}));
+    EXPECT_THAT(lignes(modes), ElementsAre(QStringList{"Espèces", "2", "22 250 FCFA"},
+                                           QStringList{"Carte", "1", "1 500 FCFA"}));
+    auto top = lignes(articles);
+    ASSERT_EQ(top.size(), 10u);
+    EXPECT_EQ(top[0], (QStringList{"ACC-0013", "Article numéro 10 au nom assez long pour déborder",
+                                   "10", "2 500 FCFA", "1 500 FCFA"}));
+    EXPECT_EQ(vendeurs->columnWidth(0), 120);
+    EXPECT_EQ(articles->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignLeft);
+    EXPECT_EQ(articles->model()->index(0, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                  Qt::AlignHorizontal_Mask,
+              Qt::AlignRight);
+
+    // Three sellers: three rows high; ten articles: eight at a time, scrolling to the rest.
+    auto hauteur = [](tk::TableColonnes* t, int n) {
+        return t->header()->sizeHint().height() + n * t->hauteur_ligne() + 2 * t->frameWidth();
+    };
+    EXPECT_EQ(vendeurs->height(), hauteur(vendeurs, 3));
+    EXPECT_EQ(articles->height(), hauteur(articles, 8));
+    articles->scrollToBottom();
+    EXPECT_GT(articles->verticalScrollBar()->value(), 0);
+    EXPECT_FALSE(articles->visualRect(articles->model()->index(9, 0)).isEmpty());
+
+    // A month key, then every sale ever recorded.
+    auto* entree = enfant<tk::Entree>(&d, "entree_date");
+    entree->setText("  2024-05 ");
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_EQ(d.valeurs_cartes[0]->text(), "4");
+    entree->clear();
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_EQ(d.valeurs_cartes[0]->text(), "5");
+    EXPECT_EQ(d.findChildren<tk::TableColonnes*>().size(), 3u);  // the former ones are gone
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+TEST_F(EcranRapports, PdfDeLaDateTapee) {
+    boutique();
+    QWidget fenetre;
+    DailyReportDialog d(&fenetre);
+    // Another day typed, "Voir" not pressed: the document is the typed day's.
+    enfant<tk::Entree>(&d, "entree_date")->setText("2024-05-14");
+    enfant(&d, "bouton_pdf")->click();
+    const fs::path pdf = config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf";
+    EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(pdf.string())));
+    auto pages = test::lire_pdf(pdf);
+    ASSERT_EQ(pages.size(), 1u);
+    bool titre = false;
+    for (const auto& l : pages[0].lignes)
+        titre = titre || l.texte.find("14/05/2024") != std::string::npos;
+    EXPECT_TRUE(titre);
+    EXPECT_EQ(d.valeurs_cartes[0]->text(), "2");  // still today's figures
+
+    // The document cannot be written: the box, the window stays.
+    std::ofstream(maison.chemin() / "bouchon") << "x";
+    config::EXPORTS_DIR = maison.chemin() / "bouchon" / "exports";
+    enfant(&d, "bouton_pdf")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_FALSE(b[0].texte.isEmpty());
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, RapportImpossibleNeMontreRien) {
+    boutique();
+    QWidget fenetre;
+    DailyReportDialog d(&fenetre);
+    ASSERT_EQ(d.tableaux.size(), 3u);
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
+    enfant(&d, "bouton_voir")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_THAT(b[0].texte.toStdString(), HasSubstr("sale_items"));
+    EXPECT_TRUE(d.valeurs_cartes.empty());
+    EXPECT_TRUE(d.tableaux.empty());
+    EXPECT_TRUE(d.findChildren<tk::TableColonnes*>().empty());
+    EXPECT_TRUE(d.isVisible());
+}
+
+TEST(DateCourte, FormesLuesEtLaissees) {
+    struct Cas {
+        std::optional<std::string> entree;
+        const char* attendu;
+    };
+    for (const Cas& c : std::vector<Cas>{{"2024-05-01T09:05:30", "01/05/2024 09:05"},
+                                         {"2024-05-01", "01/05/2024 00:00"},
+                                         {"2024-02-29T23:59:59", "29/02/2024 23:59"},
+                                         {"2023-02-29T10:00:00", "2023-02-29T10:00:00"},
+                                         {"2024-13-01T10:00:00", "2024-13-01T10:00:00"},
+                                         {"hier", "hier"},
+                                         {"", ""},
+                                         {std::nullopt, ""}}) {
+        EXPECT_EQ(ui::detail::date_courte(c.entree), c.attendu) << c.entree.value_or("(rien)");
+    }
+}
+
+TEST_F(EcranRapports, SectionDesAdministrateurs) {
+    horloge::fixer("2024-05-15T10:00:00");
+    MainWindow admin({1, "admin", "admin", false});
+    EXPECT_NE(dynamic_cast<ReportsView*>(admin.vue("rapports")), nullptr);
+    EXPECT_EQ(admin.boutons.at("rapports")->text(), "📊  Rapports");
+    MainWindow vendeur({2, "awa", "vendeur", false});
+    EXPECT_EQ(vendeur.vue("rapports"), nullptr);
+    EXPECT_EQ(vendeur.boutons.count("rapports"), 0u);
+}
