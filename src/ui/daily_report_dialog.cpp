@@ -7,6 +7,7 @@
 #include "core/ticket.h"
 #include "horloge.h"
 #include "texte.h"
+#include "ui/carte_chiffre.h"
 
 namespace ui {
 
@@ -109,15 +110,11 @@ void DailyReportDialog::charger() {
 }
 
 void DailyReportDialog::carte(int colonne, const QString& titre, const QString& valeur) {
-    auto* c = new Cadre(cadre_cartes, Cadre::Fond::cadre);
-    auto* pile = pile_verticale(c);
-    pile->setContentsMargins(0, 8, 0, 8);
-    empiler(pile, (new Libelle(c, titre))->couleur("gray"));
-    auto* v = new Libelle(c, valeur, 22, true);
-    empiler(pile, v);
+    static const FormeCarte forme{Cadre::Fond::cadre, 22, 8, 0, 0};
+    auto* c = new CarteChiffre(cadre_cartes, forme, titre, valeur);
     placer(m_cartes, c, 0, colonne, {6, 4, 6, 4});
     c->show();
-    valeurs_cartes.push_back(v);
+    valeurs_cartes.push_back(c->valeur);
 }
 
 void DailyReportDialog::tableau(const QString& titre,
@@ -130,7 +127,7 @@ void DailyReportDialog::tableau(const QString& titre,
     m_tableaux->insertWidget(m_tableaux->count() - 1, bloc);
     m_blocs.push_back(bloc);
     if (lignes.empty()) {
-        auto* vide = (new Libelle(bloc, QStringLiteral("Aucune donnée.")))->couleur("gray");
+        auto* vide = (new Libelle(bloc, QStringLiteral("Aucune donnée.")))->couleur(GRIS_TITRE);
         empiler(pile, vide, {}, Placement::gauche);
         tableaux.push_back(vide);
         return;

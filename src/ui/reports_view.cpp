@@ -1,5 +1,7 @@
 #include "ui/reports_view.h"
 
+#include <QBoxLayout>
+#include <QEvent>
 #include <exception>
 
 #include "config.h"
@@ -9,6 +11,7 @@
 #include "core/ticket.h"
 #include "database/models.h"
 #include "horloge.h"
+#include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
 #include "ui/reports_textes.h"
 
@@ -34,6 +37,46 @@ void ajouter(QHBoxLayout* rangee, QWidget* w, int n) {
     rangee->addWidget(w);
     rangee->addSpacing(n);
 }
+
+// The period buttons, and the summary at the right end; below them, right-aligned, when
+// the window is too narrow for both on one line (the summary is never cut).
+class BarrePeriode : public QWidget {
+public:
+    explicit BarrePeriode(QWidget* parent) : QWidget(parent) {
+        m_boite = new QBoxLayout(QBoxLayout::LeftToRight, this);
+        m_boite->setContentsMargins(0, 0, 8, 0);
+        m_boite->setSpacing(0);
+        groupe = new QWidget(this);
+        resume = new Libelle(this, {}, 13, true);
+        resume->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        resume->setMinimumWidth(1);
+        m_boite->addWidget(groupe, 1, Qt::AlignLeft);
+        m_boite->addWidget(resume, 0, Qt::AlignRight);
+    }
+    QWidget* groupe;
+    Libelle* resume;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override {
+        QWidget::resizeEvent(e);
+        adapter();
+    }
+    // A new summary asks for a new layout: it may no longer fit beside the buttons.
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::LayoutRequest)
+            adapter();
+        return QWidget::event(e);
+    }
+
+private:
+    void adapter() {
+        const int besoin = groupe->sizeHint().width() + resume->sizeHint().width() + 8;
+        const auto sens = width() >= besoin ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (sens != m_boite->direction())
+            m_boite->setDirection(sens);
+    }
+    QBoxLayout* m_boite;
+};
 
 }  // namespace
 
@@ -82,11 +125,12 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     // Margins: the period bar, then the table.
     QWidget* marges = onglets->ajouter(QStringLiteral("Marges / Bénéfices"));
     auto* pile = pile_verticale(marges);
-    auto* barre = new QWidget(marges);
-    auto* lb = rangee(barre);
-    lb->addWidget(new Libelle(barre, QStringLiteral("Période :")));
+    auto* barre = new BarrePeriode(marges);
+    auto* lb = rangee(barre->groupe);
+    lb->addSpacing(8);
+    lb->addWidget(new Libelle(barre->groupe, QStringLiteral("Période :")));
     auto periode = [&](const char* nom, const char* texte, const char* cle) {
-        auto* b = (new Bouton(barre, QString::fromUtf8(texte), [this, cle] {
+        auto* b = (new Bouton(barre->groupe, QString::fromUtf8(texte), [this, cle] {
                       charger_marges(cle);
                   }))->largeur(100);
         b->setObjectName(nom);
@@ -96,10 +140,8 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     bouton_jour = periode("bouton_jour", "Aujourd'hui", "jour");
     bouton_mois = periode("bouton_mois", "Ce mois", "mois");
     bouton_tout = periode("bouton_tout", "Tout", "tout");
-    lb->addStretch(1);
-    label_resume = new Libelle(barre, {}, 13, true);
+    label_resume = barre->resume;
     label_resume->setObjectName("label_resume");
-    lb->addWidget(label_resume);
     empiler(pile, barre, vertical(6, 6), Placement::remplir);
     table_marges = table(marges, "table_marges",
                          {colonne("sku", "SKU", 80), colonne("nom", "Produit", 200),
@@ -122,16 +164,12 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     on_show();
 }
 
-Libelle* ReportsView::carte(QGridLayout* grille, int colonne, const QString& titre,
-                            const QString& valeur, const Couleur& couleur) {
-    auto* c = new Cadre(grille->parentWidget(), Cadre::Fond::panneau);
-    auto* pile = pile_verticale(c);
-    pile->setContentsMargins(0, 10, 0, 10);
-    empiler(pile, (new Libelle(c, titre))->couleur("gray"), vertical(10, 0));
-    auto* v = (new Libelle(c, valeur, 28, true))->couleur(couleur);
-    empiler(pile, v, vertical(0, 10));
+LibelleAjuste* ReportsView::carte(QGridLayout* grille, int colonne, const QString& titre,
+                                  const QString& valeur, const Couleur& couleur) {
+    static const FormeCarte forme{Cadre::Fond::panneau, 28, 10, 10, 10};
+    auto* c = new CarteChiffre(grille->parentWidget(), forme, titre, valeur, couleur);
     placer(grille, c, 0, colonne, cotes(6, 6));
-    return v;
+    return c->valeur;
 }
 
 TableColonnes* ReportsView::table(QWidget* conteneur, const QString& nom,

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/reports.h"
+#include "ui/carte_chiffre.h"
 #include "ui/toolkit/toolkit.h"
 #include "ui/vue.h"
 
@@ -35,10 +36,10 @@ public:
     toolkit::Bouton* bouton_rafraichir;
 
     // The cards' values.
-    toolkit::Libelle* valeur_ventes;
-    toolkit::Libelle* valeur_ca;
-    toolkit::Libelle* valeur_benefice;
-    toolkit::Libelle* valeur_alertes;
+    LibelleAjuste* valeur_ventes;
+    LibelleAjuste* valeur_ca;
+    LibelleAjuste* valeur_benefice;
+    LibelleAjuste* valeur_alertes;
 
     toolkit::VueOnglets* onglets;
     toolkit::Bouton* bouton_jour;
@@ -53,8 +54,8 @@ public:
 private:
     void rafraichir();
     void afficher_marges(const reports::MargePeriode& m);
-    toolkit::Libelle* carte(QGridLayout* grille, int colonne, const QString& titre,
-                            const QString& valeur, const toolkit::Couleur& couleur);
+    LibelleAjuste* carte(QGridLayout* grille, int colonne, const QString& titre,
+                         const QString& valeur, const toolkit::Couleur& couleur);
     toolkit::TableColonnes* table(QWidget* conteneur, const QString& nom,
                                   std::vector<toolkit::Colonne> colonnes);
 };

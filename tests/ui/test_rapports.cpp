@@ -426,3 +426,24 @@ TEST_F(EcranRapports, SectionDesAdministrateurs) {
     EXPECT_EQ(vendeur.vue("rapports"), nullptr);
     EXPECT_EQ(vendeur.boutons.count("rapports"), 0u);
 }
+
+TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
+    horloge::fixer("2024-05-15T10:00:00");
+    auto p = models::creer_produit("Téléviseur", std::nullopt, "", "", 900000, 1234500, 5).first;
+    sales::finaliser_vente({{p, 3, 1234500}});
+    MainWindow w({1, "admin", "admin", false});
+    w.resize(960, 600);
+    w.show();
+    w.afficher("rapports");
+    QApplication::sendPostedEvents();
+    auto* vue = dynamic_cast<ReportsView*>(w.vue("rapports"));
+    ASSERT_NE(vue, nullptr);
+    EXPECT_EQ(vue->valeur_ca->text(), "3 703 500 FCFA");
+    const std::vector<tk::Libelle*> libelles = {vue->valeur_ventes, vue->valeur_ca,
+                                                vue->valeur_benefice, vue->valeur_alertes,
+                                                vue->label_resume};
+    for (tk::Libelle* v : libelles) {
+        EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->contentsRect().width())
+            << v->text().toStdString();
+    }
+}
