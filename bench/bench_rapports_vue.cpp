@@ -1,0 +1,105 @@
+// The reports screen's on_show on a year of trade (1 000 000 sale lines, one stock movement
+// per line), "today" being the busiest day: the four cards and the four tables read afresh
+// and filled. Beside it, its raw floor: the same reads through the raw SQLite C API, each
+// in its own connection as the program opens them, every row read, no widget.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/reports.h"
+#include "database/models.h"
+#include "horloge.h"
+#include "magasin_million.h"
+#include "ratio.h"
+#include "ui/reports_view.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace {
+
+using namespace bench::million;
+
+void preparer_vue() {
+    preparer();
+    horloge::fixer(std::string(JOUR_CHARGE) + "T20:00:00");
+}
+
+void BM_on_show(benchmark::State& state) {
+    preparer_vue();
+    QWidget fenetre;
+    ui::ReportsView vue(&fenetre);
+    for (auto _ : state) {
+        vue.on_show();
+        benchmark::DoNotOptimize(vue.table_ventes->nb_lignes());
+    }
+    state.counters["lignes_marges"] = vue.table_marges->nb_lignes();
+}
+
+void BM_on_show_brut(benchmark::State& state) {
+    preparer_vue();
+    const std::string jour = JOUR_CHARGE;
+    const std::string cout = reports::COUT_EXPR;
+    const std::string lignes =
+        " FROM sale_items si JOIN sales s ON s.id = si.sale_id JOIN products p ON p.id = "
+        "si.product_id WHERE s.date >= ? AND s.date <= ?";
+    const std::vector<std::string> bornes = {jour, jour + "T23:59:59"};
+    for (auto _ : state) {
+        double s = 0;
+        auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
+        {
+            Brut b;
+            b.lire(
+                "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme FROM sales"
+                " WHERE date GLOB ?",
+                {jour + "*"}, ajouter);
+        }
+        {
+            Brut b;
+            b.lire(std::string(models::detail::PRODUIT_SELECT) +
+                       "WHERE p.quantite <= p.seuil_alerte ORDER BY p.quantite, p.id",
+                   {}, ajouter);
+        }
+        {
+            Brut b;
+            b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + cout + ") AS cout" + lignes,
+                   bornes, ajouter);
+            b.lire(
+                "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                " TOTAL(si.sous_total) AS ca, TOTAL(" +
+                    cout + ") AS cout" + lignes + " GROUP BY p.id ORDER BY ca - cout DESC",
+                bornes, ajouter);
+        }
+        {
+            Brut b;
+            b.lire(
+                "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m NOT INDEXED"
+                " JOIN products p ON p.id = m.product_id ORDER BY m.date DESC, m.id DESC"
+                " LIMIT 100",
+                {}, ajouter);
+        }
+        {
+            Brut b;
+            b.lire("SELECT * FROM sales ORDER BY date DESC, id DESC LIMIT 100", {}, ajouter);
+        }
+        benchmark::DoNotOptimize(s);
+    }
+}
+
+#define BANC(f) BENCHMARK(f)->Repetitions(5)->ReportAggregatesOnly(true)
+BANC(BM_on_show);
+BANC(BM_on_show_brut);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    ui::toolkit::preparer_application();
+    ui::toolkit::boites::Automate sans_boite;  // a store failure would show a box: none waits
+    bench::lancer(argc, argv, {{"BM_on_show", "BM_on_show_brut"}});
+    for (const auto& b : sans_boite.affichees())
+        std::fprintf(stderr, "box shown during the run: %s\n", b.texte.toStdString().c_str());
+    return sans_boite.affichees().empty() ? 0 : 1;
+}
