@@ -9,45 +9,22 @@
 #include "core/ticket.h"
 #include "database/models.h"
 #include "erreurs.h"
+#include "support/fausses_commandes.h"
 #include "support/maison.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Fake `lp` and `xdg-open` alone on PATH; each call appends "appel" and then its
-// arguments, one per line, to bin/{command}.log.
+// Fake `lp` and `xdg-open` alone on PATH, recording their calls.
 class Impression : public test::AvecBase {
 protected:
-    Impression() : m_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        m_bin = maison.chemin() / "bin";
-        fs::create_directories(m_bin);
-        setenv("PATH", m_bin.c_str(), 1);
-    }
-    ~Impression() override { setenv("PATH", m_path.c_str(), 1); }
+    Impression() : commandes(maison.chemin() / "bin"), m_bin(commandes.dossier()) {}
 
-    void commande(const std::string& nom, int code) {
-        fs::path script = m_bin / nom;
-        std::ofstream(script)
-            << "#!/bin/sh\n"
-            << "{ echo appel; for a in \"$@\"; do printf '%s\\n' \"$a\"; done; } >> '"
-            << (m_bin / (nom + ".log")).string() << "'\n"
-            << "echo bavard; echo 'erreur bavarde' >&2\n"
-            << "exit " << code << "\n";
-        fs::permissions(script, fs::perms::owner_all);
-    }
-
+    void commande(const std::string& nom, int code) { commandes.commande(nom, code); }
     // The arguments of each call of the command, in order.
-    std::vector<std::vector<std::string>> appels(const std::string& nom) const {
-        std::vector<std::vector<std::string>> a;
-        std::ifstream in(m_bin / (nom + ".log"));
-        for (std::string ligne; std::getline(in, ligne);) {
-            if (ligne == "appel")
-                a.emplace_back();
-            else
-                a.back().push_back(ligne);
-        }
-        return a;
+    test::FaussesCommandes::Appels appels(const std::string& nom) const {
+        return commandes.appels(nom);
     }
 
     std::int64_t une_vente() {
@@ -55,11 +32,9 @@ protected:
         return sales::finaliser_vente({{id, 1, 2500}}).first;
     }
 
-    using Appels = std::vector<std::vector<std::string>>;
+    using Appels = test::FaussesCommandes::Appels;
+    test::FaussesCommandes commandes;
     fs::path m_bin;
-
-private:
-    std::string m_path;
 };
 
 TEST_F(Impression, LeCheminArriveEnUnSeulArgumentSansShell) {
