@@ -1,4 +1,5 @@
 #include "ui/main_window.h"
+#include "ui/pos_view.h"
 #include "ui/products_view.h"
 #include "ui/reports_view.h"
 #include "ui/settings_view.h"
@@ -27,6 +28,7 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
+        {"caisse", avec_utilisateur<POSView>},
         {"produits", sans_utilisateur<ProductsView>},
         {"rapports", sans_utilisateur<ReportsView>},
         {"utilisateurs", avec_utilisateur<UsersView>},

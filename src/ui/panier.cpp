@@ -1,0 +1,127 @@
+#include "ui/panier.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "config.h"
+#include "texte.h"
+
+namespace ui {
+
+EntreePanier* Panier::trouver(std::int64_t product_id) {
+    for (EntreePanier& e : m_entrees) {
+        if (e.produit.id == product_id)
+            return &e;
+    }
+    return nullptr;
+}
+
+const EntreePanier* Panier::entree(std::int64_t product_id) const {
+    return const_cast<Panier*>(this)->trouver(product_id);
+}
+
+Panier::Ajout Panier::ajouter(const models::Produit& p) {
+    if (EntreePanier* e = trouver(p.id)) {
+        if (e->quantite >= p.quantite)
+            return Ajout::stock_max;
+        ++e->quantite;
+        return Ajout::ajoute;
+    }
+    m_entrees.push_back({p, 1});
+    return Ajout::ajoute;
+}
+
+Panier::Changement Panier::modifier(std::int64_t product_id, std::int64_t delta) {
+    EntreePanier* e = trouver(product_id);
+    if (!e)
+        return Changement::absent;
+    std::int64_t nouvelle = e->quantite + delta;
+    if (nouvelle <= 0) {
+        retirer(product_id);
+        return Changement::retire;
+    }
+    if (nouvelle > e->produit.quantite)
+        return Changement::au_dela_du_stock;
+    e->quantite = nouvelle;
+    return Changement::fait;
+}
+
+bool Panier::retirer(std::int64_t product_id) {
+    return std::erase_if(m_entrees,
+                         [&](const EntreePanier& e) { return e.produit.id == product_id; }) > 0;
+}
+
+double Panier::total() const {
+    double t = 0.0;
+    for (const EntreePanier& e : m_entrees)
+        t += static_cast<double>(e.quantite) * e.produit.prix_vente;
+    return t;
+}
+
+std::int64_t Panier::articles() const {
+    std::int64_t n = 0;
+    for (const EntreePanier& e : m_entrees)
+        n += e.quantite;
+    return n;
+}
+
+namespace detail {
+
+std::optional<double> lire_montant(const std::string& texte) {
+    std::string brut = texte::trim(texte);
+    std::string net;
+    for (std::size_t i = 0; i < brut.size(); ++i) {
+        // Spaces typed as thousands separators, the no-break ones of pasted amounts too.
+        if (brut[i] == ' ')
+            continue;
+        if (brut.compare(i, 2, "\u00a0") == 0) {
+            i += 1;
+            continue;
+        }
+        if (brut.compare(i, 3, "\u202f") == 0) {
+            i += 2;
+            continue;
+        }
+        net += brut[i] == ',' ? '.' : brut[i];
+    }
+    if (net.empty())
+        return std::nullopt;
+    return config::detail::lire_nombre(net).value_or(std::nan(""));
+}
+
+Monnaie calc_monnaie(double total, const std::string& recu) {
+    std::optional<double> montant = lire_montant(recu);
+    if (!montant)
+        return {"Monnaie : —", "gray"};
+    if (std::isnan(*montant))
+        return {"Montant invalide", "#e0a040"};
+    double difference = *montant - total;
+    if (difference < 0)
+        return {"Manque " + config::format_prix(total - *montant), "#e06464"};
+    return {"Monnaie : " + config::format_prix(difference), "#2fbf71"};
+}
+
+Reference lire_reference(const std::string& code) {
+    Reference r;
+    if (code.size() < 6 || texte::minuscules_ascii(code.substr(0, 6)) != "vente-")
+        return r;
+    r.est_reference = true;
+    std::string nombre = texte::trim(code.substr(code.find('-') + 1));
+    std::string_view v = nombre;
+    bool negatif = false;
+    if (!v.empty() && (v.front() == '+' || v.front() == '-')) {
+        negatif = v.front() == '-';
+        v.remove_prefix(1);
+    }
+    if (v.empty() || v.front() < '0' || v.front() > '9')
+        return r;
+    std::int64_t id = 0;
+    auto [fin, ec] = std::from_chars(v.data(), v.data() + v.size(), id);
+    if (ec == std::errc() && fin == v.data() + v.size())
+        r.sale_id = negatif ? -id : id;
+    return r;
+}
+
+}  // namespace detail
+
+}  // namespace ui

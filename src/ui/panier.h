@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "database/models.h"
+
+// The checkout's cart, without widgets: products in the order they were first added,
+// each with the record read by its first scan and a quantity of at least 1.
+namespace ui {
+
+struct EntreePanier {
+    models::Produit produit;  // as read by the scan that created the entry
+    std::int64_t quantite = 1;
+};
+
+class Panier {
+public:
+    enum class Ajout { ajoute, stock_max };
+    // One more of the product: a new entry, or +1 while below the stock of the record
+    // just read; stock_max leaves the quantity as it was.
+    Ajout ajouter(const models::Produit& p);
+
+    enum class Changement { fait, retire, au_dela_du_stock, absent };
+    // Quantity + delta: 0 or less removes the entry; above the stock of the entry's own
+    // record is refused.
+    Changement modifier(std::int64_t product_id, std::int64_t delta);
+    bool retirer(std::int64_t product_id);
+    void vider() { m_entrees.clear(); }
+
+    const std::vector<EntreePanier>& entrees() const { return m_entrees; }
+    const EntreePanier* entree(std::int64_t product_id) const;
+    bool vide() const { return m_entrees.empty(); }
+    double total() const;
+    std::int64_t articles() const;
+
+private:
+    EntreePanier* trouver(std::int64_t product_id);
+    std::vector<EntreePanier> m_entrees;
+};
+
+namespace detail {
+
+// The received amount as typed: blanks around and every space inside removed, a comma
+// read as the decimal point. Nothing when it is empty; NaN when it is not a number.
+std::optional<double> lire_montant(const std::string& texte);
+
+// What the change label shows for a total and a received text.
+struct Monnaie {
+    std::string texte;
+    std::string couleur;  // toolkit colour name
+};
+Monnaie calc_monnaie(double total, const std::string& recu);
+
+// A scanned text read as a sale reference: "VENTE-" in any case, then a whole number in
+// decimal (blanks around it and a sign allowed).
+struct Reference {
+    bool est_reference = false;
+    std::optional<std::int64_t> sale_id;  // none: unreadable number
+};
+Reference lire_reference(const std::string& code);
+
+}  // namespace detail
+
+}  // namespace ui
