@@ -20,7 +20,7 @@ PACKAGES=(
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures
-  xvfb xauth poppler-utils zbar-tools
+  xvfb xauth imagemagick poppler-utils zbar-tools
 )
 
 missing=()

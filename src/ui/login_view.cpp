@@ -43,7 +43,7 @@ LoginWindow::LoginWindow() {
     label_boutique = (new Libelle(cadre, qs(config::NOM_BOUTIQUE), 20, true))->retour_ligne(300);
     label_boutique->setAlignment(Qt::AlignCenter);
     empiler(pile, label_boutique, vertical(24, 4));
-    empiler(pile, (new Libelle(cadre, "Gestion de stock"))->couleur("gray"), vertical(0, 24));
+    empiler(pile, (new Libelle(cadre, "Gestion de stock"))->couleur(GRIS_TEXTE), vertical(0, 24));
 
     empiler(pile, (new Libelle(cadre, "Nom d'utilisateur"))->alignement(Qt::AlignLeft),
             cotes(24, 24), Placement::remplir);
@@ -120,7 +120,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, const auth::Utilisat
         (new Libelle(cadre, QStringLiteral("Compte « %1 » : le mot de passe par défaut doit être "
                                            "changé avant la première utilisation.")
                                 .arg(qs(user.nom_utilisateur))))
-            ->couleur("gray")
+            ->couleur(GRIS_TEXTE)
             ->retour_ligne(330)
             ->alignement(Qt::AlignLeft);
     empiler(pile, explication, vertical(2, 14), Placement::gauche);

@@ -40,7 +40,7 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
                      QStringLiteral("Connecté : %1 (%2)")
                          .arg(qs(current_user.nom_utilisateur), qs(current_user.role)),
                      12))
-            ->couleur("gray")
+            ->couleur(GRIS_TEXTE)
             ->retour_ligne(170);
     placer(m_barre, label_utilisateur, 1, 0, cotes(20, 20, 0, 16), Placement::centre);
 

@@ -92,13 +92,13 @@ std::optional<double> lire_montant(const std::string& texte) {
 Monnaie calc_monnaie(double total, const std::string& recu) {
     std::optional<double> montant = lire_montant(recu);
     if (!montant)
-        return {"Monnaie : —", "gray"};
+        return {"Monnaie : —", Monnaie::Etat::vide};
     if (std::isnan(*montant))
-        return {"Montant invalide", "#e0a040"};
+        return {"Montant invalide", Monnaie::Etat::invalide};
     double difference = *montant - total;
     if (difference < 0)
-        return {"Manque " + config::format_prix(total - *montant), "#e06464"};
-    return {"Monnaie : " + config::format_prix(difference), "#2fbf71"};
+        return {"Manque " + config::format_prix(total - *montant), Monnaie::Etat::manque};
+    return {"Monnaie : " + config::format_prix(difference), Monnaie::Etat::rendu};
 }
 
 Reference lire_reference(const std::string& code) {

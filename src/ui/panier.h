@@ -49,8 +49,9 @@ std::optional<double> lire_montant(const std::string& texte);
 
 // What the change label shows for a total and a received text.
 struct Monnaie {
+    enum class Etat { vide, invalide, manque, rendu };
     std::string texte;
-    std::string couleur;  // toolkit colour name
+    Etat etat;
 };
 Monnaie calc_monnaie(double total, const std::string& recu);
 

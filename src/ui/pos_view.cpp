@@ -81,7 +81,7 @@ QWidget* POSView::construire_panneau() {
     empiler(pile, new Libelle(panneau, "TOTAL", 14, true), vertical(24, 0));
     label_total = new Libelle(panneau, {}, 34, true);
     empiler(pile, label_total, vertical(2, 0));
-    label_articles = (new Libelle(panneau))->couleur("gray");
+    label_articles = (new Libelle(panneau))->couleur(GRIS_TEXTE);
     empiler(pile, label_articles, vertical(0, 14));
 
     empiler(pile, new Libelle(panneau, "Mode de paiement"), vertical(0, 4));
@@ -95,7 +95,6 @@ QWidget* POSView::construire_panneau() {
     label_monnaie = new Libelle(panneau, {}, 16, true);
     empiler(pile, label_monnaie, vertical(0, 12));
 
-    pile->addStretch(1);
     bouton_valider =
         (new Bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), [this] { valider(); }))
             ->hauteur(54)
@@ -111,6 +110,7 @@ QWidget* POSView::construire_panneau() {
                             ->hauteur(40)
                             ->couleurs("gray40", "gray30");
     empiler(pile, bouton_reimprimer, large(0, 16), Placement::remplir);
+    pile->addStretch(1);
     return panneau;
 }
 
@@ -201,7 +201,20 @@ void POSView::rafraichir() {
 void POSView::calc_monnaie() {
     detail::Monnaie m = detail::calc_monnaie(panier.total(), entree_recu->texte());
     label_monnaie->set_texte(qs(m.texte));
-    label_monnaie->couleur(Couleur(qs(m.couleur)));
+    switch (m.etat) {
+        case detail::Monnaie::Etat::vide:
+            label_monnaie->couleur(GRIS_TEXTE);
+            break;
+        case detail::Monnaie::Etat::invalide:
+            label_monnaie->couleur("#e0a040");
+            break;
+        case detail::Monnaie::Etat::manque:
+            label_monnaie->couleur("#e06464");
+            break;
+        case detail::Monnaie::Etat::rendu:
+            label_monnaie->couleur("#2fbf71");
+            break;
+    }
 }
 
 void POSView::valider() {

@@ -105,7 +105,7 @@ TEST_F(Caisse, EcranAuDepart) {
     EXPECT_EQ(vue.label_total->text(), "0 FCFA");
     EXPECT_EQ(vue.label_articles->text(), "0 article(s)");
     EXPECT_EQ(vue.label_monnaie->text(), "Monnaie : —");
-    EXPECT_EQ(vue.label_monnaie->couleur_texte(), toolkit::Couleur("gray"));
+    EXPECT_EQ(vue.label_monnaie->couleur_texte(), toolkit::GRIS_TEXTE);
     EXPECT_EQ(vue.bouton_valider->text(), "✓  Valider la vente  (F2)");
     EXPECT_EQ(vue.focusWidget(), vue.entree_scan);
 }
@@ -229,20 +229,20 @@ TEST_F(Caisse, MonnaieEtSesCouleurs) {
     struct Cas {
         QString recu;
         const char* texte;
-        const char* couleur;
+        toolkit::Couleur couleur;
     };
     for (const Cas& c :
          {Cas{"12 500", "Monnaie : 2 500 FCFA", "#2fbf71"},
           Cas{" 10000 ", "Monnaie : 0 FCFA", "#2fbf71"},
           Cas{"9000", "Manque 1 000 FCFA", "#e06464"}, Cas{"1e4", "Monnaie : 0 FCFA", "#2fbf71"},
           Cas{"abc", "Montant invalide", "#e0a040"}, Cas{"10.000,5", "Montant invalide", "#e0a040"},
-          Cas{"", "Monnaie : —", "gray"}}) {
+          Cas{"", "Monnaie : —", toolkit::GRIS_TEXTE}}) {
         vue.entree_recu->clear();
         test::taper(vue.entree_recu, c.recu);  // every key release recomputes
         if (c.recu.isEmpty())
             QTest::keyClick(vue.entree_recu, Qt::Key_Backspace);
         EXPECT_EQ(vue.label_monnaie->text(), QString::fromUtf8(c.texte)) << c.recu.toStdString();
-        EXPECT_EQ(vue.label_monnaie->couleur_texte(), toolkit::Couleur(c.couleur));
+        EXPECT_EQ(vue.label_monnaie->couleur_texte(), c.couleur);
     }
     // A decimal comma, two decimals shown.
     config::DECIMALES = 2;

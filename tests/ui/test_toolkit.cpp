@@ -225,6 +225,25 @@ TEST_F(Toolkit, TableDeColonnes) {
     table.selectionner({"12", "7"});
     EXPECT_THAT(table.selection(), ElementsAre("7", "12"));  // top to bottom
 
+    // The columns take the width there is: in proportion when there is room; when
+    // there is not, the text column gives way before any value is cut.
+    auto somme = [&] {
+        int n = 0;
+        for (int i = 0; i < 2; ++i)
+            n += table.header()->sectionSize(i);
+        return n;
+    };
+    table.show();
+    table.resize(700, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(somme(), table.viewport()->width());
+    EXPECT_NEAR(table.header()->sectionSize(0) * 220.0 / table.header()->sectionSize(1), 90, 2);
+    table.resize(200, 200);
+    QApplication::processEvents();
+    EXPECT_EQ(somme(), table.viewport()->width());
+    QFontMetrics fm(table.font());
+    EXPECT_GT(table.header()->sectionSize(0), fm.horizontalAdvance("ACC-0012"));
+
     table.lignes_visibles(8, true);
     EXPECT_EQ(table.height(), table.header()->sizeHint().height() + 8 * table.hauteur_ligne() +
                                   2 * table.frameWidth());

@@ -33,6 +33,10 @@ private:
     QString m_sombre;
 };
 
+// Grey text: the X11 "gray" the screens name, which is too pale to read on the light
+// palette, where a darker grey stands in.
+inline const Couleur GRIS_TEXTE{"#6b6b6b", "gray"};
+
 // "#rrggbb" of a colour, for style sheets.
 QString hex(const QColor& c);
 

@@ -155,10 +155,12 @@ void TableColonnes::definir_tag(const std::string& tag, Couleur fond) {
 void TableColonnes::inserer(const std::string& id, const QStringList& valeurs,
                             const std::vector<std::string>& tags) {
     m_modele->inserer({id, valeurs, tags});
+    revoir_largeurs();
 }
 
 void TableColonnes::vider() {
     m_modele->vider();
+    revoir_largeurs();
 }
 
 int TableColonnes::nb_lignes() const {
@@ -246,25 +248,80 @@ void TableColonnes::resizeEvent(QResizeEvent* e) {
     repartir_largeurs();
 }
 
+void TableColonnes::revoir_largeurs() {
+    if (m_revision_prevue)
+        return;
+    m_revision_prevue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_revision_prevue = false;
+            repartir_largeurs();
+        },
+        Qt::QueuedConnection);
+}
+
 void TableColonnes::repartir_largeurs() {
-    // The columns share the room beyond their widths in proportion to them.
+    const int dispo = viewport()->width();
+    const std::size_t n = m_colonnes.size();
     int total = 0;
     for (const Colonne& c : m_colonnes)
         total += c.largeur;
-    int dispo = viewport()->width();
-    if (total <= 0)
+    if (total <= 0 || dispo <= 0)
         return;
-    int reste = dispo;
-    for (std::size_t i = 0; i < m_colonnes.size(); ++i) {
-        int w = m_colonnes[i].largeur;
-        if (dispo > total) {
-            w = (i + 1 == m_colonnes.size())
-                    ? reste
-                    : static_cast<int>(static_cast<long long>(w) * dispo / total);
+
+    std::vector<int> largeurs(n);
+    if (dispo >= total) {
+        // Room to spare: shared in proportion to the widths.
+        int reste = dispo;
+        for (std::size_t i = 0; i < n; ++i) {
+            largeurs[i] = i + 1 == n
+                              ? reste
+                              : static_cast<int>(static_cast<long long>(m_colonnes[i].largeur) *
+                                                 dispo / total);
+            reste -= largeurs[i];
         }
-        header()->resizeSection(static_cast<int>(i), w);
-        reste -= w;
+    } else {
+        // Short of room: each column gives up what its heading and its visible values
+        // do not need, in proportion to that slack; then the left-aligned (text)
+        // columns shrink further and elide; below their headings the table scrolls.
+        QFontMetrics fm(header()->font());
+        std::vector<int> titre(n), contenu(n);
+        int mou = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            titre[i] =
+                std::min(m_colonnes[i].largeur, fm.horizontalAdvance(m_colonnes[i].titre) + 16);
+            int valeurs = m_modele->rowCount() ? sizeHintForColumn(static_cast<int>(i)) : 0;
+            contenu[i] = std::clamp(valeurs, titre[i], m_colonnes[i].largeur);
+            mou += m_colonnes[i].largeur - contenu[i];
+        }
+        int manque = total - dispo;
+        int pris = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            int part =
+                mou > 0
+                    ? static_cast<int>(static_cast<long long>(m_colonnes[i].largeur - contenu[i]) *
+                                       std::min(manque, mou) / mou)
+                    : 0;
+            largeurs[i] = m_colonnes[i].largeur - part;
+            pris += part;
+        }
+        manque -= pris;
+        int texte = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (m_colonnes[i].alignement & Qt::AlignLeft)
+                texte += largeurs[i] - titre[i];
+        }
+        for (std::size_t i = 0; i < n && manque > 0 && texte > 0; ++i) {
+            if (!(m_colonnes[i].alignement & Qt::AlignLeft))
+                continue;
+            int part = static_cast<int>(static_cast<long long>(largeurs[i] - titre[i]) *
+                                        std::min(manque, texte) / texte);
+            largeurs[i] -= part;
+        }
     }
+    for (std::size_t i = 0; i < n; ++i)
+        header()->resizeSection(static_cast<int>(i), largeurs[i]);
 }
 
 }  // namespace ui::toolkit

@@ -55,7 +55,11 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
 
 private:
+    // Fits the columns to the width there is; after a change of rows, once the event
+    // loop is back (a fill of many rows fits them once).
     void repartir_largeurs();
+    void revoir_largeurs();
+    bool m_revision_prevue = false;
     std::vector<Colonne> m_colonnes;
     ModeleTable* m_modele;
     int m_lignes_visibles = 10;

@@ -254,7 +254,9 @@ QString Bouton::feuille_base(const QColor& fond, const QColor& survol) const {
                " border-radius: 6px; padding: 0 12px; text-align: %4; }"
                "QPushButton:hover { background: %3; }"
                "QPushButton:pressed { background: %3; }"
-               "QPushButton:disabled { color: #9a9a9a; }")
+               "QPushButton:disabled { color: #9a9a9a; }"
+               "QPushButton::menu-indicator { subcontrol-origin: padding;"
+               " subcontrol-position: right center; right: 4px; }")
         .arg(hex(fond), hex(texte), hex(survol), m_gauche ? "left" : "center");
 }
 
