@@ -14,6 +14,13 @@ namespace ui::toolkit {
 
 namespace {
 
+// Setting a style sheet makes Qt polish the widget and lay its window out again: only
+// when it changes.
+void feuille(QWidget* w, const QString& f) {
+    if (w->styleSheet() != f)
+        w->setStyleSheet(f);
+}
+
 void police(QWidget* w, int taille, bool gras) {
     QFont f = w->font();
     if (taille > 0)
@@ -118,7 +125,7 @@ void Libelle::set_texte(const QString& texte) {
 
 void Libelle::styler() {
     QColor c = m_couleur.vide() ? couleurs_theme().texte.actuelle() : m_couleur.actuelle();
-    setStyleSheet(QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(c)));
+    feuille(this, QStringLiteral("QLabel { color: %1; background: transparent; }").arg(hex(c)));
 }
 
 void Libelle::ajuster() {
@@ -261,7 +268,7 @@ QString Bouton::feuille_base(const QColor& fond, const QColor& survol) const {
 }
 
 void Bouton::styler() {
-    setStyleSheet(feuille_base(fond().actuelle(), survol().actuelle()));
+    feuille(this, feuille_base(fond().actuelle(), survol().actuelle()));
 }
 
 // --- MenuOptions -------------------------------------------------------------------
