@@ -1,13 +1,13 @@
 #include <gmock/gmock.h>
 
 #include <QHeaderView>
-#include <cstdlib>
 #include <fstream>
 
 #include "config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/models.h"
+#include "support/fausses_commandes.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
@@ -20,42 +20,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Fake `lp` and `xdg-open` first on PATH: each writes its arguments to a log and exits
-// with the status the test chose.
-class FausseImprimante {
-public:
-    explicit FausseImprimante(const fs::path& dossier) : m_dossier(dossier / "bin") {
-        fs::create_directories(m_dossier);
-        ecrire("lp", 0);
-        ecrire("xdg-open", 0);
-        m_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-        setenv("PATH", (m_dossier.string() + ":" + m_path).c_str(), 1);
-    }
-    ~FausseImprimante() { setenv("PATH", m_path.c_str(), 1); }
-
-    void ecrire(const std::string& commande, int statut) {
-        fs::path script = m_dossier / commande;
-        std::ofstream(script) << "#!/bin/sh\nprintf '%s\\n' \"$*\" >> '"
-                              << (m_dossier / (commande + ".log")).string() << "'\nexit " << statut
-                              << "\n";
-        fs::permissions(script, fs::perms::owner_all);
-    }
-    std::vector<std::string> appels(const std::string& commande) const {
-        std::vector<std::string> lignes;
-        std::ifstream in(m_dossier / (commande + ".log"));
-        for (std::string l; std::getline(in, l);)
-            lignes.push_back(l);
-        return lignes;
-    }
-
-private:
-    fs::path m_dossier;
-    std::string m_path;
-};
-
 class Caisse : public test::AvecBase {
 protected:
-    Caisse() : imprimante(maison.chemin()) {
+    Caisse() : commandes(maison.chemin() / "bin") {
+        commandes.commande("lp");
+        commandes.commande("xdg-open");
         coque = models::creer_produit("Coque silicone", std::nullopt, "", "", 1800, 2500, 10,
                                       std::nullopt, std::nullopt, "6001234567890")
                     .first;
@@ -82,7 +51,7 @@ protected:
     std::vector<toolkit::boites::Boite> boites_vues() { return boites.relever(); }
 
     toolkit::boites::Automate boites;
-    FausseImprimante imprimante;
+    test::FaussesCommandes commandes;
     std::int64_t coque, cable, chargeur;
     POSView vue{nullptr, auth::Utilisateur{3, "awa", "vendeur", false}};
 };
@@ -286,8 +255,8 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
 
     fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
     EXPECT_TRUE(fs::exists(recu));
-    EXPECT_THAT(imprimante.appels("lp"), ElementsAre(recu.string()));
-    EXPECT_TRUE(imprimante.appels("xdg-open").empty());
+    EXPECT_THAT(commandes.appels("lp"), ElementsAre(ElementsAre(recu.string())));
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
 
     // Back to the first state, the payment mode kept.
     EXPECT_TRUE(vue.panier.vide());
@@ -371,8 +340,8 @@ TEST_F(Caisse, SansImpressionAutomatiqueLeTicketEstSeulementEcrit) {
     vue.valider();
     EXPECT_TRUE(fs::exists(config::TICKETS_DIR /
                            ("ticket_" + std::to_string(*vue.derniere_vente) + ".pdf")));
-    EXPECT_TRUE(imprimante.appels("lp").empty());
-    EXPECT_TRUE(imprimante.appels("xdg-open").empty());
+    EXPECT_TRUE(commandes.appels("lp").empty());
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
 }
 
 TEST_F(Caisse, Reimpression) {
@@ -386,12 +355,12 @@ TEST_F(Caisse, Reimpression) {
     scanner(QString::fromStdString(sku(coque)));
     vue.valider();
     boites_vues();
-    imprimante.ecrire("lp", 1);  // printing fails: the receipt is opened instead
+    commandes.commande("lp", 1);  // printing fails: the receipt is opened instead
     vue.reimprimer();
     fs::path recu =
         config::TICKETS_DIR / ("ticket_" + std::to_string(*vue.derniere_vente) + ".pdf");
-    EXPECT_THAT(imprimante.appels("lp"), ElementsAre(recu.string()));
-    EXPECT_THAT(imprimante.appels("xdg-open"), ElementsAre(recu.string()));
+    EXPECT_THAT(commandes.appels("lp"), ElementsAre(ElementsAre(recu.string())));
+    EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(boites_vues().empty());
 
     models::supprimer_produit(coque);  // its sale lines go, the sale stays
@@ -410,7 +379,8 @@ TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
     d->bouton_reimprimer->click();
     d->bouton_reimprimer->click();
     fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
-    EXPECT_THAT(imprimante.appels("lp"), ElementsAre(recu.string(), recu.string()));
+    EXPECT_THAT(commandes.appels("lp"),
+                ElementsAre(ElementsAre(recu.string()), ElementsAre(recu.string())));
     EXPECT_TRUE(d->isVisible());
     EXPECT_TRUE(boites_vues().empty());
 
