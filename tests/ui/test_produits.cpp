@@ -2,12 +2,12 @@
 
 #include <QAbstractButton>
 #include <QTest>
-#include <cstdlib>
 #include <fstream>
 
 #include "config.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
+#include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
 #include "ui/label_format_dialog.h"
@@ -71,25 +71,18 @@ protected:
     std::unique_ptr<ProductsView> m_vue;
 };
 
-// A fake `xdg-open` first on PATH, which notes each path it is given, one per line.
+// A fake `xdg-open` alone on PATH, failing with status 3 (which nobody looks at).
 class AvecOuvreur : public EcranProduits {
 protected:
-    AvecOuvreur() : m_path(std::getenv("PATH") ? std::getenv("PATH") : "") {
-        fs::path bin = maison.chemin() / "bin";
-        fs::create_directories(bin);
-        std::ofstream(bin / "xdg-open")
-            << "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" << (maison.chemin() / "ouverts.txt").string()
-            << "'\nexit 3\n";
-        fs::permissions(bin / "xdg-open", fs::perms::owner_all);
-        setenv("PATH", (bin.string() + ":" + m_path).c_str(), 1);
-    }
-    ~AvecOuvreur() override { setenv("PATH", m_path.c_str(), 1); }
+    AvecOuvreur() { fausses.commande("xdg-open", 3); }
 
+    // The path given to each call, in order.
     std::vector<std::string> ouverts() {
         std::vector<std::string> r;
-        std::ifstream in(maison.chemin() / "ouverts.txt");
-        for (std::string l; std::getline(in, l);)
-            r.push_back(l);
+        for (const auto& appel : fausses.appels("xdg-open")) {
+            EXPECT_THAT(appel, SizeIs(1));
+            r.push_back(appel.empty() ? "" : appel[0]);
+        }
         return r;
     }
 
@@ -102,7 +95,7 @@ protected:
         return r;
     }
 
-    std::string m_path;
+    FaussesCommandes fausses{maison.chemin() / "bin"};
 };
 
 }  // namespace
@@ -393,13 +386,10 @@ TEST_F(AvecOuvreur, CodeBarresSansMoteurDeRendu) {
 }
 
 TEST_F(EcranProduits, FichierGenereQuandRienNePeutLOuvrir) {
-    const char* path = std::getenv("PATH");
-    std::string ancien = path ? path : "";
-    fs::path vide = maison.chemin() / "vide";
-    fs::create_directories(vide);
-    setenv("PATH", vide.c_str(), 1);
-    vue().ouvrir_fichier("/tmp/mes étiquettes.pdf");
-    setenv("PATH", ancien.c_str(), 1);
+    {
+        FaussesCommandes aucune(maison.chemin() / "vide");  // no xdg-open on PATH
+        vue().ouvrir_fichier("/tmp/mes étiquettes.pdf");
+    }
     auto b = textes();
     ASSERT_THAT(b, SizeIs(1));
     EXPECT_THAT(b[0], AllOf(::testing::StartsWith("Fichier généré | Fichier enregistré ici :\n"
