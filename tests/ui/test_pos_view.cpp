@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <fstream>
 
 #include "config.h"
@@ -120,6 +121,23 @@ TEST_F(Caisse, ChaqueScanVideLEntree) {
                                           "2 500", "2", "5 000"}));
     EXPECT_EQ(vue.label_total->text(), "5 000 FCFA");
     EXPECT_EQ(vue.label_articles->text(), "2 article(s)");
+}
+
+TEST_F(Caisse, UnScannerRapideEstLuEnEntier) {
+    // A keyboard-wedge scanner's keys all wait in the queue when the loop comes back to
+    // them: the code and its Enter arrive together, and are read whole.
+    const QString code = QString::fromStdString(sku(coque)) + "\r";
+    for (QChar c : code) {
+        int touche = c == '\r' ? Qt::Key_Return : c.toUpper().unicode();
+        for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QCoreApplication::postEvent(vue.entree_scan,
+                                        new QKeyEvent(t, touche, Qt::NoModifier, QString(c)));
+        }
+    }
+    QCoreApplication::sendPostedEvents(vue.entree_scan);
+    EXPECT_EQ(vue.panier.articles(), 1);
+    EXPECT_TRUE(vue.entree_scan->text().isEmpty());
+    EXPECT_TRUE(boites_vues().empty());
 }
 
 TEST_F(Caisse, UneReferenceDeVenteOuvreSesDetails) {
