@@ -1,6 +1,7 @@
 // The products screen's reload at each key release of its search, over a catalogue of
 // 10 000 products: the real view, offscreen, gets a key release in its search entry
-// (which lists the products and refills the table). Beside it, the same SQL through the
+// (which lists the products and refills the table), then the event loop fits the
+// columns and the table is drawn. Beside it, the same SQL through the
 // raw SQLite C API with every row copied into a record, the least a reload can cost.
 #include <sqlite3.h>
 #include <QApplication>
@@ -80,18 +81,24 @@ std::optional<std::string> texte_col(sqlite3_stmt* s, int i) {
 
 // The floor: one raw scope, every row copied into a record by its fixed position.
 std::vector<models::Produit> lister_brut(const std::string& recherche) {
-    static const std::string sql =
+    // The statement lister_produits runs: no filter at all for an empty search.
+    const std::string ordre = " ORDER BY p.nom, p.id";
+    const std::string sql =
         std::string(models::detail::PRODUIT_SELECT) +
-        "WHERE (?1 = '' OR p.nom LIKE '%' || ?1 || '%' OR p.sku LIKE '%' || ?1 || '%' "
-        "OR p.marque LIKE '%' || ?1 || '%' OR p.modele_compatible LIKE '%' || ?1 || '%' "
-        "OR p.code_barres LIKE '%' || ?1 || '%') ORDER BY p.nom, p.id";
+        (recherche.empty()
+             ? ordre
+             : "WHERE (p.nom LIKE '%' || ?1 || '%' OR p.sku LIKE '%' || ?1 || '%' "
+               "OR p.marque LIKE '%' || ?1 || '%' OR p.modele_compatible LIKE '%' || ?1 || '%' "
+               "OR p.code_barres LIKE '%' || ?1 || '%')" +
+                   ordre);
     sqlite3* base = nullptr;
     sqlite3_open_v2(config::DB_PATH.c_str(), &base, SQLITE_OPEN_READWRITE, nullptr);
     sqlite3_exec(base, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
     sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
     sqlite3_stmt* s = nullptr;
     sqlite3_prepare_v2(base, sql.c_str(), -1, &s, nullptr);
-    sqlite3_bind_text(s, 1, recherche.c_str(), -1, SQLITE_TRANSIENT);
+    if (!recherche.empty())
+        sqlite3_bind_text(s, 1, recherche.c_str(), -1, SQLITE_TRANSIENT);
     std::vector<models::Produit> r;
     while (sqlite3_step(s) == SQLITE_ROW) {
         models::Produit p;
@@ -124,6 +131,9 @@ void recherche_vue(benchmark::State& state, const char* recherche) {
     for (auto _ : state) {
         QKeyEvent relache(QEvent::KeyRelease, Qt::Key_L, Qt::NoModifier, "l");
         QApplication::sendEvent(v.entree_recherche, &relache);
+        // What the user waits for: the columns fitted and the table drawn again.
+        QApplication::processEvents();
+        v.table->viewport()->repaint();
     }
     state.counters["lignes"] = v.table->nb_lignes();
 }
