@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
 #include "core/ticket.h"

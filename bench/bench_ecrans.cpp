@@ -14,7 +14,7 @@
 #include <filesystem>
 #include <string>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/auth.h"
 #include "core/settings.h"
 #include "database/db.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "ratio.h"

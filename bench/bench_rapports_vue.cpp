@@ -11,7 +11,7 @@
 
 #include "core/reports.h"
 #include "database/models.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "magasin_million.h"
 #include "ratio.h"
 #include "ui/reports_view.h"

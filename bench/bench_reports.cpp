@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/reports.h"
 #include "database/db.h"
 #include "magasin_million.h"

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "ratio.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 
 namespace bench::million {

@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  g++ cmake ninja-build pkg-config make
+  g++ cmake ninja-build pkg-config make ccache
   # libraries
   libsqlite3-dev libsqlitecpp-dev libssl-dev libqrencode-dev libzint-dev
   libpng-dev libfreetype-dev fonts-dejavu-core libhpdf-dev libxlsxwriter-dev

@@ -6,7 +6,7 @@
 #include <iostream>
 #include <memory>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/auth.h"
 #include "core/settings.h"
 #include "database/db.h"

@@ -8,9 +8,9 @@
 #include <array>
 #include <stdexcept>
 
-#include "config.h"
-#include "horloge.h"
-#include "texte.h"
+#include "base/config.h"
+#include "base/horloge.h"
+#include "base/texte.h"
 
 namespace auth {
 

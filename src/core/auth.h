@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "database/db.h"
-#include "erreurs.h"
+#include "base/erreurs.h"
 
 // User accounts, password storage and the login lock-out.
 namespace auth {

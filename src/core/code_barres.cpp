@@ -10,10 +10,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
 #include "pdf/png.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace qr_generator {
 

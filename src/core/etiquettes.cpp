@@ -2,12 +2,12 @@
 #include <algorithm>
 #include <functional>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "pdf/canevas.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace qr_generator {
 

@@ -1,8 +1,8 @@
 #include "core/inventory.h"
 
 #include "database/db.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 
 namespace inventory {
 

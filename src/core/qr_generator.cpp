@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "config.h"
+#include "base/config.h"
 #include "pdf/png.h"
 
 namespace qr_generator {

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "config.h"
-#include "horloge.h"
+#include "base/config.h"
+#include "base/horloge.h"
 
 namespace reports {
 

@@ -10,10 +10,10 @@
 #include <functional>
 #include <stdexcept>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/reports.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "pdf/fichier.h"
 
 namespace reports {

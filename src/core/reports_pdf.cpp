@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdio>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/reports.h"
 #include "pdf/document.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace reports {
 

@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 
 namespace sales {
 

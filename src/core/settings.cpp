@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace settings {
 

@@ -3,12 +3,12 @@
 #include <cmath>
 #include <filesystem>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
-#include "erreurs.h"
+#include "base/erreurs.h"
 #include "pdf/canevas.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace ticket {
 

@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/migrations.h"
 
 namespace db {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 
-#include "config.h"
-#include "horloge.h"
+#include "base/config.h"
+#include "base/horloge.h"
 
 namespace migrations {
 

@@ -6,10 +6,10 @@
 #include <iterator>
 #include <set>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/migrations.h"
-#include "horloge.h"
-#include "texte.h"
+#include "base/horloge.h"
+#include "base/texte.h"
 
 namespace models {
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/reports.h"
 #include "core/ticket.h"
-#include "horloge.h"
-#include "texte.h"
+#include "base/horloge.h"
+#include "base/texte.h"
 #include "ui/carte_chiffre.h"
 
 namespace ui {

@@ -1,8 +1,8 @@
 #include "ui/login_view.h"
 
-#include "config.h"
-#include "texte.h"
-#include "version.h"
+#include "base/config.h"
+#include "base/texte.h"
+#include "base/version.h"
 
 namespace ui {
 

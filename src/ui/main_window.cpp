@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
-#include "config.h"
+#include "base/config.h"
 #include "core/settings.h"
-#include "version.h"
+#include "base/version.h"
 
 namespace ui {
 

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "config.h"
-#include "texte.h"
+#include "base/config.h"
+#include "base/texte.h"
 
 namespace ui::nombres {
 

@@ -3,8 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "config.h"
-#include "texte.h"
+#include "base/config.h"
+#include "base/texte.h"
 
 namespace ui {
 

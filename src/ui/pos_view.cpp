@@ -1,9 +1,9 @@
 #include "ui/pos_view.h"
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "core/ticket.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace ui {
 

@@ -2,9 +2,9 @@
 
 #include <exception>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
-#include "texte.h"
+#include "base/texte.h"
 #include "ui/nombres.h"
 
 namespace ui {

@@ -1,7 +1,7 @@
 #include "ui/reports_textes.h"
 
-#include "config.h"
-#include "horloge.h"
+#include "base/config.h"
+#include "base/horloge.h"
 
 namespace ui::rapports {
 

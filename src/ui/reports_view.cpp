@@ -4,13 +4,13 @@
 #include <QEvent>
 #include <exception>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/reports.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "database/models.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
 #include "ui/reports_textes.h"

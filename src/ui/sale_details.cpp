@@ -1,4 +1,4 @@
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/pos_view.h"

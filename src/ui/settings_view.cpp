@@ -4,9 +4,9 @@
 #include <utility>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/settings.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace ui {
 

@@ -1,7 +1,7 @@
 #include "ui/users_view.h"
 
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 
 namespace ui {
 

@@ -6,7 +6,7 @@
 #include <deque>
 
 #include "app/demarrage.h"
-#include "config.h"
+#include "base/config.h"
 #include "core/auth.h"
 #include "core/settings.h"
 #include "support/maison.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "app/demarrage.h"
-#include "config.h"
+#include "base/config.h"
 #include "support/maison.h"
 
 namespace {

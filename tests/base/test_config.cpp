@@ -5,7 +5,7 @@
 #include <fstream>
 #include <limits>
 
-#include "config.h"
+#include "base/config.h"
 #include "support/maison.h"
 
 namespace {
@@ -122,7 +122,7 @@ TEST_F(AvecMaison, UnFichierQuiBarreUnDossierEstUneErreur) {
 
 TEST(ConfigHome, LaConstructionDeDeveloppementUtiliseLaRacineDesSources) {
     auto racine = config::home_par_defaut();
-    EXPECT_TRUE(std::filesystem::exists(racine / "src" / "config.h")) << racine;
+    EXPECT_TRUE(std::filesystem::exists(racine / "src" / "base" / "config.h")) << racine;
     EXPECT_EQ(racine, std::filesystem::canonical(racine));
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "horloge.h"
-#include "texte.h"
+#include "base/horloge.h"
+#include "base/texte.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 #include "support/maison.h"
 

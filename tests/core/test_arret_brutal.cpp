@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "erreurs.h"
+#include "base/erreurs.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

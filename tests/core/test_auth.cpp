@@ -4,10 +4,10 @@
 #include <functional>
 #include <regex>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/auth.h"
 #include "database/db.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "support/maison.h"
 
 namespace {

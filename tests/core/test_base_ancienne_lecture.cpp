@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"

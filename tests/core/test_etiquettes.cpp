@@ -2,14 +2,14 @@
 
 #include <fstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/qr_generator.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "database/models.h"
-#include "erreurs.h"
+#include "base/erreurs.h"
 #include "support/fausses_commandes.h"
 #include "support/maison.h"
 

@@ -8,8 +8,8 @@
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/models.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

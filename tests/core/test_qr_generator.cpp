@@ -5,8 +5,8 @@
 
 #include <type_traits>
 
-#include "config.h"
-#include "erreurs.h"
+#include "base/config.h"
+#include "base/erreurs.h"
 #include "pdf/fichier.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"

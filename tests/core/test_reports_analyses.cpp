@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "core/reports.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "reports_fixture.h"
 #include "support/base_ancienne.h"
 

@@ -8,8 +8,8 @@
 #include <sstream>
 
 #include "core/reports.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "reports_fixture.h"
 
 namespace {

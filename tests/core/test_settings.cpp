@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/settings.h"
 #include "database/db.h"
 #include "support/maison.h"

@@ -4,15 +4,15 @@
 
 #include <fstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "database/models.h"
-#include "erreurs.h"
-#include "horloge.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
-#include "texte.h"
+#include "base/texte.h"
 
 namespace {
 

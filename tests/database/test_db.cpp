@@ -7,7 +7,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 #include "support/maison.h"
 

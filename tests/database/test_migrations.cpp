@@ -4,10 +4,10 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 #include "database/migrations.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
 

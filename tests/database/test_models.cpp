@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

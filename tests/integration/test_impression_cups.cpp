@@ -13,7 +13,7 @@
 #include <sstream>
 #include <thread>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "database/models.h"

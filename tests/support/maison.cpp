@@ -4,9 +4,9 @@
 #include <random>
 #include <sstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "database/db.h"
-#include "horloge.h"
+#include "base/horloge.h"
 
 namespace test {
 

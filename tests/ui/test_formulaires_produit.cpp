@@ -4,9 +4,9 @@
 #include <QPointer>
 #include <fstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
 #include "ui/label_format_dialog.h"

@@ -2,8 +2,8 @@
 
 #include <QTest>
 
-#include "config.h"
-#include "horloge.h"
+#include "base/config.h"
+#include "base/horloge.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/login_view.h"

@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/settings.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"

@@ -4,7 +4,7 @@
 #include <QKeyEvent>
 #include <fstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/models.h"

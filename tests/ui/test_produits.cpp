@@ -4,7 +4,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
 #include "support/fausses_commandes.h"

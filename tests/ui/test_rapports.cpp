@@ -6,12 +6,12 @@
 #include <fstream>
 #include <memory>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "horloge.h"
+#include "base/horloge.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"

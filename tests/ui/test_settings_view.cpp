@@ -1,6 +1,6 @@
 #include <gmock/gmock.h>
 
-#include "config.h"
+#include "base/config.h"
 #include "core/sales.h"
 #include "core/settings.h"
 #include "core/ticket.h"

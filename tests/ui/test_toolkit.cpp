@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "erreurs.h"
+#include "base/erreurs.h"
 #include "ui/toolkit/toolkit.h"
 
 using namespace ui::toolkit;

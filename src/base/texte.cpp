@@ -1,4 +1,4 @@
-#include "texte.h"
+#include "base/texte.h"
 
 #include <utf8proc.h>
 

@@ -1,4 +1,4 @@
-#include "horloge.h"
+#include "base/horloge.h"
 
 #include <charconv>
 #include <ctime>
