@@ -22,6 +22,12 @@ const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
 
+// The same, driven by the products through the lines' product index: the lines come out
+// grouped by product, so grouping every line of the store needs no sort of them all.
+const std::string LIGNES_DES_PRODUITS =
+    " FROM products p CROSS JOIN sale_items si ON si.product_id = p.id"
+    " CROSS JOIN sales s ON s.id = si.sale_id";
+
 // Every row of a query over the filter's values.
 std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const detail::Bornes& f) {
     auto stmt = cur.requete(sql);
@@ -111,12 +117,14 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
         m.benefice = detail::arrondir(m.ca - m.cout, 2);
         m.taux = taux_de(m.benefice, m.ca);
 
-        // Grouped by product identity; ordered by the unrounded profit.
+        // Grouped by product identity; ordered by the unrounded profit. Without bounds every
+        // line counts: reading them product by product streams the groups.
+        const std::string& source = filtre.conditions.empty() ? LIGNES_DES_PRODUITS : LIGNES;
         for (const db::Ligne& l :
              lignes(cur,
                     "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                     " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                        std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where() +
+                        std::string(COUT_EXPR) + ") AS cout" + source + filtre.where() +
                         " GROUP BY p.id ORDER BY ca - cout DESC",
                     filtre)) {
             MargeProduit p{l.texte("sku"), l.texte("nom"), l.entier("qte"),
