@@ -38,19 +38,23 @@ const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
 
+// All-time margins read the lines through their covering product index.
+const std::string TOUTES_LES_LIGNES =
+    " FROM products p CROSS JOIN sale_items si ON si.product_id = p.id";
+
 double marge_brute(const std::vector<std::string>& conditions,
-                   const std::vector<std::string>& valeurs) {
+                   const std::vector<std::string>& valeurs, const std::string& source = LIGNES) {
     std::string where;
     for (const auto& c : conditions)
         where += (where.empty() ? " WHERE " : " AND ") + c;
     Brut b;
     double s = 0;
-    b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + LIGNES + where,
+    b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + source + where,
            valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
     b.lire(
         "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
         " TOTAL(si.sous_total) AS ca, TOTAL(" +
-            COUT + ") AS cout" + LIGNES + where + " GROUP BY p.id ORDER BY ca - cout DESC",
+            COUT + ") AS cout" + source + where + " GROUP BY p.id ORDER BY ca - cout DESC",
         valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
     return s;
 }
@@ -72,6 +76,13 @@ void BM_marge_tout(benchmark::State& state) {
         benchmark::DoNotOptimize(reports::marge_periode());
 }
 void BM_marge_tout_brut(benchmark::State& state) {
+    preparer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(marge_brute({}, {}, TOUTES_LES_LIGNES));
+}
+// The former all-time read, for scale: every line joined to its sale, then sorted by
+// product in a temporary table.
+void BM_marge_tout_trie(benchmark::State& state) {
     preparer();
     for (auto _ : state)
         benchmark::DoNotOptimize(marge_brute({}, {}));
@@ -186,6 +197,7 @@ BANC(BM_marge_mois);
 BANC(BM_marge_mois_brut);
 BANC(BM_marge_tout);
 BANC(BM_marge_tout_brut);
+BANC(BM_marge_tout_trie);
 BANC(BM_rapport_jour);
 BANC(BM_rapport_jour_brut);
 BANC(BM_rapport_pdf);
@@ -200,6 +212,7 @@ int main(int argc, char** argv) {
     return bench::lancer(argc, argv,
                          {{"BM_marge_mois", "BM_marge_mois_brut"},
                           {"BM_marge_tout", "BM_marge_tout_brut"},
+                          {"BM_marge_tout", "BM_marge_tout_trie"},
                           {"BM_rapport_jour", "BM_rapport_jour_brut"},
                           {"BM_rapport_pdf", "BM_rapport_jour_brut"},
                           {"BM_export_tout", "BM_export_tout_brut"}});

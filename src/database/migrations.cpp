@@ -159,11 +159,13 @@ void v6_tentatives_connexion(db::Curseur& cur) {
 }
 
 // The latest movements are read newest first, and all-time margins group the lines by
-// product: both walk an index instead of sorting every row.
+// product: both walk an index instead of sorting every row. The lines' index carries the
+// figures the margins add up, so that reading it is enough.
 void v7_index_rapports(db::Curseur& cur) {
     cur.script(
         "CREATE INDEX IF NOT EXISTS idx_movements_date ON stock_movements(date);"
-        "CREATE INDEX IF NOT EXISTS idx_sale_items_product ON sale_items(product_id);");
+        "CREATE INDEX IF NOT EXISTS idx_sale_items_product ON sale_items(product_id, quantite,"
+        " sous_total, cout_unitaire);");
 }
 
 }  // namespace detail
