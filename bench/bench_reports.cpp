@@ -1,7 +1,7 @@
 // Sales analytics, the sales workbook and the daily report on a year of trade: 1 000 000
-// sale lines in about 300 000 sales. Each analytic runs beside the same SQL through the
-// raw SQLite C API (open, foreign keys, one transaction, every row read, close) and the
-// ratio of the medians is printed at the end. The export's time and peak memory are
+// sale lines in about 300 000 sales, one in twenty partly returned. Each analytic runs beside the
+// same SQL through the raw SQLite C API (open, foreign keys, one transaction, every row read,
+// close) and the ratio of the medians is printed at the end. The export's time and peak memory are
 // measured in a child process so that its peak is its own.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -37,21 +37,42 @@ const std::string LIGNES =
 const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
+const std::string COUT_RETOUR = reports::COUT_RETOUR_EXPR;
+const std::string MONTANT_RETOUR = reports::MONTANT_RETOUR_EXPR;
+const std::string LIGNES_RETOURNEES =
+    " FROM sale_returns r CROSS JOIN return_items ri ON ri.return_id = r.id"
+    " CROSS JOIN sale_items si ON si.id = ri.sale_item_id"
+    " CROSS JOIN products p ON p.id = si.product_id";
+const std::string RETOURS_PAR_PRODUIT =
+    "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte, TOTAL(" +
+    MONTANT_RETOUR + ") AS ca, TOTAL(" + COUT_RETOUR + ") AS cout" + LIGNES_RETOURNEES;
+
+std::string sur_retours(std::string where) {
+    for (auto i = where.find("s.date"); i != std::string::npos; i = where.find("s.date", i))
+        where.replace(i, 6, "r.date");
+    return where;
+}
 
 double marge_brute(const std::vector<std::string>& conditions,
                    const std::vector<std::string>& valeurs) {
     std::string where;
     for (const auto& c : conditions)
         where += (where.empty() ? " WHERE " : " AND ") + c;
+    const std::string where_r = sur_retours(where);
     Brut b;
     double s = 0;
+    auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
     b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + LIGNES + where,
-           valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
+           valeurs, ajouter);
+    b.lire("SELECT TOTAL(" + MONTANT_RETOUR + ") AS ca, TOTAL(" + COUT_RETOUR + ") AS cout" +
+               LIGNES_RETOURNEES + where_r,
+           valeurs, ajouter);
     b.lire(
-        "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+        "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
         " TOTAL(si.sous_total) AS ca, TOTAL(" +
             COUT + ") AS cout" + LIGNES + where + " GROUP BY p.id ORDER BY ca - cout DESC",
-        valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
+        valeurs, ajouter);
+    b.lire(RETOURS_PAR_PRODUIT + where_r + " GROUP BY p.id", valeurs, ajouter);
     return s;
 }
 
@@ -85,6 +106,7 @@ void BM_rapport_jour(benchmark::State& state) {
 void BM_rapport_jour_brut(benchmark::State& state) {
     preparer();
     const std::string jour = " WHERE s.date LIKE ? || '%' AND s.date >= ? AND s.date < ?";
+    const std::string jour_r = sur_retours(jour);
     const std::vector<std::string> cle = {JOUR_CHARGE, JOUR_CHARGE, "2025-12-21"};
     for (auto _ : state) {
         Brut b;
@@ -92,6 +114,14 @@ void BM_rapport_jour_brut(benchmark::State& state) {
         auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
         b.lire("SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + jour, cle, ajouter);
         b.lire("SELECT TOTAL(" + COUT + ")" + LIGNES_DES_VENTES + jour, cle, ajouter);
+        // The busiest day has returns: every query of a day with returns.
+        b.lire(
+            "SELECT r.mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(r.total) AS ca"
+            " FROM sale_returns r" +
+                jour_r + " GROUP BY r.mode_remboursement ORDER BY ca DESC",
+            cle, ajouter);
+        b.lire("SELECT TOTAL(" + COUT_RETOUR + ") AS cout" + LIGNES_RETOURNEES + jour_r, cle,
+               ajouter);
         b.lire(
             "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
             " TOTAL(s.total) AS ca FROM sales s" +
@@ -103,11 +133,16 @@ void BM_rapport_jour_brut(benchmark::State& state) {
                 jour + " GROUP BY s.mode_paiement ORDER BY ca DESC",
             cle, ajouter);
         b.lire(
-            "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+            "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
             " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                COUT + ") AS cout" + LIGNES_DES_VENTES + jour +
-                " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
+                COUT + ") AS cout" + LIGNES_DES_VENTES + jour + " GROUP BY p.id ORDER BY qte DESC",
             cle, ajouter);
+        b.lire(
+            "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, TOTAL(r.total) AS ca"
+            " FROM sale_returns r CROSS JOIN sales s ON s.id = r.sale_id" +
+                jour_r + " GROUP BY s.vendeur",
+            cle, ajouter);
+        b.lire(RETOURS_PAR_PRODUIT + jour_r + " GROUP BY p.id", cle, ajouter);
         benchmark::DoNotOptimize(s);
     }
 }
@@ -148,7 +183,7 @@ void BM_export_tout(benchmark::State& state) {
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-tout.xlsx")) / 1e6;
 }
-// The export's three reads alone, raw, for scale.
+// The export's four reads alone, raw, for scale.
 void BM_export_tout_brut(benchmark::State& state) {
     preparer();
     for (auto _ : state) {
@@ -172,8 +207,22 @@ void BM_export_tout_brut(benchmark::State& state) {
         {
             Brut b;
             b.lire(
-                "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
-                " FROM sales s GROUP BY jour ORDER BY jour",
+                "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
+                "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb,"
+                " TOTAL(COALESCE(s.total, 0)) AS ca FROM sales s GROUP BY jour UNION ALL"
+                " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r"
+                " GROUP BY 1) GROUP BY jour ORDER BY jour",
+                {}, ajouter);
+        }
+        {
+            Brut b;
+            b.lire(
+                "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
+                " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE"
+                " 'non' END, r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+                " JOIN return_items ri ON ri.return_id = r.id"
+                " JOIN sale_items si ON si.id = ri.sale_item_id"
+                " JOIN products p ON p.id = si.product_id ORDER BY r.date, r.id, ri.id",
                 {}, ajouter);
         }
         benchmark::DoNotOptimize(s);
