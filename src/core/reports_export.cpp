@@ -306,15 +306,53 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
     largeurs(resume, {14, 14, 18});
     Lignes lr(resume, "Résumé par jour");
+    // A day's revenue is net of the refunds paid that day; a day of returns only has
+    // its row, with no sale.
+    const detail::Bornes filtre_retours = filtre.sur("r.date");
+    detail::Bornes deux_filtres = filtre;
+    deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
+                                filtre_retours.valeurs.end());
     parcourir(
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
+        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
         " FROM sales s" +
-            filtre.where() + " GROUP BY jour ORDER BY jour",
-        filtre, [&](SQLite::Statement& st) {
+            filtre.where() +
+            " GROUP BY jour UNION ALL"
+            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+            filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
+        deux_filtres, [&](SQLite::Statement& st) {
             lr.suivante();
             lr.texte(0, st.getColumn(0));
             lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
             lr.nombre(2, st.getColumn(2).getDouble());
+        });
+
+    lxw_worksheet* feuille_retours = classeur.feuille("Retours");
+    detail::entetes_excel(
+        feuille_retours, classeur.entete(),
+        {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U." + devise,
+         "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
+    largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
+    Lignes lrt(feuille_retours, "Retours");
+    parcourir(
+        "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
+        " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+        " JOIN return_items ri ON ri.return_id = r.id"
+        " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
+            filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
+        filtre_retours, [&](SQLite::Statement& st) {
+            lrt.suivante();
+            lrt.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            lrt.texte(1, st.getColumn(1));
+            lrt.nombre(2, static_cast<double>(st.getColumn(2).getInt64()));
+            lrt.texte(3, st.getColumn(3));
+            lrt.texte(4, st.getColumn(4));
+            lrt.nombre(5, static_cast<double>(st.getColumn(5).getInt64()));
+            lrt.nombre(6, st.getColumn(6).getDouble());
+            lrt.nombre(7, st.getColumn(7).getDouble());
+            for (int c = 8; c <= 11; ++c)
+                lrt.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
         });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);

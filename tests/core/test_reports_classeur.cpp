@@ -15,30 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What openpyxl reads in the workbook: "Feuille!A1" -> "type:valeur",
-// "Feuille!A1#style", "Feuille!A#largeur", "Feuille#lignes", "#feuilles".
-std::map<std::string, std::string> lire_classeur(const fs::path& chemin) {
-    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" POS_SOURCE_DIR
-                           "/tests/core/lire_classeur.py' '" +
-                           chemin.string() + "' 2>&1";
-    FILE* sortie = popen(commande.c_str(), "r");
-    EXPECT_NE(sortie, nullptr);
-    std::string texte;
-    char tampon[4096];
-    while (sortie && fgets(tampon, sizeof tampon, sortie))
-        texte += tampon;
-    int statut = sortie ? pclose(sortie) : -1;
-    EXPECT_EQ(statut, 0) << texte;
-    std::map<std::string, std::string> faits;
-    std::istringstream lignes(texte);
-    for (std::string l; std::getline(lignes, l);) {
-        auto tab = l.find('\t');
-        if (tab != std::string::npos)
-            faits[l.substr(0, tab)] = l.substr(tab + 1);
-    }
-    return faits;
-}
+using test::lire_classeur;
 
 const std::string STYLE_ENTETE = "gras=1 couleur=FFFFFFFF motif=solid fond=FF4F81BD align=center";
 // The default font colour is the theme's text colour.
@@ -83,7 +60,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(fs::path(chemin), config::EXPORTS_DIR / "ventes_20240501_143009.xlsx");
     auto f = lire_classeur(chemin);
 
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour");
+    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
