@@ -15,6 +15,7 @@ cd "$(dirname "$0")/.."
 debut=$(date +%s)
 etape() { printf '== [%4ss] %s\n' "$(($(date +%s) - debut))" "$*"; }
 echec() { echo "check-paquet: ÉCHEC: $*" >&2; exit 1; }
+trap 'echo "check-paquet: arrêt sur la ligne $LINENO (code $?)" >&2' ERR
 
 [[ $(id -u) -eq 0 ]] || echec "à lancer en root (debootstrap, chroot)"
 MIROIR=${MIROIR:-http://deb.debian.org/debian}
@@ -35,10 +36,19 @@ XVFB_PID=""
 monte=()
 nettoyer() {
   [[ -n $XVFB_PID ]] && kill "$XVFB_PID" 2>/dev/null || true
+  # debootstrap may leave its own /proc mounted in the root.
+  mountpoint -q "$RACINE/proc" && monte+=("$RACINE/proc")
   for ((i = ${#monte[@]} - 1; i >= 0; i--)); do umount -l "${monte[i]}" 2>/dev/null || true; done
-  if [[ ${GARDER:-0} == 1 ]]; then echo "racine gardée : $RACINE"; else rm -rf "$RACINE"; fi
+  if [[ ${GARDER:-0} == 1 ]]; then
+    echo "racine gardée : $RACINE"
+  elif ! grep -q " $RACINE/" /proc/mounts; then
+    rm -rf --one-file-system "$RACINE" "$RACINE.log"
+  else
+    echo "check-paquet: des montages restent sous $RACINE, il n'est pas effacé" >&2
+  fi
 }
 trap nettoyer EXIT
+trap 'exit 130' INT TERM HUP
 
 etape "debootstrap bookworm (minbase) dans $RACINE"
 debootstrap --variant=minbase --cache-dir="$CACHE_DEB" bookworm "$RACINE" "$MIROIR" \
