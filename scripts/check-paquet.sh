@@ -54,7 +54,7 @@ etape "debootstrap bookworm (minbase) dans $RACINE"
 debootstrap --variant=minbase --cache-dir="$CACHE_DEB" bookworm "$RACINE" "$MIROIR" \
   >"$RACINE.log" 2>&1 || { tail -20 "$RACINE.log"; echec "debootstrap"; }
 rm -f "$RACINE.log"
-for m in proc sys dev; do
+for m in proc sys dev dev/pts; do
   mount --bind "/$m" "$RACINE/$m"
   monte+=("$RACINE/$m")
 done
@@ -81,12 +81,15 @@ etape "démarrage par un utilisateur ordinaire sur un écran virtuel"
 dans useradd -m -s /bin/bash caissier
 for n in $(seq 90 120); do [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { ECRAN=$n; break; }; done
 [[ -n $ECRAN ]] || echec "aucun numéro d'écran libre"
-# TCP on the loopback: the root shares the host's network, not its /tmp.
-Xvfb ":$ECRAN" -screen 0 1280x800x24 -listen tcp -ac >/dev/null 2>&1 &
+Xvfb ":$ECRAN" -screen 0 1280x800x24 -nolisten tcp -ac >/dev/null 2>&1 &
 XVFB_PID=$!
 for _ in $(seq 100); do xdpyinfo -display ":$ECRAN" >/dev/null 2>&1 && break; sleep 0.1; done
+# The screen's socket is the only thing of the host's /tmp the root sees.
+mkdir -p "$RACINE/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$RACINE/tmp/.X11-unix"
+monte+=("$RACINE/tmp/.X11-unix")
 chroot --userspec=caissier:caissier "$RACINE" env -i HOME=/home/caissier USER=caissier \
-  PATH=/usr/bin:/bin DISPLAY="127.0.0.1:$ECRAN" LANG=C.UTF-8 vimarda \
+  PATH=/usr/bin:/bin DISPLAY=":$ECRAN" LANG=C.UTF-8 vimarda \
   >"$RACINE/tmp/vimarda.log" 2>&1 &
 PROG=$!
 fenetre=""
@@ -101,7 +104,7 @@ echo "   fenêtre : $fenetre"
 import -display ":$ECRAN" -window root "${CAPTURE:-/tmp/check-paquet-connexion.png}" 2>/dev/null || true
 MAISON=$RACINE/home/caissier/Vimarda
 [[ -f $MAISON/data/stock.db ]] || echec "~/Vimarda/data/stock.db absent"
-[[ $(stat -c %U "$MAISON/data/stock.db") == caissier ]] || echec "la base n'appartient pas à l'utilisateur"
+[[ $(stat -c %u "$MAISON/data/stock.db") == "$(dans id -u caissier)" ]] || echec "la base n'appartient pas à l'utilisateur"
 for d in exports/tickets assets/qr assets/barcodes; do [[ -d $MAISON/$d ]] || echec "~/Vimarda/$d absent"; done
 # A second start on the same home is refused.
 code=0
