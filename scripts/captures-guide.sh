@@ -32,7 +32,7 @@ declare -A POS=(
   [caisse]="100 108" [produits]="100 164" [rapports]="100 220" [utilisateurs]="100 276"
   [reglages]="100 332" [deconnexion]="104 642"
   [reglages_nom]="650 99" [reglages_adresse]="650 165" [reglages_tel]="650 230"
-  [reglages_enregistrer]="300 630" [caisse_montant]="945 314"
+  [reglages_enregistrer]="300 630" [caisse_montant]="945 314" [rapport_du_jour]="578 28"
 )
 
 for n in $(seq 70 99); do [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || { ECRAN=$n; break; }; done
@@ -114,6 +114,11 @@ cliquer produits; pause 1.5
 photo_principale produits
 cliquer rapports; pause 2
 photo_principale rapports
+cliquer rapport_du_jour
+id=$(fenetre "Rapport de fin de journée")
+pause 1.5
+photo "$id" rapport-du-jour
+touche Escape; pause
 cliquer utilisateurs; pause 1
 photo_principale utilisateurs
 cliquer deconnexion
