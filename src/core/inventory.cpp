@@ -1,8 +1,9 @@
 #include "core/inventory.h"
 
-#include "database/db.h"
+#include "base/bornes.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace inventory {
 
@@ -28,6 +29,7 @@ std::int64_t stock_actuel(db::Curseur& cur, std::int64_t product_id) {
 void entree_stock(std::int64_t product_id, std::int64_t quantite, const std::string& motif) {
     if (quantite <= 0)
         throw ErreurMetier("La quantité doit être positive.");
+    bornes::verifier_quantite(quantite, "l'entrée en stock");
     db::db_cursor([&](db::Curseur& cur) {
         // No lookup: an unknown id breaks the movement's reference and rolls back.
         cur.executer("UPDATE products SET quantite = quantite + ? WHERE id = ?", quantite,
@@ -65,7 +67,7 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
 std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_t> product_id,
                                                        std::int64_t limite) {
     const bool un_seul = product_id && *product_id != 0;
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         // Every product's movements: read the table straight through. Left to itself the
         // planner walks it through the product index, one random page per movement, about
         // five times slower on a large store. (An index on the date would serve this at

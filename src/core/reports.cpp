@@ -99,7 +99,7 @@ void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
 MargePeriode marge_periode(const std::optional<std::string>& date_debut,
                            const std::optional<std::string>& date_fin) {
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         MargePeriode m;
         const db::Ligne totaux =
             lignes(cur,
@@ -134,7 +134,7 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
     r.date = date_str ? *date_str : horloge::aujourdhui();
     const detail::Bornes jour = detail::filtre_du_jour(r.date);
     const std::string where = jour.where();
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         auto ventes =
             lignes(cur, "SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + where, jour);
         r.nb_ventes = ventes[0].entier("nb");

@@ -1,14 +1,19 @@
 #include "core/ticket.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/texte.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
-#include "base/erreurs.h"
 #include "pdf/canevas.h"
-#include "base/texte.h"
+#include "pdf/png.h"
 
 namespace ticket {
 
@@ -62,8 +67,9 @@ std::string date_fr(const std::optional<std::string>& iso) {
     }
     if (!lu)
         return t;
-    return deux(jour) + "/" + deux(mois) + "/" + std::to_string(an) + " " + deux(h) + ":" +
-           deux(mi);
+    std::string annee = std::to_string(an);
+    annee.insert(0, 4 - std::min<std::size_t>(annee.size(), 4), '0');  // "0224", never "224"
+    return deux(jour) + "/" + deux(mois) + "/" + annee + " " + deux(h) + ":" + deux(mi);
 }
 
 std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
@@ -98,6 +104,42 @@ Geometrie geometrie(double largeur_mm) {
 namespace {
 
 constexpr double HAUTEUR_LOGO_MM = 16.0, ELEMENT_LOGO_MM = 18.0;
+constexpr double PPP_TICKET = 300.0;  // more than any receipt printer prints
+
+// The logo shrunk to the receipt's band at PPP_TICKET, read and shrunk once for as long
+// as the file stays the same: a photograph as logo would otherwise be decoded and
+// embedded whole in every receipt.
+std::shared_ptr<const pdf::Pixels> logo_reduit(const std::string& chemin, double largeur_pt,
+                                               double hauteur_pt) {
+    struct Cache {
+        std::string chemin;
+        std::filesystem::file_time_type date;
+        std::uintmax_t taille = 0;
+        std::uint32_t largeur = 0, hauteur = 0;
+        std::shared_ptr<const pdf::Pixels> pixels;
+    };
+    static std::mutex verrou;
+    static Cache cache;
+    const auto px = [](double pt) {
+        return static_cast<std::uint32_t>(std::max(1.0, std::ceil(pt / 72.0 * PPP_TICKET)));
+    };
+    const std::uint32_t l = px(largeur_pt), h = px(hauteur_pt);
+    std::error_code ec;
+    const auto date = std::filesystem::last_write_time(chemin, ec);
+    const auto taille = std::filesystem::file_size(chemin, ec);
+    {
+        std::lock_guard garde(verrou);
+        if (!ec && cache.pixels && cache.chemin == chemin && cache.date == date &&
+            cache.taille == taille && cache.largeur == l && cache.hauteur == h)
+            return cache.pixels;
+    }
+    auto pixels = std::make_shared<const pdf::Pixels>(pdf::reduire(pdf::lire_png(chemin), l, h));
+    if (!ec) {
+        std::lock_guard garde(verrou);
+        cache = Cache{chemin, date, taille, l, h, pixels};
+    }
+    return pixels;
+}
 constexpr double COTE_QR_MM = 22.0, ELEMENT_QR_MM = 24.0;
 
 struct Element {
@@ -175,8 +217,9 @@ std::string generer_ticket(std::int64_t sale_id) {
             case Element::Sorte::logo:
                 try {
                     double h = HAUTEUR_LOGO_MM * pdf::MM;
-                    c.image(e.contenu, g.marge, y - h, g.largeur - 2 * g.marge, h,
-                            pdf::Cadrage::centre);
+                    const double l = g.largeur - 2 * g.marge;
+                    auto logo = logo_reduit(e.contenu, l, h);
+                    c.image(e.contenu, *logo, g.marge, y - h, l, h, pdf::Cadrage::centre);
                 } catch (const std::exception&) {
                     // an unreadable logo leaves its band blank
                 }

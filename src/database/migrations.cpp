@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 
 namespace migrations {
@@ -56,17 +57,22 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
         return std::nullopt;
 
     fs::path dossier = source.parent_path() / "sauvegardes";
-    fs::create_directories(dossier);
+    fichier::creer_dossier_prive(dossier);
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
-    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
-    fs::permissions(cible, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
-    const timespec temps[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
-        throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
-                                   std::error_code(errno, std::generic_category()));
+    // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
+    // copy under the backup's name (an empty file would open as an empty store).
+    fichier::Provisoire provisoire(cible);
+    try {
+        fs::copy_file(source, provisoire.chemin(), fs::copy_options::overwrite_existing);
+    } catch (const fs::filesystem_error& e) {
+        throw fichier::ErreurEcriture(fichier::message_ecriture(cible, e.code().value()));
     }
+    const timespec temps[2] = {st.st_atim, st.st_mtim};
+    ::utimensat(AT_FDCWD, provisoire.chemin().c_str(), temps, 0);
+    provisoire.garder_mode(st.st_mode);
+    provisoire.installer();
     return cible;
 }
 
