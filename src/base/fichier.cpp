@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
 
 namespace fichier {
 
@@ -121,6 +122,50 @@ void ecrire(const fs::path& chemin, std::string_view octets) {
     ecrire(chemin, std::span(reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()));
 }
 
+void copier(const fs::path& source, const fs::path& cible) {
+    const int entree = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (entree < 0)
+        throw ErreurEcriture(message_ecriture(cible, errno));
+    struct stat st {};
+    ::fstat(entree, &st);
+    const std::string provisoire = nom_provisoire(cible);
+    const int sortie = ouvrir(provisoire);
+    if (sortie < 0) {
+        const int e = errno;
+        ::close(entree);
+        throw ErreurEcriture(message_ecriture(cible, e));
+    }
+    auto echec = [&](int e) {
+        ::close(entree);
+        ::close(sortie);
+        ::unlink(provisoire.c_str());
+        throw ErreurEcriture(message_ecriture(cible, e));
+    };
+    std::vector<char> tampon(1 << 16);
+    for (;;) {
+        ssize_t lu = ::read(entree, tampon.data(), tampon.size());
+        if (lu < 0 && errno == EINTR)
+            continue;
+        if (lu < 0)
+            echec(errno);
+        if (lu == 0)
+            break;
+        ssize_t fait = 0;
+        while (fait < lu) {
+            ssize_t n = ::write(sortie, tampon.data() + fait, static_cast<std::size_t>(lu - fait));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                echec(n < 0 ? errno : ENOSPC);
+            fait += n;
+        }
+    }
+    ::close(entree);
+    const timespec temps[2] = {st.st_atim, st.st_mtim};
+    ::futimens(sortie, temps);
+    finir(sortie, provisoire, cible, static_cast<int>(st.st_mode & 07777));
+}
+
 Provisoire::Provisoire(fs::path final)
     : m_final(std::move(final)), m_chemin(nom_provisoire(m_final)) {
     const int fd = ouvrir(m_chemin);
@@ -143,7 +188,7 @@ void Provisoire::installer() {
         throw ErreurEcriture(message_ecriture(m_final, errno));
     std::string chemin = std::move(m_chemin);
     m_chemin.clear();  // finir removes it on failure
-    finir(fd, chemin, m_final, m_mode);
+    finir(fd, chemin, m_final);
 }
 
 bool est_provisoire(std::string_view nom) {

@@ -29,6 +29,10 @@ std::string message_ecriture(const std::filesystem::path& chemin, int erreur);
 void ecrire(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets);
 void ecrire(const std::filesystem::path& chemin, std::string_view octets);
 
+// Copies the file `source` to `cible` the same way, with the source's permission bits
+// and times. Throws ErreurEcriture (for a source that cannot be read too).
+void copier(const std::filesystem::path& source, const std::filesystem::path& cible);
+
 // For writers that fill a file by its name (a workbook library, a database backup):
 // an empty temporary file beside the target, made at once so that a folder that
 // cannot take it fails before any work. It is removed unless installed.
@@ -42,10 +46,6 @@ public:
     const std::string& chemin() const { return m_chemin; }
     const std::filesystem::path& final() const { return m_final; }
 
-    // The permission bits the file takes instead of the usual ones (a backup keeps
-    // those of its original).
-    void garder_mode(unsigned mode) { m_mode = static_cast<int>(mode & 07777); }
-
     // Flushes the finished temporary file and renames it over the target. Throws
     // ErreurEcriture (the temporary file is removed then).
     void installer();
@@ -53,7 +53,6 @@ public:
 private:
     std::filesystem::path m_final;
     std::string m_chemin;
-    int m_mode = -1;
 };
 
 // Whether a file name has the form of the temporary files above ("….tmp-{pid}-{n}").

@@ -2,6 +2,7 @@
 #include <locale.h>
 #include <xlsxwriter.h>
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -93,10 +94,15 @@ public:
     }
     lxw_format* entete() { return m_entete; }
 
-    void fermer() {
+    // Writes the workbook out. A failure names the file the user asked for.
+    void fermer(const fs::path& final) {
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;  // workbook_close frees it, whatever it returns
-        verifier(workbook_close(wb));
+        errno = 0;
+        const lxw_error code = workbook_close(wb);
+        const int erreur = errno;
+        if (code != LXW_NO_ERROR)
+            throw fichier::ErreurEcriture(fichier::message_ecriture(final, erreur ? erreur : EIO));
     }
 
 private:
@@ -263,7 +269,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             lr.nombre(2, st.getColumn(2).getDouble());
         });
 
-    classeur.fermer();
+    classeur.fermer(chemin);
     provisoire.installer();
     return chemin.string();
 }

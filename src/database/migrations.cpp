@@ -63,16 +63,7 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
     fs::path cible = dossier / nom;
     // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
     // copy under the backup's name (an empty file would open as an empty store).
-    fichier::Provisoire provisoire(cible);
-    try {
-        fs::copy_file(source, provisoire.chemin(), fs::copy_options::overwrite_existing);
-    } catch (const fs::filesystem_error& e) {
-        throw fichier::ErreurEcriture(fichier::message_ecriture(cible, e.code().value()));
-    }
-    const timespec temps[2] = {st.st_atim, st.st_mtim};
-    ::utimensat(AT_FDCWD, provisoire.chemin().c_str(), temps, 0);
-    provisoire.garder_mode(st.st_mode);
-    provisoire.installer();
+    fichier::copier(source, cible);
     return cible;
 }
 
