@@ -11,6 +11,11 @@
 #include <functional>
 #include <random>
 
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "base/config.h"
 #include "database/db.h"
 #include "database/migrations.h"
@@ -132,6 +137,59 @@ TEST(BaseAbimee, UneBaseTenueParUnAutreProgrammeEstDiteOccupee) {
     db::BUSY_TIMEOUT_MS = 5000;
     autre.exec("ROLLBACK");
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FichiersDeLaBase, UneBaseNeuveEstPriveeEtUneBaseExistanteGardeSesDroits) {
+    test::MaisonTemp maison;
+    db::init_db();
+    struct stat st {};
+    ASSERT_EQ(::stat(config::DB_PATH.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+
+    fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
+    db::db_cursor(
+        [](db::Curseur& cur) { cur.executer("INSERT INTO categories (nom) VALUES ('Y')"); });
+    ASSERT_EQ(::stat(config::DB_PATH.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(FichiersDeLaBase, UneSauvegardeTueeEnPleineCopieEstEntiereOuAbsente) {
+    test::MaisonTemp maison;
+    test::construire_base_ancienne(config::DB_PATH, 3);
+    {
+        // A few megabytes, so that a kill lands inside the copy.
+        SQLite::Database d(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+        d.exec(
+            "CREATE TABLE lest (x BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+            "i + 1 FROM n WHERE i < 400) INSERT INTO lest SELECT randomblob(8000) FROM n;");
+    }
+    const std::string source = test::lire_fichier(config::DB_PATH);
+    const fs::path copies = config::DATA_DIR / "sauvegardes";
+    std::mt19937 hasard(42);
+    int entieres = 0;
+    for (int tour = 0; tour < 20; ++tour) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            for (;;)
+                migrations::sauvegarder_base(3);
+        }
+        ::usleep(std::uniform_int_distribution<unsigned>(0, 20000)(hasard));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        for (const auto& e : fs::directory_iterator(copies)) {
+            const std::string nom = e.path().filename().string();
+            if (nom.find(".tmp-") != std::string::npos)
+                continue;  // swept at the next start-up
+            ASSERT_EQ(test::lire_fichier(e.path()), source) << "tour " << tour << " : " << nom;
+            ++entieres;
+        }
+    }
+    EXPECT_GT(entieres, 0);
 }
 
 }  // namespace
