@@ -81,12 +81,13 @@ TEST_F(PannesDisque, UnDisquePleinFaitEchouerChaqueEcritureSansRienLaisser) {
     const auto ventes = test::compter("SELECT COUNT(*) FROM sales");
     for (const Cas& c : cas()) {
         // Half a page: the store cannot journal, no document or picture fits.
-        const std::string message = test::dans_un_enfant(c.action, {.taille_max_fichier = 512});
+        const std::string message = test::dans_un_enfant(c.action, test::Contraintes{512, false});
         EXPECT_NE(message, "OK") << c.nom;
         EXPECT_THAT(message, testing::StartsWith(c.debut_message)) << c.nom;
         EXPECT_THAT(message, testing::Not(testing::HasSubstr("database"))) << c.nom;
-        if (std::string(c.nom) == "vente")
+        if (std::string(c.nom) == "vente") {
             EXPECT_THAT(message, testing::HasSubstr("stock.db")) << c.nom;
+        }
         EXPECT_EQ(fichiers(maison.chemin()), avant) << c.nom;
         EXPECT_EQ(integrite(), "ok") << c.nom;
     }
@@ -101,7 +102,8 @@ TEST_F(PannesDisque, DesDossiersEnLectureSeuleFontEchouerChaqueEcritureSansRienL
     fs::permissions(config::DB_PATH, fs::perms(0444), fs::perm_options::replace);
     const auto avant = fichiers(maison.chemin());
     for (const Cas& c : cas()) {
-        const std::string message = test::dans_un_enfant(c.action, {.sans_privileges = true});
+        const std::string message =
+            test::dans_un_enfant(c.action, test::Contraintes{std::nullopt, true});
         EXPECT_NE(message, "OK") << c.nom;
         EXPECT_THAT(message, testing::StartsWith(c.debut_message)) << c.nom;
         EXPECT_THAT(message, testing::Not(testing::HasSubstr("readonly"))) << c.nom;
@@ -122,7 +124,7 @@ TEST(SauvegardeAvantMigration, UnDisquePleinOuUnDossierFermeNeLaissentAucuneCopi
     auto sauvegarder = [] { migrations::sauvegarder_base(3); };
 
     std::string message =
-        test::dans_un_enfant(sauvegarder, {.taille_max_fichier = contenu.size() / 2});
+        test::dans_un_enfant(sauvegarder, test::Contraintes{contenu.size() / 2, false});
     EXPECT_THAT(message, testing::StartsWith("Impossible d'écrire le fichier « " + copies.string() +
                                              "/stock-"));
     EXPECT_THAT(message, testing::EndsWith("-avant-v3.db » : plus de place sur le disque."));
@@ -130,7 +132,7 @@ TEST(SauvegardeAvantMigration, UnDisquePleinOuUnDossierFermeNeLaissentAucuneCopi
 
     test::confier_a_l_enfant(maison.chemin());
     fs::permissions(copies, fs::perms(0555), fs::perm_options::replace);
-    message = test::dans_un_enfant(sauvegarder, {.sans_privileges = true});
+    message = test::dans_un_enfant(sauvegarder, test::Contraintes{std::nullopt, true});
     EXPECT_THAT(message, testing::EndsWith(" : accès refusé."));
     EXPECT_TRUE(fs::is_empty(copies));
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), contenu);

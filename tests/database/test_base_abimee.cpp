@@ -99,13 +99,14 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
         std::error_code ec;
         const bool fichier = fs::is_regular_file(config::DB_PATH, ec);
         const std::string avant = fichier ? test::lire_fichier(config::DB_PATH) : "";
-        const std::string message =
-            test::dans_un_enfant([] { db::init_db(); }, {.sans_privileges = c.sans_privileges});
+        const std::string message = test::dans_un_enfant(
+            [] { db::init_db(); }, test::Contraintes{std::nullopt, c.sans_privileges});
         EXPECT_THAT(message, testing::HasSubstr("« " + config::DB_PATH.string() + " »")) << c.nom;
         for (const char* m : c.morceaux)
             EXPECT_THAT(message, testing::HasSubstr(m)) << c.nom;
-        if (fichier)
+        if (fichier) {
             EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant) << c.nom;
+        }
         fs::permissions(config::DATA_DIR, fs::perms(0755), fs::perm_options::replace, ec);
     }
 }
