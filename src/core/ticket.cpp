@@ -1,5 +1,7 @@
 #include "core/ticket.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -63,8 +65,9 @@ std::string date_fr(const std::optional<std::string>& iso) {
     }
     if (!lu)
         return t;
-    return deux(jour) + "/" + deux(mois) + "/" + std::to_string(an) + " " + deux(h) + ":" +
-           deux(mi);
+    std::string annee = std::to_string(an);
+    annee.insert(0, 4 - std::min<std::size_t>(annee.size(), 4), '0');  // "0224", never "224"
+    return deux(jour) + "/" + deux(mois) + "/" + annee + " " + deux(h) + ":" + deux(mi);
 }
 
 std::string ligne_article(const std::string& nom, std::int64_t qte, double total,

@@ -128,7 +128,7 @@ TEST_F(Caisse, UnScannerRapideEstLuEnEntier) {
     // them: the code and its Enter arrive together, and are read whole.
     const QString code = QString::fromStdString(sku(coque)) + "\r";
     for (QChar c : code) {
-        int touche = c == '\r' ? Qt::Key_Return : c.toUpper().unicode();
+        int touche = c == '\r' ? static_cast<int>(Qt::Key_Return) : c.toUpper().unicode();
         for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
             QCoreApplication::postEvent(vue.entree_scan,
                                         new QKeyEvent(t, touche, Qt::NoModifier, QString(c)));

@@ -247,16 +247,16 @@ TEST_F(EcranUtilisateurs, NouveauCompteParLeDialogue) {
 
     // A name already taken: the sentence, and the dialog stays with what was typed.
     test::taper(nom, " awa ");
-    test::taper(mdp, "x");
+    test::taper(mdp, "xxxx");
     d->findChild<tk::Bouton*>("creer")->click();
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
     EXPECT_EQ(b[0].titre, "Erreur");
-    EXPECT_EQ(b[0].texte, "Ce nom d'utilisateur existe déjà.");
+    EXPECT_EQ(b[0].texte, "Le nom « awa » est déjà pris.");
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(nom->text(), " awa ");
-    EXPECT_EQ(mdp->text(), "x");
+    EXPECT_EQ(mdp->text(), "xxxx");
     EXPECT_EQ(table()->nb_lignes(), 2);
 
     // Another name, as administrator: created, the table reloaded, the dialog gone.
@@ -268,7 +268,7 @@ TEST_F(EcranUtilisateurs, NouveauCompteParLeDialogue) {
     EXPECT_EQ(test::fenetre_visible<UserDialog>(), nullptr);
     ASSERT_EQ(table()->nb_lignes(), 3);
     EXPECT_EQ(lignes()[0].mid(0, 2), QStringList({"Binta", "admin"}));
-    EXPECT_TRUE(auth::authentifier("Binta", "x"));
+    EXPECT_TRUE(auth::authentifier("Binta", "xxxx"));
 
     // "Annuler" creates nothing.
     cliquer("nouvel_utilisateur");
