@@ -7,7 +7,7 @@
 
 // One line per section whose screen exists. A view built with the user:
 //   {"caisse", avec_utilisateur<POSView>},
-// a view built with the content area alone:
+// a view built with its parent alone:
 //   {"produits", sans_utilisateur<ProductsView>},
 
 namespace ui {
