@@ -50,6 +50,8 @@ std::unique_ptr<QApplication> application() {
 // window again after a logout. The event loop ends when either window is closed.
 class Boucle : public QObject {
 public:
+    explicit Boucle(const ui::Fabriques& fabriques) : m_fabriques(fabriques) {}
+
     void connexion() {
         auto* login = new ui::LoginWindow;
         login->setAttribute(Qt::WA_QuitOnClose, false);
@@ -68,7 +70,7 @@ private:
     void principale(const auth::Utilisateur& user) {
         ui::MainWindow* fenetre = nullptr;
         try {
-            fenetre = new ui::MainWindow(user);
+            fenetre = new ui::MainWindow(user, m_fabriques);
         } catch (const std::exception& e) {
             // A store that cannot be read while the window is built: say why, and let
             // the user try again.
@@ -86,12 +88,14 @@ private:
         connect(fenetre, &ui::MainWindow::fermee, this, [] { QCoreApplication::quit(); });
         fenetre->show();
     }
+
+    const ui::Fabriques& m_fabriques;
 };
 
 }  // namespace
 
-void boucle_connexion() {
-    Boucle boucle;
+void boucle_connexion(const ui::Fabriques& fabriques) {
+    Boucle boucle(fabriques);
     boucle.connexion();
     QApplication::exec();
     // Whatever window is left goes before the application does.

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "ui/main_window.h"
+
 namespace app {
 
 // The whole program: configuration and home, store, default accounts, shop settings,
@@ -15,6 +17,6 @@ int demarrer(const std::optional<std::filesystem::path>& home = std::nullopt);
 // window for the user, as long as users log out. A main window that cannot be built shows
 // why in an error box and the login window comes back. Needs the QApplication; returns
 // when the program is to end.
-void boucle_connexion();
+void boucle_connexion(const ui::Fabriques& fabriques = ui::fabriques_sections());
 
 }  // namespace app

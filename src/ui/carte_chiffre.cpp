@@ -56,7 +56,7 @@ void LibelleAjuste::ajuster() {
 CarteChiffre::CarteChiffre(QWidget* parent, const FormeCarte& forme, const QString& texte_titre,
                            const QString& texte_valeur, const char* role)
     : QFrame(parent) {
-    setProperty("role", QString::fromLatin1(forme.fond));
+    set_role(this, forme.fond);
     auto* pile = pile_verticale(this);
     pile->setContentsMargins(0, forme.marge_interne, 0, forme.marge_interne);
     auto* titre = libelle(this, texte_titre, 0, false, "discret");
@@ -66,7 +66,7 @@ CarteChiffre::CarteChiffre(QWidget* parent, const FormeCarte& forme, const QStri
     m_valeur->setObjectName("valeur");
     m_valeur->setAlignment(Qt::AlignCenter);
     if (role)
-        m_valeur->setProperty("role", QString::fromLatin1(role));
+        set_role(m_valeur, role);
     empiler(pile, m_valeur, vertical(0, forme.espace_valeur), Placement::remplir);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }

@@ -57,7 +57,7 @@ LoginWindow::LoginWindow() : QDialog(nullptr) {
     // The lock message is longer than the window is wide: it wraps instead of being cut.
     m_erreur = new LibelleRetour(c, 300);
     m_erreur->setObjectName("label_erreur");
-    m_erreur->setProperty("role", "danger");
+    set_role(m_erreur, "danger");
     m_erreur->setAlignment(Qt::AlignCenter);
     empiler(pile, m_erreur);
 
@@ -144,7 +144,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, const auth::Utilisat
                           QStringLiteral("Compte « %1 » : le mot de passe par défaut doit être "
                                          "changé avant la première utilisation.")
                               .arg(qs(m_user.nom_utilisateur)));
-    explication->setProperty("role", "discret");
+    set_role(explication, "discret");
     explication->setAlignment(Qt::AlignLeft);
     empiler(pile, explication, vertical(2, 14), Placement::gauche);
 
@@ -159,7 +159,7 @@ ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, const auth::Utilisat
 
     m_erreur = new LibelleRetour(c, 330);
     m_erreur->setObjectName("label_erreur");
-    m_erreur->setProperty("role", "danger");
+    set_role(m_erreur, "danger");
     m_erreur->setAlignment(Qt::AlignCenter);
     empiler(pile, m_erreur);
     auto* valider = bouton(c, QStringLiteral("Valider"));

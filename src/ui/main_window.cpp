@@ -57,13 +57,12 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
     police(boutique, 18, true);
     boutique->setAlignment(Qt::AlignCenter);
     placer(g, boutique, 0, 0, cotes(20, 20, 24, 6), Placement::centre);
-    auto* connecte =
-        new LibelleRetour(barre, 170,
-                          QStringLiteral("Connecté : %1 (%2)")
-                              .arg(qs(m_user.nom_utilisateur), qs(m_user.role)));
+    auto* connecte = new LibelleRetour(
+        barre, 170,
+        QStringLiteral("Connecté : %1 (%2)").arg(qs(m_user.nom_utilisateur), qs(m_user.role)));
     connecte->setObjectName("label_utilisateur");
     police(connecte, 12);
-    connecte->setProperty("role", "discret");
+    set_role(connecte, "discret");
     placer(g, connecte, 1, 0, cotes(20, 20, 0, 16), Placement::centre);
 
     auto* pile = new QStackedWidget(centre);

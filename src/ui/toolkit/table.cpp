@@ -90,7 +90,8 @@ void VueTable::selectionner(const std::vector<std::int64_t>& ids) {
             premier = r;
     }
     if (premier >= 0)
-        selectionModel()->setCurrentIndex(model()->index(premier, 0), QItemSelectionModel::NoUpdate);
+        selectionModel()->setCurrentIndex(model()->index(premier, 0),
+                                          QItemSelectionModel::NoUpdate);
     selectionModel()->select(s, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
@@ -99,6 +100,7 @@ int VueTable::hauteur_ligne() const {
 }
 
 void VueTable::lignes_visibles(int n, bool fixe) {
+    ensurePolished();  // the sheet's frame counts in the height
     m_lignes_visibles = n;
     int h = header()->sizeHint().height() + n * hauteur_ligne() + 2 * frameWidth();
     if (fixe)
@@ -167,9 +169,9 @@ void VueTable::repartir_largeurs() {
         // Room to spare: shared in proportion to the widths.
         int reste = dispo;
         for (std::size_t i = 0; i < n; ++i) {
-            largeurs[i] =
-                i + 1 == n ? reste
-                           : static_cast<int>(static_cast<long long>(prevue[i]) * dispo / total);
+            largeurs[i] = i + 1 == n
+                              ? reste
+                              : static_cast<int>(static_cast<long long>(prevue[i]) * dispo / total);
             reste -= largeurs[i];
         }
     } else {

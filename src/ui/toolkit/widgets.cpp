@@ -19,10 +19,10 @@ void police(QWidget* w, int taille, bool gras) {
 
 QLabel* libelle(QWidget* parent, const QString& texte, int taille, bool gras, const char* role) {
     auto* l = new QLabel(texte, parent);
+    if (role)
+        l->setProperty("role", QString::fromLatin1(role));  // before anything polishes it
     if (taille > 0 || gras)
         police(l, taille, gras);
-    if (role)
-        l->setProperty("role", QString::fromLatin1(role));
     return l;
 }
 
