@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/horloge.h"
 #include "core/reports.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "magasin_million.h"
 #include "ratio.h"
 #include "ui/reports_view.h"

@@ -24,9 +24,9 @@ void modifier(std::int64_t product_id, const FicheProduit& f) {
 
 Creation creer(const FicheProduit& f) {
     Creation c;
-    std::tie(c.id, c.sku) =
-        models::creer_produit(f.nom, f.category_id, f.marque, f.modele_compatible, f.prix_achat,
-                              f.prix_vente, f.quantite, f.seuil_alerte, std::nullopt, f.code_barres);
+    std::tie(c.id, c.sku) = models::creer_produit(
+        f.nom, f.category_id, f.marque, f.modele_compatible, f.prix_achat, f.prix_vente, f.quantite,
+        f.seuil_alerte, std::nullopt, f.code_barres);
     try {
         models::maj_qr_path(c.id, qr_generator::generer_qr(c.sku));
     } catch (const std::exception& e) {

@@ -1,8 +1,8 @@
 #include "core/inventory.h"
 
-#include "database/db.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace inventory {
 

@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "base/config.h"
-#include "core/reports.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "pdf/fichier.h"
 
 namespace reports {

@@ -50,8 +50,8 @@ private:
     static std::vector<Colonne> colonnes_de(const std::vector<rapports::ColonneRapport>& cs) {
         std::vector<Colonne> r;
         for (const auto& c : cs)
-            r.push_back({c.titre, 120,
-                         rapports::colonne_a_gauche(c.cle) ? Qt::AlignLeft : Qt::AlignRight});
+            r.push_back(
+                {c.titre, 120, rapports::colonne_a_gauche(c.cle) ? Qt::AlignLeft : Qt::AlignRight});
         return r;
     }
     std::vector<std::string> m_cles;

@@ -63,7 +63,8 @@ LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies) : QDialo
 }
 
 void LabelFormatDialog::imprimer() {
-    std::string format = m_format->currentText() == QStringLiteral("Code-barres") ? "barcode" : "qr";
+    std::string format =
+        m_format->currentText() == QStringLiteral("Code-barres") ? "barcode" : "qr";
     std::int64_t copies = m_copies ? ui::detail::lire_copies(ss(m_copies->text())) : 1;
     accept();
     emit choisi(format, copies);

@@ -42,8 +42,8 @@ QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
         case Quantite:
             return QString::number(e.quantite);
         case SousTotal:
-            return qs(config::format_nombre(static_cast<double>(e.quantite) *
-                                            e.produit.prix_vente));
+            return qs(
+                config::format_nombre(static_cast<double>(e.quantite) * e.produit.prix_vente));
     }
     return {};
 }
@@ -153,7 +153,8 @@ QWidget* POSView::construire_panneau() {
     vider->setObjectName("bouton_vider");
     vider->setFixedHeight(40);
     empiler(pile, vider, large(0, 8), Placement::remplir);
-    auto* reimprimer = bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
+    auto* reimprimer =
+        bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
     reimprimer->setObjectName("bouton_reimprimer");
     reimprimer->setFixedHeight(40);
     empiler(pile, reimprimer, large(0, 16), Placement::remplir);

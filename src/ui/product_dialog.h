@@ -45,7 +45,7 @@ private:
     std::optional<std::int64_t> categorie_choisie();
     void creer(const fiche_produit::FicheProduit& fiche);
 
-    std::optional<models::Produit> m_produit;  // the one edited; nothing for a new product
+    std::optional<models::Produit> m_produit;     // the one edited; nothing for a new product
     std::vector<models::Categorie> m_categories;  // as they were when the form opened
     Champs m_champs;
 };

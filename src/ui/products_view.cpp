@@ -62,8 +62,8 @@ QColor ModeleProduits::fond(const models::Produit& p) const {
 
 namespace {
 
-QPushButton* bouton_action(QWidget* parent, QBoxLayout* rang, const char* nom,
-                           const QString& texte, int largeur, const char* role = "primaire") {
+QPushButton* bouton_action(QWidget* parent, QBoxLayout* rang, const char* nom, const QString& texte,
+                           int largeur, const char* role = "primaire") {
     // The width asked is a least width: a longer text widens the button, never gets cut.
     auto* b = bouton(parent, texte, role);
     b->setMinimumWidth(largeur);
@@ -113,12 +113,13 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     auto* etiquette = bouton_action(actions, rang_actions, "bouton_etiquette",
                                     QStringLiteral("🖨 Étiquette"), 130);
     auto* b_supprimer = bouton_action(actions, rang_actions, "bouton_supprimer",
-                                    QStringLiteral("Supprimer"), 110, "danger");
+                                      QStringLiteral("Supprimer"), 110, "danger");
     rang_actions->addStretch(1);
     placer(g, actions, 3, 0, vertical(8, 8));
 
     auto relier = [this](QPushButton* b, void (ProductsView::*action)()) {
-        connect(b, &QPushButton::clicked, this, protege(this, [this, action] { (this->*action)(); }));
+        connect(b, &QPushButton::clicked, this,
+                protege(this, [this, action] { (this->*action)(); }));
     };
     relier(nouveau, &ProductsView::nouveau_produit);
     relier(toutes, &ProductsView::imprimer_toutes_etiquettes);

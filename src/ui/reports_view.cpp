@@ -117,10 +117,9 @@ QString ModeleAlertes::texte(const models::Produit& p, int c) const {
 }
 
 ModeleMouvements::ModeleMouvements(QObject* parent)
-    : ModeleTable(parent,
-                  {decrire("Date", 150), decrire("SKU", 90), decrire("Produit", 200, Qt::AlignLeft),
-                   decrire("Type", 100), decrire("Qté", 70), decrire("Motif", 160, Qt::AlignLeft)}) {
-}
+    : ModeleTable(parent, {decrire("Date", 150), decrire("SKU", 90),
+                           decrire("Produit", 200, Qt::AlignLeft), decrire("Type", 100),
+                           decrire("Qté", 70), decrire("Motif", 160, Qt::AlignLeft)}) {}
 
 QString ModeleMouvements::texte(const inventory::MouvementHistorique& m, int c) const {
     return cellule(rapports::ligne_mouvement(m), c);
@@ -212,8 +211,7 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     m_modele_alertes = new ModeleAlertes(this);
     table(onglet(onglets, QStringLiteral("Alertes stock")), "table_alertes", m_modele_alertes);
     m_mouvements = new ModeleMouvements(this);
-    table(onglet(onglets, QStringLiteral("Derniers mouvements")), "table_mouvements",
-          m_mouvements);
+    table(onglet(onglets, QStringLiteral("Derniers mouvements")), "table_mouvements", m_mouvements);
     m_modele_ventes = new ModeleVentes(this);
     table(onglet(onglets, QStringLiteral("Ventes récentes")), "table_ventes", m_modele_ventes);
 

@@ -103,8 +103,7 @@ UsersView::UsersView(QWidget* parent, const auth::Utilisateur& user) : Vue(paren
                  &UsersView::changer_mdp, "primaire"},
           Action{"changer_role", QStringLiteral("Changer le rôle"), 140, &UsersView::changer_role,
                  "primaire"},
-          Action{"supprimer", QStringLiteral("Supprimer"), 110, &UsersView::supprimer,
-                 "danger"}}) {
+          Action{"supprimer", QStringLiteral("Supprimer"), 110, &UsersView::supprimer, "danger"}}) {
         auto* b = bouton(barre, a.texte, a.role);
         b->setFixedWidth(a.largeur);
         b->setObjectName(a.nom);

@@ -7,9 +7,9 @@
 #include <map>
 #include <sstream>
 
-#include "core/reports.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "reports_fixture.h"
 
 namespace {

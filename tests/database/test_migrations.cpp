@@ -5,9 +5,9 @@
 #include <SQLiteCpp/Database.h>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "database/db.h"
 #include "database/migrations.h"
-#include "base/horloge.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
 

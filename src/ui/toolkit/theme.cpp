@@ -98,75 +98,83 @@ QString feuille_application(bool sombre) {
     auto sur = [sombre](const Paire& p) { return texte_sur(p.pour(sombre)).name(QColor::HexRgb); };
     QString f;
     // Frames.
-    f += QStringLiteral("QFrame[role=\"cadre\"] { background: %1; border-radius: 8px; }"
-                        "QFrame[role=\"barre\"] { background: %1; border-radius: 0; }"
-                        "QFrame[role=\"panneau\"] { background: %2; border-radius: 8px; }"
-                        "QFrame[role=\"fenetre\"] { background: %3; border-radius: 8px; }"
-                        "QScrollArea { background: transparent; border: none; }")
+    f += QStringLiteral(
+             "QFrame[role=\"cadre\"] { background: %1; border-radius: 8px; }"
+             "QFrame[role=\"barre\"] { background: %1; border-radius: 0; }"
+             "QFrame[role=\"panneau\"] { background: %2; border-radius: 8px; }"
+             "QFrame[role=\"fenetre\"] { background: %3; border-radius: 8px; }"
+             "QScrollArea { background: transparent; border: none; }")
              .arg(h(CADRE), h(PANNEAU), h(FENETRE));
     // Labels.
-    f += QStringLiteral("QLabel { background: transparent; }"
-                        "QLabel[role=\"discret\"] { color: %1; }"
-                        "QLabel[role=\"danger\"] { color: %2; }"
-                        "QLabel[role=\"alerte\"] { color: %3; }"
-                        "QLabel[role=\"succes\"] { color: %4; }"
-                        "QLabel[role=\"chiffre_succes\"] { color: %5; }"
-                        "QLabel[role=\"chiffre_danger\"] { color: %6; }")
+    f += QStringLiteral(
+             "QLabel { background: transparent; }"
+             "QLabel[role=\"discret\"] { color: %1; }"
+             "QLabel[role=\"danger\"] { color: %2; }"
+             "QLabel[role=\"alerte\"] { color: %3; }"
+             "QLabel[role=\"succes\"] { color: %4; }"
+             "QLabel[role=\"chiffre_succes\"] { color: %5; }"
+             "QLabel[role=\"chiffre_danger\"] { color: %6; }")
              .arg(h(TEXTE_DISCRET), h(TEXTE_DANGER), h(TEXTE_ALERTE), h(TEXTE_SUCCES),
                   h(CHIFFRE_SUCCES), h(CHIFFRE_DANGER));
     // Entries.
-    f += QStringLiteral("QLineEdit { background: %1; color: %2; border: 2px solid %3;"
-                        " border-radius: 6px; padding: 0 8px; lineedit-password-character: 8226; }"
-                        "QLineEdit:focus { border-color: %4; }")
+    f += QStringLiteral(
+             "QLineEdit { background: %1; color: %2; border: 2px solid %3;"
+             " border-radius: 6px; padding: 0 8px; lineedit-password-character: 8226; }"
+             "QLineEdit:focus { border-color: %4; }")
              .arg(h(CHAMP), h(TEXTE), h(BORDURE_CHAMP), h(FOCUS));
     // Buttons with a role; a button without one (in a message box) keeps the style's look.
-    f += QStringLiteral("QPushButton[role] { background: %1; color: %2; border: none;"
-                        " border-radius: 6px; padding: 0 12px; min-height: 28px; }"
-                        "QPushButton[role]:hover, QPushButton[role]:pressed { background: %3; }"
-                        "QPushButton[role]:disabled { color: #9a9a9a; }"
-                        "QPushButton[role]:focus { border: 2px solid %4; padding: 0 10px; }")
+    f += QStringLiteral(
+             "QPushButton[role] { background: %1; color: %2; border: none;"
+             " border-radius: 6px; padding: 0 12px; }"
+             "QPushButton[role]:hover, QPushButton[role]:pressed { background: %3; }"
+             "QPushButton[role]:disabled { color: #9a9a9a; }"
+             "QPushButton[role]:focus { border: 2px solid %4; padding: 0 10px; }")
              .arg(h(BOUTON), h(TEXTE_BOUTON), h(BOUTON_SURVOL), h(FOCUS));
     struct Role {
         const char* nom;
         const Paire& fond;
         const Paire& survol;
     };
-    for (const Role& r : {Role{"danger", DANGER, DANGER_SURVOL},
-                          Role{"succes", SUCCES, SUCCES_SURVOL},
-                          Role{"neutre", NEUTRE, NEUTRE_SURVOL}}) {
-        f += QStringLiteral("QPushButton[role=\"%1\"] { background: %2; color: %3; }"
-                            "QPushButton[role=\"%1\"]:hover, QPushButton[role=\"%1\"]:pressed"
-                            " { background: %4; }")
+    for (const Role& r :
+         {Role{"danger", DANGER, DANGER_SURVOL}, Role{"succes", SUCCES, SUCCES_SURVOL},
+          Role{"neutre", NEUTRE, NEUTRE_SURVOL}}) {
+        f += QStringLiteral(
+                 "QPushButton[role=\"%1\"] { background: %2; color: %3; }"
+                 "QPushButton[role=\"%1\"]:hover, QPushButton[role=\"%1\"]:pressed"
+                 " { background: %4; }")
                  .arg(QLatin1String(r.nom), h(r.fond), sur(r.fond), h(r.survol));
     }
-    f += QStringLiteral("QPushButton[role=\"section\"] { text-align: left; }"
-                        "QPushButton[role=\"section\"][courant=\"true\"] { background: %1;"
-                        " color: %2; }")
+    f += QStringLiteral(
+             "QPushButton[role=\"section\"] { text-align: left; }"
+             "QPushButton[role=\"section\"][courant=\"true\"] { background: %1;"
+             " color: %2; }")
              .arg(h(SECTION_COURANTE), sur(SECTION_COURANTE));
     // Two segments, one checked.
-    f += QStringLiteral("QFrame[role=\"segments\"] { background: %1; border-radius: 6px; }"
-                        "QFrame[role=\"segments\"] QPushButton { background: transparent;"
-                        " color: %2; border: none; border-radius: 5px; padding: 0 10px;"
-                        " min-height: 28px; }"
-                        "QFrame[role=\"segments\"] QPushButton:hover { background: %3; }"
-                        "QFrame[role=\"segments\"] QPushButton:checked { background: %4;"
-                        " color: %5; }"
-                        "QFrame[role=\"segments\"] QPushButton:focus { border: 2px solid %6; }")
+    f += QStringLiteral(
+             "QFrame[role=\"segments\"] { background: %1; border-radius: 6px; }"
+             "QFrame[role=\"segments\"] QPushButton { background: transparent;"
+             " color: %2; border: none; border-radius: 5px; padding: 0 10px; }"
+             "QFrame[role=\"segments\"] QPushButton:hover { background: %3; }"
+             "QFrame[role=\"segments\"] QPushButton:checked { background: %4;"
+             " color: %5; }"
+             "QFrame[role=\"segments\"] QPushButton:focus { border: 2px solid %6; }")
              .arg(h(PANNEAU), h(TEXTE), h(CADRE), h(BOUTON), h(TEXTE_BOUTON), h(FOCUS));
-    // Option menus.
-    f += QStringLiteral("QComboBox { background: %1; color: %2; border: 2px solid %1;"
-                        " border-radius: 6px; padding: 0 10px; min-height: 24px; }"
-                        "QComboBox:hover { background: %3; border-color: %3; }"
-                        "QComboBox:focus { border-color: %4; }"
-                        "QComboBox::drop-down { border: none; width: 22px; }"
-                        "QComboBox QAbstractItemView { background: %5; color: %6;"
-                        " selection-background-color: %7; selection-color: #ffffff; }")
+    // Option menus. No min-height anywhere in this sheet: Qt would take it for the widget's
+    // least height, over the heights the screens set.
+    f += QStringLiteral(
+             "QComboBox { background: %1; color: %2; border: 2px solid %1;"
+             " border-radius: 6px; padding: 0 10px; }"
+             "QComboBox:hover { background: %3; border-color: %3; }"
+             "QComboBox:focus { border-color: %4; }"
+             "QComboBox QAbstractItemView { background: %5; color: %6;"
+             " selection-background-color: %7; selection-color: #ffffff; }")
              .arg(h(BOUTON), h(TEXTE_BOUTON), h(BOUTON_SURVOL), h(FOCUS), h(PANNEAU), h(TEXTE),
                   h(SELECTION));
     // Tables and tabs show where the keyboard is.
-    f += QStringLiteral("QTreeView { border: 2px solid %1; }"
-                        "QTreeView:focus { border-color: %2; }"
-                        "QTabBar::tab:focus { color: %2; }")
+    f += QStringLiteral(
+             "QTreeView { border: 2px solid %1; }"
+             "QTreeView:focus { border-color: %2; }"
+             "QTabBar::tab:focus { color: %2; }")
              .arg(h(BORDURE_CHAMP), h(FOCUS));
     return f;
 }

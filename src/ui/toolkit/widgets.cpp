@@ -63,6 +63,7 @@ QPushButton* bouton(QWidget* parent, const QString& texte, const char* role) {
     b->setAutoDefault(false);
     b->setDefault(false);
     b->setCursor(Qt::PointingHandCursor);
+    b->setMinimumHeight(28);
     b->setProperty("role", QString::fromLatin1(role));
     return b;
 }
@@ -95,6 +96,7 @@ QComboBox* menu_options(QWidget* parent, const QStringList& valeurs, const QStri
         m->addItem(courante);
     m->setCurrentText(courante);
     m->setCursor(Qt::PointingHandCursor);
+    m->setMinimumHeight(28);
     return m;
 }
 
@@ -121,6 +123,7 @@ ChoixSegmente::ChoixSegmente(QWidget* parent, const QString& premier, const QStr
         m_segments[i]->setCheckable(true);
         m_segments[i]->setAutoDefault(false);
         m_segments[i]->setCursor(Qt::PointingHandCursor);
+        m_segments[i]->setMinimumHeight(28);
         m_groupe->addButton(m_segments[i], i);
         ligne->addWidget(m_segments[i]);
     }
