@@ -7,6 +7,8 @@
 #include <optional>
 #include <vector>
 
+#include "ui/toolkit/couleurs.h"
+
 // Tables: a typed model per table, holding its records and formatting them in data(), and
 // one view that fits the columns to the width there is and keeps the selection across a
 // reload by record id.
@@ -76,7 +78,7 @@ public:
             }
             case Qt::ForegroundRole: {
                 QColor c = fond(*l);
-                return c.isValid() ? QVariant(texte_sur_fond(c)) : QVariant();
+                return c.isValid() ? QVariant(couleurs::texte_sur(c)) : QVariant();
             }
             default:
                 return {};
@@ -105,9 +107,6 @@ protected:
 
 private:
     const Colonne& colonne(int i) const { return m_colonnes[static_cast<std::size_t>(i)]; }
-    static QColor texte_sur_fond(const QColor& c) {
-        return c.lightnessF() > 0.62 ? QColor(0x1a, 0x1a, 0x1a) : QColor(0xf2, 0xf2, 0xf2);
-    }
     std::vector<Colonne> m_colonnes;
     std::vector<T> m_lignes;
 };
