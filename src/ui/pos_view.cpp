@@ -1,9 +1,18 @@
 #include "ui/pos_view.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <cmath>
+
 #include "base/config.h"
+#include "base/texte.h"
 #include "core/sales.h"
 #include "core/ticket.h"
-#include "base/texte.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
@@ -11,121 +20,165 @@ using namespace toolkit;
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 const QStringList MODES_PAIEMENT = {"Espèces", "Carte", "Virement", "Autre"};
 
 }  // namespace
 
-POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), current_user(user) {
+ModelePanier::ModelePanier(QObject* parent)
+    : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
+                           {"Article", 220, Qt::AlignLeft},
+                           {"Prix U.", 80, Qt::AlignRight},
+                           {"Qté", 50, Qt::AlignHCenter},
+                           {"Sous-total", 100, Qt::AlignRight}}) {}
+
+QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
+    switch (colonne) {
+        case Sku:
+            return qs(e.produit.sku);
+        case Article:
+            return qs(e.produit.nom);
+        case PrixUnitaire:
+            return qs(config::format_nombre(e.produit.prix_vente));
+        case Quantite:
+            return QString::number(e.quantite);
+        case SousTotal:
+            return qs(
+                config::format_nombre(static_cast<double>(e.quantite) * e.produit.prix_vente));
+    }
+    return {};
+}
+
+POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), m_user(user) {
+    setObjectName("vue_caisse");
     auto* g = grille(this);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 1);
     g->setRowStretch(1, 1);
 
-    placer(g, (new Libelle(this, "Caisse", 24, true))->alignement(Qt::AlignLeft), 0, 0, {},
-           Placement::gauche, false, 1, 2);
+    auto* titre = libelle(this, QStringLiteral("Caisse"), 24, true);
+    placer(g, titre, 0, 0, {}, Placement::gauche, false, 1, 2);
 
-    auto* zone_scan = new Cadre(this);
+    auto* zone_scan = cadre(this);
     auto* ligne_scan = rangee(zone_scan);
-    entree_scan = (new Entree(zone_scan, QStringLiteral("📷  Scannez un QR code ou saisissez un "
-                                                        "SKU puis Entrée…")))
-                      ->hauteur(46)
-                      ->taille_police(16);
-    bouton_ajouter =
-        (new Bouton(zone_scan, "Ajouter", [this] { sur_scan(); }))->largeur(110)->hauteur(46);
-    ligne_scan->addWidget(entree_scan, 1);
+    m_scan = entree(zone_scan,
+                    QStringLiteral("📷  Scannez un QR code ou saisissez un SKU puis Entrée…"), 46);
+    m_scan->setObjectName("entree_scan");
+    police(m_scan, 16);
+    auto* ajouter = bouton(zone_scan, QStringLiteral("Ajouter"));
+    ajouter->setObjectName("bouton_ajouter");
+    ajouter->setFixedSize(110, 46);
+    ligne_scan->addWidget(m_scan, 1);
     ligne_scan->addSpacing(8);
-    ligne_scan->addWidget(bouton_ajouter);
+    ligne_scan->addWidget(ajouter);
     placer(g, zone_scan, 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
 
-    table = new TableColonnes(this, {{"sku", "SKU", 90, Qt::AlignCenter},
-                                     {"nom", "Article", 220, Qt::AlignLeft},
-                                     {"prix", "Prix U.", 80, Qt::AlignCenter},
-                                     {"qte", "Qté", 50, Qt::AlignCenter},
-                                     {"soustotal", "Sous-total", 100, Qt::AlignCenter}});
-    table->barre_verticale();
-    placer(g, table, 1, 0, {0, 0, 10, 0}, Placement::remplir, true);
+    m_modele = new ModelePanier(this);
+    m_table = new VueTable(this, m_modele);
+    m_table->setObjectName("table_panier");
+    m_table->barre_verticale();
+    placer(g, m_table, 1, 0, {0, 0, 10, 0}, Placement::remplir, true);
 
-    auto* boutons_ligne = new Cadre(this);
+    auto* boutons_ligne = cadre(this);
     auto* rangee_boutons = rangee(boutons_ligne);
-    bouton_plus = (new Bouton(boutons_ligne, QStringLiteral("＋ Qté"), [this] {
-                      modifier_qte(1);
-                  }))->largeur(80);
-    bouton_moins = (new Bouton(boutons_ligne, QStringLiteral("－ Qté"), [this] {
-                       modifier_qte(-1);
-                   }))->largeur(80);
-    bouton_retirer = (new Bouton(boutons_ligne, "Retirer", [this] { retirer_ligne(); }))
-                         ->largeur(90)
-                         ->couleurs("#b54343", "#933333");
-    for (Bouton* b : {bouton_plus, bouton_moins, bouton_retirer}) {
+    auto* plus = bouton(boutons_ligne, QStringLiteral("＋ Qté"));
+    plus->setObjectName("bouton_plus");
+    plus->setFixedWidth(80);
+    auto* moins = bouton(boutons_ligne, QStringLiteral("－ Qté"));
+    moins->setObjectName("bouton_moins");
+    moins->setFixedWidth(80);
+    auto* retirer = bouton(boutons_ligne, QStringLiteral("Retirer"), "danger");
+    retirer->setObjectName("bouton_retirer");
+    retirer->setFixedWidth(90);
+    for (QPushButton* b : {plus, moins, retirer})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
-    }
     rangee_boutons->addStretch(1);
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
 
-    lier_entree(entree_scan, [this] { sur_scan(); });
-    lier_relachement(entree_recu, [this] { calc_monnaie(); });
+    auto relier = [this](QPushButton* b, std::function<void()> fn) {
+        connect(b, &QPushButton::clicked, this, protege(this, std::move(fn)));
+    };
+    relier(ajouter, [this] { sur_scan(); });
+    relier(plus, [this] { modifier_qte(1); });
+    relier(moins, [this] { modifier_qte(-1); });
+    relier(retirer, [this] { retirer_ligne(); });
+    relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
+    relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
+    relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
+    connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] { sur_scan(); }));
+    connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
+    connect(m_paiement, &QComboBox::currentIndexChanged, this,
+            protege(this, [this] { calc_monnaie(); }));
     rafraichir();
 }
 
 QWidget* POSView::construire_panneau() {
-    auto* panneau = new Cadre(this, Cadre::Fond::cadre);
+    auto* panneau = cadre(this, "cadre");
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
 
-    empiler(pile, new Libelle(panneau, "TOTAL", 14, true), vertical(24, 0));
-    label_total = new Libelle(panneau, {}, 34, true);
-    empiler(pile, label_total, vertical(2, 0));
-    label_articles = (new Libelle(panneau))->couleur(GRIS_TEXTE);
-    empiler(pile, label_articles, vertical(0, 14));
+    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(24, 0));
+    m_total = libelle(panneau, {}, 34, true);
+    m_total->setObjectName("label_total");
+    empiler(pile, m_total, vertical(2, 0));
+    m_articles = libelle(panneau, {}, 0, false, "discret");
+    m_articles->setObjectName("label_articles");
+    empiler(pile, m_articles, vertical(0, 14));
 
-    empiler(pile, new Libelle(panneau, "Mode de paiement"), vertical(0, 4));
-    menu_paiement = new MenuOptions(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front(),
-                                    [this](const QString&) { calc_monnaie(); });
-    empiler(pile, menu_paiement, large(0, 10), Placement::remplir);
+    auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
+    empiler(pile, titre_paiement, vertical(0, 4));
+    m_paiement = menu_options(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front());
+    m_paiement->setObjectName("menu_paiement");
+    titre_paiement->setBuddy(m_paiement);
+    empiler(pile, m_paiement, large(0, 10), Placement::remplir);
 
-    empiler(pile, new Libelle(panneau, "Montant reçu"), vertical(0, 4));
-    entree_recu = (new Entree(panneau, "0"))->hauteur(38)->centree();
-    empiler(pile, entree_recu, large(0, 8), Placement::remplir);
-    label_monnaie = new Libelle(panneau, {}, 16, true);
-    empiler(pile, label_monnaie, vertical(0, 12));
+    auto* titre_recu = libelle(panneau, QStringLiteral("Montant reçu"));
+    empiler(pile, titre_recu, vertical(0, 4));
+    m_recu = entree(panneau, QStringLiteral("0"), 38);
+    m_recu->setObjectName("entree_recu");
+    m_recu->setAlignment(Qt::AlignCenter);
+    titre_recu->setBuddy(m_recu);
+    empiler(pile, m_recu, large(0, 8), Placement::remplir);
+    m_monnaie = libelle(panneau, {}, 16, true);
+    m_monnaie->setObjectName("label_monnaie");
+    empiler(pile, m_monnaie, vertical(0, 12));
 
-    bouton_valider =
-        (new Bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), [this] { valider(); }))
-            ->hauteur(54)
-            ->police(16, true)
-            ->couleurs("#2e8b57", "#256e45");
-    empiler(pile, bouton_valider, large(0, 8), Placement::remplir);
-    bouton_vider = (new Bouton(panneau, "Vider le panier", [this] { vider(); }))
-                       ->hauteur(40)
-                       ->couleurs("gray40", "gray30");
-    empiler(pile, bouton_vider, large(0, 8), Placement::remplir);
-    bouton_reimprimer = (new Bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"),
-                                    [this] { reimprimer(); }))
-                            ->hauteur(40)
-                            ->couleurs("gray40", "gray30");
-    empiler(pile, bouton_reimprimer, large(0, 16), Placement::remplir);
+    auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
+    valider->setObjectName("bouton_valider");
+    valider->setFixedHeight(54);
+    police(valider, 16, true);
+    empiler(pile, valider, large(0, 8), Placement::remplir);
+    auto* vider = bouton(panneau, QStringLiteral("Vider le panier"), "neutre");
+    vider->setObjectName("bouton_vider");
+    vider->setFixedHeight(40);
+    empiler(pile, vider, large(0, 8), Placement::remplir);
+    auto* reimprimer =
+        bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
+    reimprimer->setObjectName("bouton_reimprimer");
+    reimprimer->setFixedHeight(40);
+    empiler(pile, reimprimer, large(0, 16), Placement::remplir);
     pile->addStretch(1);
     return panneau;
 }
 
 void POSView::on_show() {
-    entree_scan->setFocus();
-    lier_touche(window(), Qt::Key_F2, [this] { valider(); });
+    m_scan->setFocus();
+    if (!m_f2_lie) {
+        // On the window: F2 validates whichever of its sections is shown.
+        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), window());
+        connect(f2, &QShortcut::activated, this, protege(this, [this] { valider(); }));
+        m_f2_lie = true;
+    }
 }
 
 void POSView::sur_scan() {
-    std::string code = texte::trim(entree_scan->texte());
-    entree_scan->clear();
+    std::string code = texte::trim(ss(m_scan->text()));
+    m_scan->clear();
     if (code.empty())
         return;
 
-    detail::Reference ref = detail::lire_reference(code);
+    panier::detail::Reference ref = panier::detail::lire_reference(code);
     if (ref.est_reference) {
         if (!ref.sale_id) {
             boites::avertissement(
@@ -133,7 +186,7 @@ void POSView::sur_scan() {
                 QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
             return;
         }
-        new SaleDetailsDialog(this, *ref.sale_id);
+        (new SaleDetailsDialog(this, *ref.sale_id))->open();
         return;
     }
 
@@ -147,29 +200,22 @@ void POSView::sur_scan() {
     } else {
         ajouter_au_panier(*p);
     }
-    entree_scan->setFocus();
+    m_scan->setFocus();
 }
 
 void POSView::ajouter_au_panier(const models::Produit& p) {
-    if (panier.ajouter(p) == Panier::Ajout::stock_max) {
+    if (m_panier.ajouter(p) == panier::Panier::Ajout::stock_max) {
         boites::avertissement(this, QStringLiteral("Stock"),
                               QStringLiteral("Stock maximum atteint (%1).").arg(p.quantite));
     }
     rafraichir();
 }
 
-std::optional<std::int64_t> POSView::ligne_selectionnee() const {
-    std::vector<std::string> ids = table->selection();
-    if (ids.empty())
-        return std::nullopt;
-    return std::stoll(ids.front());
-}
-
 void POSView::modifier_qte(std::int64_t delta) {
-    std::optional<std::int64_t> id = ligne_selectionnee();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
-    if (panier.modifier(*id, delta) == Panier::Changement::au_dela_du_stock) {
+    if (m_panier.modifier(*id, delta) == panier::Panier::Changement::au_dela_du_stock) {
         boites::avertissement(this, QStringLiteral("Stock"),
                               QStringLiteral("Quantité supérieure au stock disponible."));
     }
@@ -177,60 +223,56 @@ void POSView::modifier_qte(std::int64_t delta) {
 }
 
 void POSView::retirer_ligne() {
-    std::optional<std::int64_t> id = ligne_selectionnee();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
-    panier.retirer(*id);
+    m_panier.retirer(*id);
     rafraichir();
 }
 
 void POSView::rafraichir() {
-    table->vider();
-    for (const EntreePanier& e : panier.entrees()) {
-        double sous_total = static_cast<double>(e.quantite) * e.produit.prix_vente;
-        table->inserer(
-            std::to_string(e.produit.id),
-            {qs(e.produit.sku), qs(e.produit.nom), qs(config::format_nombre(e.produit.prix_vente)),
-             QString::number(e.quantite), qs(config::format_nombre(sous_total))});
-    }
-    label_total->set_texte(qs(config::format_prix(panier.total())));
-    label_articles->set_texte(QStringLiteral("%1 article(s)").arg(panier.articles()));
+    m_modele->recharger(m_panier.entrees());
+    m_total->setText(qs(config::format_prix(m_panier.total())));
+    m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
     calc_monnaie();
 }
 
 void POSView::calc_monnaie() {
-    detail::Monnaie m = detail::calc_monnaie(panier.total(), entree_recu->texte());
-    label_monnaie->set_texte(qs(m.texte));
+    panier::detail::Monnaie m = panier::detail::calc_monnaie(m_panier.total(), ss(m_recu->text()));
+    m_monnaie->setText(qs(m.texte));
+    const char* role = "discret";
     switch (m.etat) {
-        case detail::Monnaie::Etat::vide:
-            label_monnaie->couleur(GRIS_TEXTE);
+        case panier::detail::Monnaie::Etat::vide:
+            role = "discret";
             break;
-        case detail::Monnaie::Etat::invalide:
-            label_monnaie->couleur("#e0a040");
+        case panier::detail::Monnaie::Etat::invalide:
+            role = "alerte";
             break;
-        case detail::Monnaie::Etat::manque:
-            label_monnaie->couleur("#e06464");
+        case panier::detail::Monnaie::Etat::manque:
+            role = "danger";
             break;
-        case detail::Monnaie::Etat::rendu:
-            label_monnaie->couleur("#2fbf71");
+        case panier::detail::Monnaie::Etat::rendu:
+            role = "succes";
             break;
     }
+    if (m_monnaie->property("role").toString() != QLatin1String(role))
+        set_role(m_monnaie, role);
 }
 
 void POSView::valider() {
-    if (panier.vide()) {
+    if (m_panier.vide()) {
         boites::information(this, QStringLiteral("Panier vide"),
                             QStringLiteral("Ajoutez au moins un article."));
         return;
     }
     std::vector<sales::LignePanier> lignes;
-    for (const EntreePanier& e : panier.entrees()) {
+    for (const panier::EntreePanier& e : m_panier.entrees()) {
         lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
     }
     std::optional<std::string> vendeur;
-    if (!current_user.nom_utilisateur.empty())
-        vendeur = current_user.nom_utilisateur;
-    std::string mode = menu_paiement->valeur().toStdString();
+    if (!m_user.nom_utilisateur.empty())
+        vendeur = m_user.nom_utilisateur;
+    std::string mode = ss(m_paiement->currentText());
 
     std::int64_t sale_id = 0;
     double total = 0.0;
@@ -240,12 +282,12 @@ void POSView::valider() {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
         return;
     }
-    derniere_vente = sale_id;
+    m_derniere_vente = sale_id;
 
     QStringList message = {QStringLiteral("Vente #%1 validée.").arg(sale_id),
                            QStringLiteral("Total : %1").arg(qs(config::format_prix(total))),
                            QStringLiteral("Paiement : %1").arg(qs(mode))};
-    std::optional<double> recu = detail::lire_montant(entree_recu->texte());
+    std::optional<double> recu = panier::detail::lire_montant(ss(m_recu->text()));
     if (recu && !std::isnan(*recu) && *recu - total >= 0) {
         message
             << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(*recu - total)));
@@ -267,23 +309,23 @@ void POSView::valider() {
     }
     boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     vider();
-    entree_scan->setFocus();
+    m_scan->setFocus();
 }
 
 void POSView::vider() {
-    panier.vider();
-    entree_recu->clear();
+    m_panier.vider();
+    m_recu->clear();
     rafraichir();
 }
 
 void POSView::reimprimer() {
-    if (!derniere_vente) {
+    if (!m_derniere_vente) {
         boites::information(this, QStringLiteral("Aucun ticket"),
                             QStringLiteral("Aucune vente à réimprimer."));
         return;
     }
     try {
-        ticket::generer_et_imprimer(*derniere_vente, true);
+        ticket::generer_et_imprimer(*m_derniere_vente, true);
     } catch (const std::exception& e) {
         boites::erreur(
             this, QStringLiteral("Erreur"),

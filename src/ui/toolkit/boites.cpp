@@ -106,10 +106,8 @@ std::optional<QString> saisie(QWidget* parent, const QString& titre, const QStri
     dialogue.setInputMode(QInputDialog::TextInput);
     dialogue.setOkButtonText(QStringLiteral("OK"));
     dialogue.setCancelButtonText(QStringLiteral("Annuler"));
-    if (masque) {
-        dialogue.setTextEchoMode(QLineEdit::Password);
-        dialogue.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    }
+    if (masque)
+        dialogue.setTextEchoMode(QLineEdit::Password);  // "•" from the application sheet
     if (dialogue.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialogue.textValue();

@@ -9,7 +9,7 @@
 
 // The checkout's cart, without widgets: products in the order they were first added,
 // each with the record read by its first scan and a quantity of at least 1.
-namespace ui {
+namespace panier {
 
 struct EntreePanier {
     models::Produit produit;  // as read by the scan that created the entry
@@ -65,4 +65,4 @@ Reference lire_reference(const std::string& code);
 
 }  // namespace detail
 
-}  // namespace ui
+}  // namespace panier

@@ -1,4 +1,4 @@
-#include "ui/panier.h"
+#include "core/panier.h"
 
 #include <charconv>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include "base/config.h"
 #include "base/texte.h"
 
-namespace ui {
+namespace panier {
 
 EntreePanier* Panier::trouver(std::int64_t product_id) {
     for (EntreePanier& e : m_entrees) {
@@ -124,4 +124,4 @@ Reference lire_reference(const std::string& code) {
 
 }  // namespace detail
 
-}  // namespace ui
+}  // namespace panier
