@@ -3,9 +3,9 @@
 #include <map>
 
 #include "base/config.h"
-#include "database/db.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace sales {
 
@@ -156,6 +156,11 @@ std::vector<Vente> historique_ventes(std::int64_t limite) {
             ventes.push_back(vente_depuis(l));
         return ventes;
     });
+}
+
+std::optional<std::int64_t> derniere_vente() {
+    return db::db_cursor(
+        [](db::Curseur& cur) { return cur.scalaire<std::int64_t>("SELECT MAX(id) FROM sales"); });
 }
 
 }  // namespace sales

@@ -4,11 +4,11 @@
 #include <filesystem>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/texte.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
-#include "base/erreurs.h"
 #include "pdf/canevas.h"
-#include "base/texte.h"
 
 namespace ticket {
 
@@ -110,7 +110,7 @@ struct Element {
 
 }  // namespace
 
-std::string generer_ticket(std::int64_t sale_id) {
+std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     const sales::DetailVente detail = sales::detail_vente(sale_id);
     if (!detail.vente)
         throw ErreurMetier("Vente introuvable.");
@@ -132,6 +132,8 @@ std::string generer_ticket(std::int64_t sale_id) {
         ajouter_texte(config::ADRESSE_BOUTIQUE, false, true);
     if (!config::TEL_BOUTIQUE.empty())
         ajouter_texte("Tel: " + config::TEL_BOUTIQUE, false, true);
+    if (duplicata)
+        ajouter_texte("DUPLICATA", true, true);
     ajouter_texte(separateur);
     ajouter_texte("Ticket #" + std::to_string(vente.id));
     ajouter_texte(detail::date_fr(vente.date));
