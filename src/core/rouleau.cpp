@@ -79,7 +79,7 @@ void Rouleau::qr(const std::string& chemin) {
     m_elements.push_back({Element::Sorte::qr, chemin, false, false, ELEMENT_QR_MM * pdf::MM});
 }
 
-void Rouleau::entete_boutique() {
+void Rouleau::entete_boutique(const std::string& mention) {
     std::error_code ec;
     if (!config::LOGO_TICKET.empty() && std::filesystem::is_regular_file(config::LOGO_TICKET, ec))
         logo(config::LOGO_TICKET.string());
@@ -88,6 +88,8 @@ void Rouleau::entete_boutique() {
         texte(config::ADRESSE_BOUTIQUE, false, true);
     if (!config::TEL_BOUTIQUE.empty())
         texte("Tel: " + config::TEL_BOUTIQUE, false, true);
+    if (!mention.empty())
+        texte(mention, true, true);
     separateur();
 }
 

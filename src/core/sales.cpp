@@ -167,4 +167,9 @@ std::vector<Vente> historique_ventes(std::int64_t limite) {
     });
 }
 
+std::optional<std::int64_t> derniere_vente() {
+    return db::db_cursor(
+        [](db::Curseur& cur) { return cur.scalaire<std::int64_t>("SELECT MAX(id) FROM sales"); });
+}
+
 }  // namespace sales

@@ -99,7 +99,7 @@ Geometrie geometrie(double largeur_mm) {
 
 }  // namespace detail
 
-std::string generer_ticket(std::int64_t sale_id) {
+std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     const sales::DetailVente detail = sales::detail_vente(sale_id);
     if (!detail.vente)
         throw ErreurMetier("Vente introuvable.");
@@ -107,7 +107,7 @@ std::string generer_ticket(std::int64_t sale_id) {
     Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t largeur = r.geometrie().caracteres;
 
-    r.entete_boutique();
+    r.entete_boutique(duplicata ? "DUPLICATA" : "");
     r.texte("Ticket #" + std::to_string(vente.id));
     r.texte(detail::date_fr(vente.date));
     if (vente.vendeur && !vente.vendeur->empty())

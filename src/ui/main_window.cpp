@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStackedWidget>
 
 #include "base/config.h"
 #include "base/version.h"
 #include "core/settings.h"
+#include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -95,11 +97,26 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
     auto* sortie = bouton(barre, QStringLiteral("⎋  Déconnexion"), "neutre");
     sortie->setObjectName("bouton_deconnexion");
     connect(sortie, &QPushButton::clicked, this, protege(this, [this] {
+                if (!peut_quitter())
+                    return;
                 m_deconnecte = true;
                 hide();
                 emit deconnexion();
             }));
     placer(g, sortie, 92, 0, cotes(20, 20, 0, 24));
+
+    if (std::find(m_sections.begin(), m_sections.end(), "caisse") != m_sections.end()) {
+        // F2 records a sale only where its cart is seen; elsewhere it brings the checkout.
+        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+        connect(f2, &QShortcut::activated, this, protege(this, [this] {
+                    if (m_section != "caisse") {
+                        afficher("caisse");
+                        return;
+                    }
+                    if (auto* caisse = dynamic_cast<POSView*>(vue("caisse")))
+                        caisse->valider();
+                }));
+    }
 
     if (m_user.role == "admin" && m_fabriques.count("reglages") && !settings::est_configure()) {
         afficher("reglages");
@@ -139,7 +156,21 @@ void MainWindow::afficher(const std::string& cle) {
     }
 }
 
+bool MainWindow::peut_quitter() {
+    for (auto& [cle, v] : m_vues) {
+        if (!v->peut_quitter())
+            return false;
+    }
+    return true;
+}
+
 void MainWindow::closeEvent(QCloseEvent* e) {
+    bool oui = true;
+    proteger(this, [&] { oui = peut_quitter(); });
+    if (!oui) {
+        e->ignore();
+        return;
+    }
     QMainWindow::closeEvent(e);
     if (e->isAccepted() && !m_deconnecte)
         emit fermee();

@@ -71,6 +71,11 @@ protected:
     void closeEvent(QCloseEvent* e) override;
 
 private:
+    // Asks every view built; false when one of them keeps the window open.
+    bool peut_quitter();
+
+public:
+private:
     auth::Utilisateur m_user;
     Fabriques m_fabriques;
     std::vector<std::string> m_sections;

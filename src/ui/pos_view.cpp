@@ -1,5 +1,6 @@
 #include "ui/pos_view.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include "base/texte.h"
 #include "core/sales.h"
 #include "core/ticket.h"
+#include "ui/nombres.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -58,19 +60,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     auto* titre = libelle(this, QStringLiteral("Caisse"), 24, true);
     placer(g, titre, 0, 0, {}, Placement::gauche, false, 1, 2);
 
-    auto* zone_scan = cadre(this);
-    auto* ligne_scan = rangee(zone_scan);
-    m_scan = entree(zone_scan,
-                    QStringLiteral("📷  Scannez un QR code ou saisissez un SKU puis Entrée…"), 46);
-    m_scan->setObjectName("entree_scan");
-    police(m_scan, 16);
-    auto* ajouter = bouton(zone_scan, QStringLiteral("Ajouter"));
-    ajouter->setObjectName("bouton_ajouter");
-    ajouter->setFixedSize(110, 46);
-    ligne_scan->addWidget(m_scan, 1);
-    ligne_scan->addSpacing(8);
-    ligne_scan->addWidget(ajouter);
-    placer(g, zone_scan, 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
+    placer(g, construire_scan(), 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
 
     m_modele = new ModelePanier(this);
     m_table = new VueTable(this, m_modele);
@@ -96,21 +86,100 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
 
+    // Whatever the cashier did, the next scan goes to the scan entry.
     auto relier = [this](QPushButton* b, std::function<void()> fn) {
-        connect(b, &QPushButton::clicked, this, protege(this, std::move(fn)));
+        connect(b, &QPushButton::clicked, this, protege(this, [this, fn] {
+                    fn();
+                    m_scan->setFocus();
+                }));
     };
-    relier(ajouter, [this] { sur_scan(); });
+    relier(findChild<QPushButton*>("bouton_ajouter"), [this] { sur_scan(); });
+    relier(m_reessayer, [this] {
+        if (m_a_reimprimer)
+            imprimer(*m_a_reimprimer, false);
+    });
     relier(plus, [this] { modifier_qte(1); });
     relier(moins, [this] { modifier_qte(-1); });
     relier(retirer, [this] { retirer_ligne(); });
     relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
     relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
     relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
-    connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] { sur_scan(); }));
+    connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] {
+                sur_scan();
+                m_scan->setFocus();
+            }));
+    connect(m_table, &QAbstractItemView::clicked, m_scan, [this] { m_scan->setFocus(); });
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        proteger(this, [&] {
+            if (i.column() == ModelePanier::Quantite)
+                saisir_qte();
+            m_scan->setFocus();
+        });
+    });
+    auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, nullptr, nullptr,
+                             Qt::WidgetWithChildrenShortcut);
+    connect(f4, &QShortcut::activated, this, protege(this, [this] {
+                saisir_qte();
+                m_scan->setFocus();
+            }));
     connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
     connect(m_paiement, &QComboBox::currentIndexChanged, this,
             protege(this, [this] { calc_monnaie(); }));
     rafraichir();
+}
+
+QWidget* POSView::construire_scan() {
+    auto* zone_scan = cadre(this);
+    auto* pile = pile_verticale(zone_scan);
+    auto* ligne = new QHBoxLayout;
+    pile->addLayout(ligne);
+    m_scan = entree(zone_scan,
+                    QStringLiteral("📷  Scannez un QR code ou saisissez un SKU puis Entrée…"), 46);
+    m_scan->setObjectName("entree_scan");
+    police(m_scan, 16);
+    auto* ajouter = bouton(zone_scan, QStringLiteral("Ajouter"));
+    ajouter->setObjectName("bouton_ajouter");
+    ajouter->setFixedSize(110, 46);
+    ligne->addWidget(m_scan, 1);
+    ligne->addSpacing(8);
+    ligne->addWidget(ajouter);
+
+    m_bandeau = cadre(zone_scan);
+    m_bandeau->setObjectName("bandeau");
+    auto* rang = rangee(m_bandeau);
+    m_message_titre = libelle(m_bandeau, {}, 0, true, "alerte");
+    m_message_titre->setObjectName("message_titre");
+    m_message = libelle(m_bandeau, {}, 0, false, "alerte");
+    m_message->setObjectName("message");
+    m_message->setWordWrap(true);
+    m_reessayer = bouton(m_bandeau, QStringLiteral("Réessayer"));
+    m_reessayer->setObjectName("bouton_reessayer");
+    m_reessayer->setFocusPolicy(Qt::NoFocus);  // the scan entry keeps the keyboard
+    rang->addWidget(m_message_titre);
+    rang->addSpacing(8);
+    rang->addWidget(m_message, 1);
+    rang->addWidget(m_reessayer);
+    m_reessayer->hide();
+    pile->addSpacing(6);
+    pile->addWidget(m_bandeau);
+    m_bandeau->hide();
+    return zone_scan;
+}
+
+void POSView::avertir(const QString& titre, const QString& texte) {
+    m_message_titre->setText(titre);
+    m_message->setText(texte);
+    m_reessayer->hide();
+    m_bandeau->show();
+    QApplication::beep();
+}
+
+void POSView::effacer_message() {
+    m_bandeau->hide();
+    m_message_titre->clear();
+    m_message->clear();
+    m_reessayer->hide();
+    m_a_reimprimer.reset();
 }
 
 QWidget* POSView::construire_panneau() {
@@ -164,9 +233,9 @@ QWidget* POSView::construire_panneau() {
 
 void POSView::on_show() {
     m_scan->setFocus();
-    if (!m_f2_lie) {
-        // On the window: F2 validates whichever of its sections is shown.
-        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), window());
+    if (!m_f2_lie && window() == this) {
+        // In a main window, F2 is the window's (it brings the checkout first).
+        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
         connect(f2, &QShortcut::activated, this, protege(this, [this] { valider(); }));
         m_f2_lie = true;
     }
@@ -175,54 +244,92 @@ void POSView::on_show() {
 void POSView::sur_scan() {
     std::string code = texte::trim(ss(m_scan->text()));
     m_scan->clear();
+    effacer_message();
     if (code.empty())
         return;
 
     panier::detail::Reference ref = panier::detail::lire_reference(code);
     if (ref.est_reference) {
         if (!ref.sale_id) {
-            boites::avertissement(
-                this, QStringLiteral("QR invalide"),
-                QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
+            avertir(QStringLiteral("QR invalide"),
+                    QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
             return;
         }
         (new SaleDetailsDialog(this, *ref.sale_id))->open();
         return;
     }
 
+    // A stored code is read as itself first; otherwise "3*CODE" is three of CODE.
+    std::int64_t n = 1;
     std::optional<models::Produit> p = models::produit_par_code(code);
     if (!p) {
-        boites::avertissement(this, QStringLiteral("Introuvable"),
-                              QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
-    } else if (p->quantite <= 0) {
-        boites::avertissement(this, QStringLiteral("Rupture"),
-                              QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
-    } else {
-        ajouter_au_panier(*p);
+        if (auto multiple = panier::detail::lire_multiple(code)) {
+            n = multiple->quantite;
+            code = multiple->code;
+            p = models::produit_par_code(code);
+        }
     }
-    m_scan->setFocus();
+    if (!p) {
+        avertir(QStringLiteral("Introuvable"),
+                QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
+    } else if (p->quantite <= 0) {
+        avertir(QStringLiteral("Rupture"),
+                QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
+    } else {
+        ajouter_au_panier(*p, n);
+    }
 }
 
-void POSView::ajouter_au_panier(const models::Produit& p) {
-    if (m_panier.ajouter(p) == panier::Panier::Ajout::stock_max) {
-        boites::avertissement(this, QStringLiteral("Stock"),
-                              QStringLiteral("Stock maximum atteint (%1).").arg(p.quantite));
+void POSView::ajouter_au_panier(const models::Produit& p, std::int64_t n) {
+    if (m_panier.ajouter(p, n) == panier::Panier::Ajout::stock_max) {
+        avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")
+                                             .arg(qs(p.nom))
+                                             .arg(p.quantite));
     }
     rafraichir();
 }
 
 void POSView::modifier_qte(std::int64_t delta) {
+    effacer_message();
     std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
     if (m_panier.modifier(*id, delta) == panier::Panier::Changement::au_dela_du_stock) {
-        boites::avertissement(this, QStringLiteral("Stock"),
-                              QStringLiteral("Quantité supérieure au stock disponible."));
+        avertir(QStringLiteral("Stock"),
+                QStringLiteral("Quantité supérieure au stock disponible."));
+    }
+    rafraichir();
+}
+
+void POSView::saisir_qte() {
+    effacer_message();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
+    const panier::EntreePanier* e = id ? m_panier.entree(*id) : nullptr;
+    if (!e)
+        return;
+    std::optional<QString> saisi =
+        boites::saisie(this, QStringLiteral("Quantité"),
+                       QStringLiteral("Quantité de « %1 » :").arg(qs(e->produit.nom)));
+    if (!saisi || saisi->trimmed().isEmpty())
+        return;
+    auto lu = nombres::lire_entier(ss(*saisi));
+    if (!lu.valeur || *lu.valeur < 1) {
+        avertir(QStringLiteral("Quantité"), QStringLiteral("La quantité doit être au moins 1."));
+        return;
+    }
+    const models::Produit produit = e->produit;
+    if (m_panier.fixer(*id, *lu.valeur) == panier::Panier::Saisie::au_dela_du_stock) {
+        // Capped by the stock, as a scan is.
+        m_panier.fixer(*id, produit.quantite);
+        avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")
+                                             .arg(qs(produit.nom))
+                                             .arg(produit.quantite));
     }
     rafraichir();
 }
 
 void POSView::retirer_ligne() {
+    effacer_message();
     std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
@@ -260,9 +367,11 @@ void POSView::calc_monnaie() {
 }
 
 void POSView::valider() {
+    effacer_message();
     if (m_panier.vide()) {
         boites::information(this, QStringLiteral("Panier vide"),
                             QStringLiteral("Ajoutez au moins un article."));
+        m_scan->setFocus();
         return;
     }
     std::vector<sales::LignePanier> lignes;
@@ -273,6 +382,17 @@ void POSView::valider() {
     if (!m_user.nom_utilisateur.empty())
         vendeur = m_user.nom_utilisateur;
     std::string mode = ss(m_paiement->currentText());
+    if (mode == "Espèces") {
+        // Cash below the total is refused before anything is written; an empty amount
+        // means paid exactly.
+        if (auto reste = panier::detail::manque(m_panier.total(), ss(m_recu->text()))) {
+            avertir(QStringLiteral("Paiement"),
+                    QStringLiteral("Montant reçu insuffisant : il manque %1.")
+                        .arg(qs(config::format_prix(*reste))));
+            m_scan->setFocus();
+            return;
+        }
+    }
 
     std::int64_t sale_id = 0;
     double total = 0.0;
@@ -280,6 +400,7 @@ void POSView::valider() {
         std::tie(sale_id, total) = sales::finaliser_vente(lignes, mode, vendeur);
     } catch (const ErreurMetier& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        m_scan->setFocus();
         return;
     }
     m_derniere_vente = sale_id;
@@ -288,49 +409,79 @@ void POSView::valider() {
                            QStringLiteral("Total : %1").arg(qs(config::format_prix(total))),
                            QStringLiteral("Paiement : %1").arg(qs(mode))};
     std::optional<double> recu = panier::detail::lire_montant(ss(m_recu->text()));
-    if (recu && !std::isnan(*recu) && *recu - total >= 0) {
-        message
-            << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(*recu - total)));
+    if (recu && !std::isnan(*recu)) {
+        const double rendu = panier::detail::arrondi(panier::detail::arrondi(*recu) -
+                                                     panier::detail::arrondi(total));
+        if (rendu >= 0)
+            message << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(rendu)));
     }
 
-    // The sale is recorded: a receipt that fails never undoes it.
-    QString echec_ticket;
-    try {
-        ticket::generer_et_imprimer(sale_id, config::IMPRIMER_TICKET_AUTO);
-    } catch (const std::exception& e) {
-        echec_ticket = QString::fromUtf8(e.what());
-    } catch (...) {
-        echec_ticket = QStringLiteral("erreur inattendue");
-    }
-    if (!echec_ticket.isNull()) {
-        boites::avertissement(
-            this, QStringLiteral("Ticket"),
-            QStringLiteral("Vente enregistrée mais ticket non imprimé : %1").arg(echec_ticket));
-    }
-    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     vider();
+    // The sale is recorded: a receipt that fails never undoes it, and says so in the strip.
+    if (config::IMPRIMER_TICKET_AUTO)
+        imprimer(sale_id, false);
+    else
+        proteger(this, [&] { ticket::generer_ticket(sale_id); });
+    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     m_scan->setFocus();
 }
 
+void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
+    QString raison;
+    try {
+        ticket::Sortie s = ticket::imprimer_ticket(sale_id, duplicata);
+        if (s.imprime || s.ouvert) {
+            effacer_message();
+            return;
+        }
+        raison = qs(s.raison);
+    } catch (const std::exception& e) {
+        raison = QString::fromUtf8(e.what());
+    }
+    avertir(
+        QStringLiteral("Ticket"),
+        QStringLiteral("Vente #%1 enregistrée, ticket non imprimé : %2").arg(sale_id).arg(raison));
+    m_a_reimprimer = sale_id;
+    m_reessayer->show();
+}
+
 void POSView::vider() {
+    effacer_message();
     m_panier.vider();
     m_recu->clear();
     rafraichir();
 }
 
 void POSView::reimprimer() {
-    if (!m_derniere_vente) {
+    effacer_message();
+    // The last sale of the store, even one recorded before a restart or another login.
+    std::optional<std::int64_t> derniere = sales::derniere_vente();
+    if (!derniere) {
         boites::information(this, QStringLiteral("Aucun ticket"),
                             QStringLiteral("Aucune vente à réimprimer."));
         return;
     }
     try {
-        ticket::generer_et_imprimer(*m_derniere_vente, true);
+        ticket::generer_et_imprimer(*derniere, true, true);
     } catch (const std::exception& e) {
         boites::erreur(
             this, QStringLiteral("Erreur"),
             QStringLiteral("Impression impossible : %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+bool POSView::peut_quitter() {
+    if (m_panier.vide())
+        return true;
+    if (!boites::oui_non(this, QStringLiteral("Panier"),
+                         QStringLiteral("Le panier contient %1 article(s). Le vider et quitter ?")
+                             .arg(m_panier.articles()),
+                         true)) {
+        m_scan->setFocus();
+        return false;
+    }
+    vider();
+    return true;
 }
 
 }  // namespace ui

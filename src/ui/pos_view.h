@@ -10,6 +10,7 @@
 #include "ui/vue.h"
 
 class QComboBox;
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,19 +30,24 @@ protected:
     std::int64_t id_de(const panier::EntreePanier& e) const override { return e.produit.id; }
 };
 
-// Its widgets are named "entree_scan", "bouton_ajouter", "table_panier", "bouton_plus",
+// Its widgets are named "entree_scan", the message strip under it "bandeau" (with
+// "message_titre", "message" and "bouton_reessayer"), "table_panier", "bouton_plus",
 // "bouton_moins", "bouton_retirer", "label_total", "label_articles", "menu_paiement",
 // "entree_recu", "label_monnaie", "bouton_valider", "bouton_vider", "bouton_reimprimer".
 class POSView : public Vue {
 public:
     explicit POSView(QWidget* parent, const auth::Utilisateur& user = {});
 
-    // Focus to the scan entry; F2 on the window validates from any section.
+    // Focus to the scan entry. Alone in its window, F2 validates there.
     void on_show() override;
+    // With a cart, asks before it is dropped; yes empties it.
+    bool peut_quitter() override;
 
     void sur_scan();
-    void ajouter_au_panier(const models::Produit& p);
+    void ajouter_au_panier(const models::Produit& p, std::int64_t n = 1);
     void modifier_qte(std::int64_t delta);
+    // F4 or a double click on a quantity: the selected line's quantity, typed.
+    void saisir_qte();
     void retirer_ligne();
     void rafraichir();
     void calc_monnaie();
@@ -55,6 +61,12 @@ public:
 
 private:
     QWidget* construire_panneau();
+    QWidget* construire_scan();
+    // The strip under the scan entry: a warning (with a short beep) until the next scan
+    // or action, and a retry button for a receipt that did not print.
+    void avertir(const QString& titre, const QString& texte);
+    void effacer_message();
+    void imprimer(std::int64_t sale_id, bool duplicata);
 
     auth::Utilisateur m_user;
     panier::Panier m_panier;
@@ -69,6 +81,11 @@ private:
     QComboBox* m_paiement;
     QLineEdit* m_recu;
     QLabel* m_monnaie;
+    QFrame* m_bandeau;
+    QLabel* m_message_titre;
+    QLabel* m_message;
+    QPushButton* m_reessayer;
+    std::optional<std::int64_t> m_a_reimprimer;
 };
 
 // One recorded sale as stored, with a reprint of its receipt. Its widgets are named

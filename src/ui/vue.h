@@ -11,6 +11,8 @@ class Vue : public QWidget {
 public:
     explicit Vue(QWidget* parent) : QWidget(parent) {}
     virtual void on_show() {}
+    // Whether the window may close or log out now (a view may ask the user first).
+    virtual bool peut_quitter() { return true; }
 };
 
 }  // namespace ui

@@ -12,8 +12,11 @@
 #include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
+#include "core/settings.h"
+#include "core/ticket.h"
 #include "database/models.h"
 #include "support/fausses_commandes.h"
+#include "support/lecteurs.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
@@ -58,6 +61,13 @@ protected:
     QTreeView* table() { return test::enfant<QTreeView>(&vue, "table_panier"); }
     QPushButton* bouton(const char* nom) { return test::enfant<QPushButton>(&vue, nom); }
     QString texte(const char* nom) { return test::enfant<QLabel>(&vue, nom)->text(); }
+    QWidget* bandeau() { return test::enfant<QWidget>(&vue, "bandeau"); }
+    // The strip's title and text, empty when it is hidden.
+    std::string message() {
+        return bandeau()->isVisible()
+                   ? (texte("message_titre") + " | " + texte("message")).toStdString()
+                   : "";
+    }
     QString role(const char* nom) {
         return test::enfant<QLabel>(&vue, nom)->property("role").toString();
     }
@@ -130,14 +140,15 @@ TEST_F(Caisse, ChaqueScanVideLEntree) {
     for (const Cas& c : cas) {
         scanner(QString::fromStdString(c.code));
         EXPECT_TRUE(scan()->text().isEmpty()) << c.code;
-        auto b = boites_vues();
+        // Warnings go to the strip under the entry: no box ever opens on a scan.
+        EXPECT_TRUE(boites_vues().empty()) << c.code;
         if (*c.titre) {
-            ASSERT_EQ(b.size(), 1u) << c.code;
-            EXPECT_EQ(b[0].genre, c.genre);
-            EXPECT_EQ(b[0].titre, c.titre);
-            EXPECT_EQ(b[0].texte.toStdString(), c.texte);
+            EXPECT_TRUE(bandeau()->isVisible()) << c.code;
+            EXPECT_EQ(texte("message_titre"), c.titre);
+            EXPECT_EQ(texte("message").toStdString(), c.texte);
+            EXPECT_EQ(role("message"), "alerte");
         } else {
-            EXPECT_TRUE(b.empty()) << c.code;
+            EXPECT_FALSE(bandeau()->isVisible()) << c.code;
         }
         EXPECT_EQ(contenu().articles(), c.articles) << c.code;
         EXPECT_EQ(vue.focusWidget(), scan()) << c.code;
@@ -206,10 +217,7 @@ TEST_F(Caisse, UneReferenceDeVenteOuvreSesDetails) {
 TEST_F(Caisse, QuantitesAuStockDuPremierScan) {
     for (int i = 0; i < 3; ++i)
         scanner(QString::fromStdString(sku(cable)));
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Stock");
-    EXPECT_EQ(b[0].texte, "Stock maximum atteint (2).");
+    EXPECT_EQ(message(), "Stock | Stock maximum atteint pour « Câble USB-C » (2).");
     EXPECT_EQ(contenu().entree(cable)->quantite, 2);
 
     // Without a selected row the line buttons do nothing; a refresh keeps the selection.
@@ -218,9 +226,7 @@ TEST_F(Caisse, QuantitesAuStockDuPremierScan) {
     EXPECT_EQ(contenu().articles(), 2);
     selectionner(cable);
     bouton("bouton_plus")->click();
-    b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].texte, "Quantité supérieure au stock disponible.");
+    EXPECT_EQ(message(), "Stock | Quantité supérieure au stock disponible.");
     EXPECT_EQ(contenu().entree(cable)->quantite, 2);
     EXPECT_THAT(selection(), ElementsAre(cable));
 
@@ -318,6 +324,7 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
 }
 
 TEST_F(Caisse, ConfirmationEnTroisLignesSansMonnaieARendre) {
+    paiement()->setCurrentText("Carte");  // cash below the total would be refused
     for (QString recu : {"", "2000", "deux mille"}) {
         scanner(QString::fromStdString(sku(coque)));
         montant_recu()->setText(recu);
@@ -364,20 +371,17 @@ TEST_F(Caisse, UnTicketRateNAnnulePasLaVente) {
     // The receipts folder is a file: the receipt cannot be written.
     fs::remove_all(config::TICKETS_DIR);
     std::ofstream(config::TICKETS_DIR) << "x";
-    bool vente_deja_la = false;
-    boites.pendant = [&](const toolkit::boites::Boite& b) {
-        if (b.titre == "Ticket")
-            vente_deja_la = sales::historique_ventes().size() == 1;
-    };
     vue.valider();
     auto b = boites_vues();
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0].genre, Genre::avertissement);
-    EXPECT_EQ(b[0].titre, "Ticket");
-    EXPECT_THAT(b[0].texte.toStdString(),
-                ::testing::StartsWith("Vente enregistrée mais ticket non imprimé : "));
-    EXPECT_EQ(b[1].titre, "Vente enregistrée");
-    EXPECT_TRUE(vente_deja_la);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Vente enregistrée");
+    // The failure shows in the strip, with a retry.
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_THAT(message(),
+                ::testing::StartsWith("Ticket | Vente #" + std::to_string(*vue.derniere_vente()) +
+                                      " enregistrée, ticket non imprimé : "));
+    EXPECT_TRUE(bouton("bouton_reessayer")->isVisible());
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
     EXPECT_TRUE(contenu().vide());
     EXPECT_EQ(stock(coque), 9);
 }
@@ -411,13 +415,14 @@ TEST_F(Caisse, Reimpression) {
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(boites_vues().empty());
 
-    models::supprimer_produit(coque);  // its sale lines go, the sale stays
-    db::db_cursor([&](db::Curseur& cur) { cur.executer("DELETE FROM sales"); });
+    // The receipt cannot be written: said in an error box.
+    fs::remove_all(config::TICKETS_DIR);
+    std::ofstream(config::TICKETS_DIR) << "x";
     vue.reimprimer();
     b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_EQ(b[0].texte, "Impression impossible : Vente introuvable.");
+    EXPECT_THAT(b[0].texte.toStdString(), ::testing::StartsWith("Impression impossible : "));
 }
 
 TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
@@ -513,4 +518,232 @@ TEST_F(Caisse, LaSelectionResteAuRafraichissement) {
     bouton("bouton_retirer")->click();
     EXPECT_THAT(test::ids(table()), ElementsAre(coque));
     EXPECT_TRUE(selection().empty());  // the selected line is gone
+}
+
+// --- The till at the scanner's pace -------------------------------------------------
+
+TEST_F(Caisse, UnScanApresChaqueActionEtChaqueAvertissementEstAjoute) {
+    // The scanner types into whatever has the focus: after any action it is the entry.
+    const QString code = QString::fromStdString(sku(coque));
+    scanner(code);
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"clic sur une ligne",
+         [&] {
+             QRect r = table()->visualRect(table()->model()->index(0, 1));
+             QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+         }},
+        {"＋ Qté", [&] { QTest::mouseClick(bouton("bouton_plus"), Qt::LeftButton); }},
+        {"－ Qté", [&] { QTest::mouseClick(bouton("bouton_moins"), Qt::LeftButton); }},
+        {"code inconnu", [&] { scanner("XYZ-404"); }},
+        {"rupture", [&] { scanner(QString::fromStdString(sku(chargeur))); }},
+        {"Retirer", [&] { QTest::mouseClick(bouton("bouton_retirer"), Qt::LeftButton); }},
+        {"Vider", [&] { QTest::mouseClick(bouton("bouton_vider"), Qt::LeftButton); }},
+    };
+    for (const auto& [nom, action] : actions) {
+        const std::int64_t avant = contenu().articles();
+        selectionner(coque);
+        action();
+        const std::int64_t apres_action = contenu().articles();
+        EXPECT_EQ(vue.focusWidget(), scan()) << nom;
+        scanner(code);
+        EXPECT_EQ(contenu().articles(), apres_action + 1) << nom << " (avant " << avant << ")";
+        EXPECT_EQ(message(), "") << nom;  // the next scan clears the strip
+    }
+    EXPECT_TRUE(boites_vues().empty());
+}
+
+TEST_F(Caisse, PlusieursUnitesParScan) {
+    scanner(QString::fromStdString("3*" + sku(coque)));
+    EXPECT_EQ(contenu().entree(coque)->quantite, 3);
+    scanner("2*6001234567890");  // a maker's code
+    EXPECT_EQ(contenu().entree(coque)->quantite, 5);
+    // Capped by the stock, with the warning.
+    scanner(QString::fromStdString("9999*" + sku(cable)));
+    EXPECT_EQ(contenu().entree(cable)->quantite, 2);
+    EXPECT_EQ(message(), "Stock | Stock maximum atteint pour « Câble USB-C » (2).");
+    for (const char* refuse : {"0*6001234567890", "10000*6001234567890", "*6001234567890"}) {
+        scanner(refuse);
+        EXPECT_EQ(texte("message_titre"), "Introuvable") << refuse;
+    }
+    EXPECT_EQ(contenu().articles(), 7);
+    // A stored code that looks like a count is read as that code.
+    auto etoile = models::creer_produit("Lot", std::nullopt, "", "", 100, 200, 5, std::nullopt,
+                                        std::nullopt, "2*6001234567890")
+                      .first;
+    scanner("2*6001234567890");
+    EXPECT_EQ(contenu().entree(etoile)->quantite, 1);
+    EXPECT_EQ(contenu().entree(coque)->quantite, 5);
+}
+
+TEST_F(Caisse, QuantiteTapee) {
+    scanner(QString::fromStdString(sku(coque)));
+    scanner(QString::fromStdString(sku(cable)));
+    selectionner(coque);
+    struct Cas {
+        std::optional<QString> saisie;
+        std::int64_t quantite;
+        const char* message;
+    };
+    const Cas cas[] = {
+        {QString("4"), 4, ""},
+        {QString("50"), 10, "Stock | Stock maximum atteint pour « Coque silicone » (10)."},
+        {QString("0"), 10, "Quantité | La quantité doit être au moins 1."},
+        {QString("abc"), 10, "Quantité | La quantité doit être au moins 1."},
+        {std::nullopt, 10, ""},  // Escape
+        {QString(" 2 "), 2, ""},
+    };
+    for (const Cas& c : cas) {
+        boites.repondre_saisie(c.saisie);
+        QTest::keyClick(scan(), Qt::Key_F4);
+        auto b = boites_vues();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].genre, Genre::saisie);
+        EXPECT_EQ(b[0].texte, "Quantité de « Coque silicone » :");
+        EXPECT_EQ(contenu().entree(coque)->quantite, c.quantite);
+        EXPECT_EQ(message(), c.message);
+        EXPECT_THAT(selection(), ElementsAre(coque));
+        EXPECT_EQ(vue.focusWidget(), scan());
+    }
+    // A double click on the quantity asks too; elsewhere on the row it does not.
+    auto* m = table()->model();
+    const int r = test::rang(table(), cable);
+    boites.repondre_saisie(QString("1"));
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {},
+                       table()->visualRect(m->index(r, ModelePanier::Article)).center());
+    EXPECT_TRUE(boites_vues().empty());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                      table()->visualRect(m->index(r, ModelePanier::Quantite)).center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {},
+                       table()->visualRect(m->index(r, ModelePanier::Quantite)).center());
+    EXPECT_EQ(boites_vues().size(), 1u);
+    EXPECT_EQ(contenu().entree(cable)->quantite, 1);
+}
+
+TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
+    scanner(QString::fromStdString(sku(coque)));
+    test::taper(montant_recu(), "2000");
+    QTest::keyClick(scan(), Qt::Key_F2);
+    EXPECT_EQ(message(), "Paiement | Montant reçu insuffisant : il manque 500 FCFA.");
+    EXPECT_TRUE(sales::historique_ventes().empty());
+    EXPECT_EQ(contenu().articles(), 1);
+    EXPECT_EQ(vue.focusWidget(), scan());
+
+    // Two decimals: 0.10 + 0.20 paid with 0.30 is paid exactly.
+    config::DECIMALES = 2;
+    vue.vider();
+    auto dix = models::creer_produit("Pastille", std::nullopt, "", "", 0.05, 0.1, 5);
+    auto vingt = models::creer_produit("Sachet", std::nullopt, "", "", 0.1, 0.2, 5);
+    scanner(QString::fromStdString(dix.second));
+    scanner(QString::fromStdString(vingt.second));
+    montant_recu()->setText("0.30");
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : 0.00 FCFA");
+    EXPECT_EQ(role("label_monnaie"), "succes");
+    bouton("bouton_valider")->click();
+    EXPECT_EQ(message(), "");
+    ASSERT_EQ(sales::historique_ventes().size(), 1u);
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_THAT(b[0].texte.toStdString(), ::testing::EndsWith("Monnaie à rendre : 0.00 FCFA"));
+}
+
+TEST_F(Caisse, F2AilleursMontreLaCaisseSansRienEnregistrer) {
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+    MainWindow fenetre(auth::Utilisateur{1, "admin", "admin", false});
+    fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    auto* caisse = fenetre.vue("caisse");
+    ASSERT_NE(caisse, nullptr);
+    auto* entree = test::enfant<QLineEdit>(caisse, "entree_scan");
+    test::taper(entree, QString::fromStdString(sku(coque)));
+    QTest::keyClick(entree, Qt::Key_Return);
+    test::enfant<QPushButton>(&fenetre, "section_produits")->click();
+    QTest::keyClick(fenetre.focusWidget() ? fenetre.focusWidget() : &fenetre, Qt::Key_F2);
+    EXPECT_EQ(fenetre.section_affichee(), "caisse");
+    EXPECT_TRUE(caisse->isVisible());
+    EXPECT_TRUE(sales::historique_ventes().empty());
+    EXPECT_TRUE(boites_vues().empty());
+    QTest::keyClick(entree, Qt::Key_F2);  // now the cart is seen
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
+}
+
+TEST_F(Caisse, DeconnexionAvecUnPanierDemandee) {
+    MainWindow fenetre(auth::Utilisateur{3, "awa", "vendeur", false});
+    int deconnexions = 0, fermetures = 0;
+    QObject::connect(&fenetre, &MainWindow::deconnexion, [&] { ++deconnexions; });
+    QObject::connect(&fenetre, &MainWindow::fermee, [&] { ++fermetures; });
+    fenetre.show();
+    auto* caisse = fenetre.vue("caisse");
+    auto* entree = test::enfant<QLineEdit>(caisse, "entree_scan");
+    for (int i = 0; i < 2; ++i) {
+        test::taper(entree, QString::fromStdString(sku(coque)));
+        QTest::keyClick(entree, Qt::Key_Return);
+    }
+    auto* sortie = test::enfant<QPushButton>(&fenetre, "bouton_deconnexion");
+    boites.repondre_oui_non(false);
+    sortie->click();
+    fenetre.close();  // answered "Non" too: nothing queued
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].genre, Genre::oui_non);
+    EXPECT_EQ(b[0].texte, "Le panier contient 2 article(s). Le vider et quitter ?");
+    EXPECT_TRUE(b[0].non_par_defaut);
+    EXPECT_TRUE(fenetre.isVisible());
+    EXPECT_EQ(deconnexions + fermetures, 0);
+    EXPECT_EQ(dynamic_cast<POSView*>(caisse)->contenu().articles(), 2);
+
+    boites.repondre_oui_non(true);
+    sortie->click();
+    EXPECT_EQ(deconnexions, 1);
+    EXPECT_TRUE(dynamic_cast<POSView*>(caisse)->contenu().vide());
+    EXPECT_TRUE(sales::historique_ventes().empty());
+}
+
+TEST_F(Caisse, ReimpressionApresUneNouvelleConnexionEnDuplicata) {
+    scanner(QString::fromStdString(sku(coque)));
+    vue.valider();
+    boites_vues();
+    const std::int64_t id = *vue.derniere_vente();
+    const fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
+    auto lignes = [&] {
+        std::vector<std::string> r;
+        for (const auto& page : test::lire_pdf(recu))
+            for (const auto& l : page.lignes)
+                r.push_back(l.texte);
+        return r;
+    };
+    EXPECT_THAT(lignes(), ::testing::Not(::testing::Contains("DUPLICATA")));
+
+    // Another login: a new checkout, which never recorded a sale itself.
+    POSView autre(nullptr, auth::Utilisateur{4, "binta", "vendeur", false});
+    test::enfant<QPushButton>(&autre, "bouton_reimprimer")->click();
+    EXPECT_TRUE(boites_vues().empty());
+    EXPECT_EQ(commandes.appels("lp").size(), 2u);
+    auto pages = test::lire_pdf(recu);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& l = pages[0].lignes;
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0].texte, "MA BOUTIQUE");
+    auto d = std::find_if(l.begin(), l.end(), [](const auto& x) { return x.texte == "DUPLICATA"; });
+    ASSERT_NE(d, l.end());
+    EXPECT_LT(d - l.begin(), 4);  // under the shop's header, before the ticket number
+    EXPECT_NEAR(d->centre(), pages[0].largeur / 2, 2.0);
+}
+
+TEST_F(Caisse, TicketNonImprimeReessaye) {
+    commandes.commande("lp", 1);
+    commandes.commande("xdg-open", 1);
+    scanner(QString::fromStdString(sku(coque)));
+    vue.valider();
+    boites_vues();
+    const std::int64_t id = *vue.derniere_vente();
+    EXPECT_THAT(message(), ::testing::StartsWith("Ticket | Vente #" + std::to_string(id) +
+                                                 " enregistrée, ticket non imprimé : "));
+    ASSERT_TRUE(bouton("bouton_reessayer")->isVisible());
+    commandes.commande("lp");  // the printer is back
+    bouton("bouton_reessayer")->click();
+    EXPECT_EQ(commandes.appels("lp").size(), 2u);
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
+    EXPECT_EQ(vue.focusWidget(), scan());
 }
