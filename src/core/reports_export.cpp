@@ -112,9 +112,13 @@ private:
 };
 
 std::string entier_groupe(std::int64_t n) {
-    std::string s = std::to_string(n);
-    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-        s.insert(i, " ");
+    const std::string chiffres = std::to_string(n);
+    std::string s;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            s += ' ';
+        s += chiffres[i];
+    }
     return s;
 }
 
