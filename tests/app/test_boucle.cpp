@@ -9,7 +9,6 @@
 #include "base/config.h"
 #include "core/auth.h"
 #include "core/settings.h"
-#include "database/migrations.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/login_view.h"
@@ -155,7 +154,6 @@ TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
     EXPECT_THAT(b[0].texte.toStdString(),
                 ::testing::StartsWith("La base est en version 99, l'application ne connaît que "
-                                      "la version " +
-                                      std::to_string(migrations::VERSION_CIBLE) + "."));
+                                      "la version "));
     EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
 }

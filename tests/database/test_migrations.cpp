@@ -42,7 +42,7 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
-    EXPECT_EQ(faites.size(), 7u);
+    EXPECT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
 
     auto copies = sauvegardes();
@@ -72,9 +72,10 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
-        "v9 — Retours de vente",
     };
-    EXPECT_EQ(faites, attendues);
+    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
+    EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
+    EXPECT_EQ(faites.back(), "v9 — Retours de vente");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -116,7 +117,9 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
-    test::construire_base_ancienne(config::DB_PATH, migrations::VERSION_CIBLE);
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    db::init_db();
+    fs::remove_all(config::DATA_DIR / "sauvegardes");
     auto avant = test::lire_fichier(config::DB_PATH);
     EXPECT_TRUE(db::init_db().empty());
     EXPECT_TRUE(sauvegardes().empty());
@@ -129,17 +132,21 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         base.exec(
             "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
-            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 10;");
+            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = " +
+            std::to_string(migrations::VERSION_CIBLE + 1) + ";");
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     try {
         db::init_db();
         FAIL() << "BaseTropRecente attendue";
     } catch (const migrations::BaseTropRecente& e) {
-        EXPECT_STREQ(e.what(),
-                     "La base est en version 10, l'application ne connaît que la version 9. "
-                     "Mettez l'application à jour avant de continuer, sous peine de corrompre "
-                     "les données.");
+        const std::string v = std::to_string(migrations::VERSION_CIBLE);
+        const std::string attendu = "La base est en version " +
+                                    std::to_string(migrations::VERSION_CIBLE + 1) +
+                                    ", l'application ne connaît que la version " + v +
+                                    ". Mettez l'application à jour avant de continuer, sous "
+                                    "peine de corrompre les données.";
+        EXPECT_EQ(e.what(), attendu);
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
@@ -187,7 +194,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), 3u);
+        ASSERT_EQ(attente.size(), migrations::MIGRATIONS.size() - 4);
         EXPECT_EQ(attente[0].numero, 5);
     });
 }

@@ -50,6 +50,11 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
         db.exec(
             "CREATE TABLE login_attempts (nom_utilisateur TEXT PRIMARY KEY, echecs INTEGER NOT "
             "NULL DEFAULT 0, dernier_echec TEXT, verrouille_jusqu_a TEXT)");
+    if (version >= 7)
+        db.exec(
+            "CREATE INDEX idx_movements_date ON stock_movements(date);"
+            "CREATE INDEX idx_sale_items_product ON sale_items(product_id, quantite, sous_total,"
+            " cout_unitaire);");
     if (version >= 9)
         db.exec(
             "CREATE TABLE sale_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, sale_id INTEGER NOT "
