@@ -203,7 +203,7 @@ void exporter(benchmark::State& state, F&& travail) {
     state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-// The floor of the export: the same four reads, and bare libxlsxwriter writing the same
+// The floor of the export: the same three reads, and bare libxlsxwriter writing the same
 // cells with the same options (constant memory, heading style, widths), no checks.
 void export_brut(const std::vector<std::string>& conditions,
                  const std::vector<std::string>& valeurs, const fs::path& chemin) {
@@ -268,19 +268,23 @@ void export_brut(const std::vector<std::string>& conditions,
     lxw_worksheet* resume =
         feuille("Résumé par jour", {"Date", "Nb ventes", "CA (FCFA)"}, {14, 14, 18});
     n = 0;
-    const std::string where_r = sur_retours(where);
-    std::vector<std::string> deux = valeurs;
-    deux.insert(deux.end(), valeurs.begin(), valeurs.end());
+    std::string where_r;
+    for (const auto& c : conditions) {
+        std::string cr = c;
+        cr.replace(cr.find("s.date"), 6, "r.date");
+        where_r += (where_r.empty() ? " WHERE " : " AND ") + cr;
+    }
+    std::vector<std::string> deux_fois = valeurs;
+    deux_fois.insert(deux_fois.end(), valeurs.begin(), valeurs.end());
     b.lire(
         "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
-        " FROM sales s" +
-            where +
-            " GROUP BY jour UNION ALL"
-            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb,"
+        " TOTAL(COALESCE(s.total, 0)) AS ca FROM sales s" +
+            where + " GROUP BY jour UNION ALL SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total)"
+                    " FROM sale_returns r" +
             where_r + " GROUP BY 1) GROUP BY jour ORDER BY jour",
-        deux, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
-    lxw_worksheet* rendus =
+        deux_fois, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
+    lxw_worksheet* retours =
         feuille("Retours",
                 {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U. (FCFA)",
                  "Remboursé (FCFA)", "Remis en stock", "Remboursement", "Vendeur", "Motif"},
@@ -288,12 +292,13 @@ void export_brut(const std::vector<std::string>& conditions,
     n = 0;
     b.lire(
         "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
-        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
-        " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE"
+        " 'non' END, r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
         " JOIN return_items ri ON ri.return_id = r.id"
-        " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
+        " JOIN sale_items si ON si.id = ri.sale_item_id"
+        " JOIN products p ON p.id = si.product_id" +
             where_r + " ORDER BY r.date, r.id, ri.id",
-        valeurs, [&](sqlite3_stmt* st) { ecrire(rendus, ++n, st, "itittinntttt"); });
+        valeurs, [&](sqlite3_stmt* st) { ecrire(retours, ++n, st, "itittinntttt"); });
     if (workbook_close(wb) != LXW_NO_ERROR)
         throw std::runtime_error("workbook");
 }

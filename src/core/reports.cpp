@@ -177,8 +177,8 @@ void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
 MargePeriode marge_periode(const std::optional<std::string>& date_debut,
                            const std::optional<std::string>& date_fin) {
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
-    const detail::Bornes filtre_retours = filtre.sur("r.date");
     const std::string& source = filtre.conditions.empty() ? TOUTES_LES_LIGNES : LIGNES;
+    const detail::Bornes filtre_retours = filtre.sur("r.date");
     return db::db_cursor([&](db::Curseur& cur) {
         MargePeriode m;
         const db::Ligne totaux =

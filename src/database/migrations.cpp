@@ -20,7 +20,7 @@ const std::vector<Migration> MIGRATIONS = {
     {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
     {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
-    {9, "Retours de vente", detail::v9_retours_de_vente},
+    {8, "Retours de vente", detail::v8_retours_de_vente},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -171,7 +171,7 @@ void v7_index_rapports(db::Curseur& cur) {
 
 // A return belongs to one sale; each of its lines names the sale line it gives back.
 // Faulty items carry their own motif on the line, since they write no stock movement.
-void v9_retours_de_vente(db::Curseur& cur) {
+void v8_retours_de_vente(db::Curseur& cur) {
     cur.script(
         "CREATE TABLE IF NOT EXISTS sale_returns ("
         " id INTEGER PRIMARY KEY AUTOINCREMENT,"

@@ -13,6 +13,7 @@
 #include "core/reports.h"
 #include "core/sales.h"
 #include "database/db.h"
+#include "database/migrations.h"
 #include "database/models.h"
 #include "pdf/haru.h"
 #include "reports_fixture.h"
@@ -328,7 +329,7 @@ TEST(RetoursBaseAncienne, UneBaseMigreeAccepteLesRetours) {
     test::MaisonTemp maison;
     test::construire_base_ancienne(config::DB_PATH, 4);
     db::init_db();
-    EXPECT_EQ(compter("PRAGMA user_version"), 9);
+    EXPECT_EQ(compter("PRAGMA user_version"), migrations::VERSION_CIBLE);
     const auto avant = reports::marge_periode("2026-03-01", "2026-03-01");
 
     horloge::fixer("2026-03-02T09:00:00");

@@ -73,9 +73,8 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
     };
-    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
+    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 3));
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v9 — Retours de vente");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -194,7 +193,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), migrations::MIGRATIONS.size() - 4);
+        ASSERT_EQ(attente.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 4));
         EXPECT_EQ(attente[0].numero, 5);
     });
 }

@@ -53,9 +53,9 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
     if (version >= 7)
         db.exec(
             "CREATE INDEX idx_movements_date ON stock_movements(date);"
-            "CREATE INDEX idx_sale_items_product ON sale_items(product_id, quantite, sous_total,"
-            " cout_unitaire);");
-    if (version >= 9)
+            "CREATE INDEX idx_sale_items_product ON sale_items(product_id, quantite, sous_total, "
+            "cout_unitaire);");
+    if (version >= 8)
         db.exec(
             "CREATE TABLE sale_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, sale_id INTEGER NOT "
             "NULL REFERENCES sales(id), date TEXT NOT NULL, vendeur TEXT, mode_remboursement TEXT "
