@@ -134,6 +134,8 @@ void DailyReportDialog::charger() {
             {{"Vendeur", "vendeur"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_vendeurs(r));
     tableau(QStringLiteral("Ventes par mode de paiement"),
             {{"Mode", "mode"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_paiements(r));
+    tableau(QStringLiteral("Retours"), {{"Mode", "mode"}, {"Nb", "nb"}, {"Remboursé", "ca"}},
+            rapports::lignes_retours(r));
     tableau(QStringLiteral("Top articles vendus"),
             {{"SKU", "sku"},
              {"Produit", "nom"},

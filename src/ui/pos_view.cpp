@@ -255,7 +255,7 @@ void POSView::sur_scan() {
                     QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
             return;
         }
-        (new SaleDetailsDialog(this, *ref.sale_id))->open();
+        (new SaleDetailsDialog(this, *ref.sale_id, m_user))->open();
         return;
     }
 

@@ -102,6 +102,16 @@ std::vector<LigneRapport> lignes_paiements(const reports::RapportJournee& r) {
     return l;
 }
 
+std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    if (r.nb_retours == 0)
+        return l;
+    for (const auto& e : r.retours_par_mode)
+        l.push_back({{"mode", e.mode}, {"nb", e.nb}, {"ca", e.ca}});
+    l.push_back({{"mode", std::string("Total")}, {"nb", r.nb_retours}, {"ca", r.montant_retours}});
+    return l;
+}
+
 std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r) {
     std::vector<LigneRapport> l;
     for (const auto& e : r.top_articles)

@@ -13,6 +13,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/inventory.h"
+#include "core/retours.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -315,7 +316,7 @@ TEST_F(EcranRapports, FenetreDuJourSansVente) {
     EXPECT_EQ(enfant(d, "bouton_pdf")->text(), "🖨  Imprimer / PDF");
 
     EXPECT_THAT(cartes(*d), ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
-    ASSERT_EQ(tableaux(*d).size(), 3u);
+    ASSERT_EQ(tableaux(*d).size(), 4u);
     for (QWidget* t : tableaux(*d)) {
         auto* l = qobject_cast<QLabel*>(t);
         ASSERT_NE(l, nullptr);
@@ -347,7 +348,7 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
 
     auto* vendeurs = dynamic_cast<tk::VueTable*>(tableaux(d)[0]);
     auto* modes = dynamic_cast<tk::VueTable*>(tableaux(d)[1]);
-    auto* articles = dynamic_cast<tk::VueTable*>(tableaux(d)[2]);
+    auto* articles = dynamic_cast<tk::VueTable*>(tableaux(d)[3]);
     ASSERT_TRUE(vendeurs && modes && articles);
     EXPECT_THAT(lignes(vendeurs), ElementsAre(QStringList{"moussa", "1", "13 750 FCFA"},
                                               QStringList{"admin", "1", "8 500 FCFA"},
@@ -422,7 +423,7 @@ TEST_F(EcranRapports, RapportImpossibleNeMontreRien) {
     boutique();
     QWidget fenetre;
     DailyReportDialog& d = *rapport(&fenetre);
-    ASSERT_EQ(tableaux(d).size(), 3u);
+    ASSERT_EQ(tableaux(d).size(), 4u);
     db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
     enfant(&d, "bouton_voir")->click();
     auto b = boites.relever();
@@ -483,4 +484,37 @@ TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
         EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->contentsRect().width())
             << v->text().toStdString();
     }
+}
+
+TEST_F(EcranRapports, RetoursDuJourParMode) {
+    boutique();
+    // The charger of this morning's sale comes back in the evening, refunded by card.
+    horloge::fixer("2024-05-15T20:00:00");
+    std::int64_t ligne_chargeur = 0;
+    for (const auto& l : retours::etat_retours(3).lignes) {
+        if (l.product_id == b)
+            ligne_chargeur = l.sale_item_id;
+    }
+    ASSERT_NE(ligne_chargeur, 0);
+    retours::enregistrer_retour(3, {{ligne_chargeur, 1}}, "Carte", "admin");
+
+    QWidget fenetre;
+    DailyReportDialog& d = *rapport(&fenetre);
+    EXPECT_EQ(cartes(d)[1], "4 000 FCFA");  // net of the refund
+    auto t = tableaux(d);
+    ASSERT_EQ(t.size(), 4u);
+    auto* table_retours = dynamic_cast<tk::VueTable*>(t[2]);
+    ASSERT_NE(table_retours, nullptr);
+    std::vector<QString> entetes;
+    for (int c = 0; c < table_retours->model()->columnCount(); ++c)
+        entetes.push_back(table_retours->model()->headerData(c, Qt::Horizontal).toString());
+    EXPECT_THAT(entetes, ElementsAre("Mode", "Nb", "Remboursé"));
+    EXPECT_THAT(lignes(table_retours), ElementsAre(QStringList{"Carte", "1", "6 000 FCFA"},
+                                                   QStringList{"Total", "1", "6 000 FCFA"}));
+
+    // The day before had none.
+    enfant<QLineEdit>(&d, "entree_date")->setText("2024-05-14");
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_EQ(tableaux(d)[2]->objectName(), "aucune_donnee");
+    EXPECT_TRUE(boites.affichees().empty());
 }
