@@ -91,10 +91,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  7);
+                  11);
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  8);
+                  10);
     });
 
     // A second start changes nothing; an emptied category table is seeded again.
