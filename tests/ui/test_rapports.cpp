@@ -23,6 +23,7 @@
 #include "ui/daily_report_dialog.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
+#include "ui/progress_dialog.h"
 #include "ui/reports_textes.h"
 #include "ui/reports_view.h"
 
@@ -47,6 +48,20 @@ std::vector<QStringList> lignes(const QAbstractItemView* t) {
 template <class W = QPushButton>
 W* enfant(QWidget* parent, const char* nom) {
     return test::enfant<W>(parent, nom);
+}
+
+// The export runs on its own thread: waits until its progress window has gone.
+void attendre_export(QWidget* vue) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->findChild<ProgressDialog*>(); }, 20000));
+}
+
+// Every file in the exports folder and below (temporary ones included).
+std::vector<std::string> fichiers_exportes() {
+    std::vector<std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(config::EXPORTS_DIR))
+        if (!e.is_directory())
+            r.push_back(e.path().string());
+    return r;
 }
 
 QTreeView* table(QWidget* vue, const char* nom) {
@@ -230,6 +245,7 @@ TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
     ReportsView vue(&fenetre);
     boites.repondre_oui_non(true);
     enfant(&vue, "bouton_excel_mois")->click();
+    attendre_export(&vue);
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, tk::boites::Genre::oui_non);
@@ -252,9 +268,38 @@ TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
     // Everything, answered No: the file is there, nothing is opened.
     horloge::avancer(std::chrono::seconds(1));
     enfant(&vue, "bouton_excel_tout")->click();
+    attendre_export(&vue);
     EXPECT_EQ(boites.relever().size(), 1u);
     EXPECT_TRUE(fs::exists(config::EXPORTS_DIR / "ventes_20240515_235931.xlsx"));
     EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, ExportAnnuleNeLaissePasDeFichier) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    enfant(&vue, "bouton_excel_tout")->click();
+    auto* d = vue.findChild<ProgressDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->isModal());
+    // Stopped as it starts: the workbook is already open in its temporary file.
+    enfant(d, "bouton_annuler")->click();
+    EXPECT_EQ(enfant<QLabel>(d, "label_progression")->text(), "Annulation…");
+    EXPECT_FALSE(enfant(d, "bouton_annuler")->isEnabled());
+    attendre_export(&vue);
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_THAT(fichiers_exportes(), ::testing::IsEmpty());
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+
+    // Escape stops it the same way.
+    enfant(&vue, "bouton_excel_mois")->click();
+    d = vue.findChild<ProgressDialog*>();
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d, Qt::Key_Escape);
+    attendre_export(&vue);
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_THAT(fichiers_exportes(), ::testing::IsEmpty());
 }
 
 TEST_F(EcranRapports, ExportImpossible) {
@@ -266,6 +311,7 @@ TEST_F(EcranRapports, ExportImpossible) {
     config::EXPORTS_DIR = maison.chemin() / "bouchon" / "exports";
     boites.repondre_oui_non(true);
     enfant(&vue, "bouton_excel_tout")->click();
+    attendre_export(&vue);
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
@@ -297,6 +343,7 @@ TEST_F(EcranRapports, PanneDuMagasinMontreeEtEcranUtilisable) {
     EXPECT_EQ(boites.relever().size(), 1u);
     EXPECT_EQ(carte(&autre, "carte_ventes")->text(), "0");
     enfant(&autre, "bouton_excel_mois")->click();
+    attendre_export(&autre);
     EXPECT_THAT(boites.relever(),
                 ElementsAre(::testing::Field(&tk::boites::Boite::titre, QString("Erreur"))));
 }
