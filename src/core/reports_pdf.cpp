@@ -1,7 +1,6 @@
 // The end-of-day report: an A4 document of the day's figures, archived in the exports
 // folder.
 #include "base/config.h"
-#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/reports.h"
@@ -92,15 +91,6 @@ void section(pdf::Document& doc, const std::string& titre,
 }
 
 }  // namespace detail
-
-std::string cle_de_date(const std::string& saisie) {
-    const std::string t = texte::trim(saisie);
-    if (t.empty())
-        return t;
-    if (auto d = horloge::lire_date(t, true))
-        return d->cle();
-    throw ErreurMetier("Date invalide : « " + t + " ». Format attendu : JJ/MM/AAAA.");
-}
 
 std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str) {
     // Checked before anything is read or written: a report of a day that is no date
