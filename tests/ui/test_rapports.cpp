@@ -359,7 +359,12 @@ TEST_F(EcranRapports, FenetreDuJourSansVente) {
     EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->windowTitle(), "Rapport de fin de journée");
     EXPECT_EQ(d->size(), QSize(620, 560));
-    EXPECT_EQ(enfant<QLineEdit>(d, "entree_date")->text(), "2024-05-15");
+    EXPECT_EQ(enfant<QLineEdit>(d, "entree_date")->text(), "15/05/2024");
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(
+            enfant<QLineEdit>(d, "entree_date")->parentWidget()->findChildren<QLabel*>().front())
+            ->text(),
+        "Date (JJ/MM/AAAA) :");
     EXPECT_EQ(enfant(d, "bouton_pdf")->text(), "🖨  Imprimer / PDF");
 
     EXPECT_THAT(cartes(*d), ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
@@ -424,6 +429,22 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
     EXPECT_GT(articles->verticalScrollBar()->value(), 0);
     EXPECT_FALSE(articles->visualRect(articles->model()->index(9, 0)).isEmpty());
 
+    // The name takes the width the other columns leave; a cut name shows whole on hover.
+    QCoreApplication::processEvents();
+    int autres = 0;
+    for (int c : {0, 2, 3, 4}) {
+        for (int r = 0; r < 10; ++r)
+            EXPECT_LT(articles->fontMetrics().horizontalAdvance(
+                          articles->model()->index(r, c).data().toString()),
+                      articles->columnWidth(c))
+                << r << " " << c;
+        autres += articles->columnWidth(c);
+    }
+    EXPECT_EQ(articles->columnWidth(1), articles->viewport()->width() - autres);
+    EXPECT_GT(articles->columnWidth(1), 2 * 120);
+    EXPECT_EQ(articles->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+              "Article numéro 10 au nom assez long pour déborder");
+
     // A month key, then every sale ever recorded.
     auto* entree = enfant<QLineEdit>(&d, "entree_date");
     entree->setText("  2024-05 ");
@@ -464,6 +485,41 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     EXPECT_FALSE(b[0].texte.isEmpty());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, DateRefuseeNiChiffresNiPdf) {
+    boutique();
+    QWidget fenetre;
+    DailyReportDialog& d = *rapport(&fenetre);
+    auto* entree = enfant<QLineEdit>(&d, "entree_date");
+    auto* message = enfant<QLabel>(&d, "message_date");
+    EXPECT_TRUE(message->isHidden());
+    for (const char* faux : {"31/02/2024", "15-05-2024", "hier"}) {
+        SCOPED_TRACE(faux);
+        entree->setText(faux);
+        for (const char* bouton : {"bouton_voir", "bouton_pdf"}) {
+            enfant(&d, bouton)->click();
+            EXPECT_FALSE(message->isHidden());
+            EXPECT_EQ(message->text(), QString("Date invalide : « %1 ». Format attendu : "
+                                               "JJ/MM/AAAA.")
+                                           .arg(faux));
+            EXPECT_TRUE(cartes(d).empty());
+            EXPECT_TRUE(tableaux(d).empty());
+        }
+    }
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+    EXPECT_TRUE(boites.affichees().empty());
+
+    // The day as the program writes it everywhere: that day's figures, the message gone.
+    entree->setText("14/5/2024");
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_EQ(cartes(d)[0], "1");
+    EXPECT_EQ(tableaux(d).size(), 4u);
+    enfant(&d, "bouton_pdf")->click();
+    EXPECT_THAT(
+        commandes.appels("xdg-open"),
+        ElementsAre(ElementsAre((config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf").string())));
 }
 
 TEST_F(EcranRapports, RapportImpossibleNeMontreRien) {
