@@ -8,6 +8,7 @@
 
 #include "base/config.h"
 #include "core/auth.h"
+#include "core/sauvegardes_auto.h"
 #include "core/settings.h"
 #include "database/db.h"
 #include "ui/login_view.h"
@@ -65,6 +66,7 @@ void boucle_connexion() {
         }
         if (!relogin)
             return;
+        sauvegardes_auto::copie_automatique();
     }
 }
 
@@ -83,6 +85,8 @@ int demarrer(const std::optional<std::filesystem::path>& home) {
         }
         return 1;
     }
+    // Never stops the till: a failure waits for the administrator's next login.
+    sauvegardes_auto::copie_automatique();
     auto app = application();
     boucle_connexion();
     return 0;

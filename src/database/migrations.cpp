@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "database/sauvegarde.h"
 
 namespace migrations {
 
@@ -57,11 +58,10 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
 
     fs::path dossier = source.parent_path() / "sauvegardes";
     fs::create_directories(dossier);
-    std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
-                      "-avant-v" + std::to_string(version_depart) + ".db";
-    fs::path cible = dossier / nom;
-    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
-    fs::permissions(cible, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
+    fs::path cible =
+        dossier / sauvegarde::nom_horodate("-avant-v" + std::to_string(version_depart));
+    // Whole or absent: a full disk or a kill never leaves a short file under this name.
+    sauvegarde::copier_base(source, cible);
     const timespec temps[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
         throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
