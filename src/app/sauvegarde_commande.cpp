@@ -1,0 +1,68 @@
+#include "app/sauvegarde_commande.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/instance_unique.h"
+#include "base/config.h"
+#include "core/sauvegardes_auto.h"
+#include "core/ticket.h"
+
+namespace app::sauvegarde_commande {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string guillemets(const fs::path& p) {
+    return "« " + p.string() + " »";
+}
+
+std::string nombre(std::int64_t n, const char* mot) {
+    return std::to_string(n) + " " + mot + (n > 1 ? "s" : "");
+}
+
+}  // namespace
+
+int sauvegarder(const fs::path& home, const fs::path& fichier) {
+    try {
+        config::charger(home);
+        const fs::path cible = fs::absolute(fichier);
+        sauvegardes_auto::sauvegarder_vers(cible);
+        std::cout << "Copie du magasin écrite dans " << guillemets(cible) << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+int restaurer(const fs::path& home, const fs::path& fichier) {
+    try {
+        config::charger(home);
+        auto verrou = VerrouMaison::prendre(fichier_verrou(home));
+        if (!verrou) {
+            std::cerr << "Restauration refusée : Vimarda est ouvert sur ce poste ; fermez-le "
+                         "avant de restaurer.\n";
+            return 1;
+        }
+        const fs::path source = fs::absolute(fichier);
+        const sauvegarde::Resume resume = sauvegarde::examiner_copie(source);
+        auto avant = sauvegardes_auto::restaurer(source);
+        std::cout << "Magasin restauré depuis " << guillemets(source) << " (copie du "
+                  << ticket::detail::date_fr(resume.date) << " : "
+                  << nombre(resume.produits, "produit") << ", " << nombre(resume.ventes, "vente");
+        if (resume.derniere_vente)
+            std::cout << ", dernière vente le " << ticket::detail::date_fr(resume.derniere_vente);
+        std::cout << ").\n";
+        if (avant)
+            std::cout << "L'ancien magasin est gardé dans " << guillemets(*avant) << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace app::sauvegarde_commande
