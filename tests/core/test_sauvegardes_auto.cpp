@@ -4,6 +4,8 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <unistd.h>
+
 #include <fstream>
 
 #include "base/config.h"
@@ -111,7 +113,7 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
         std::function<void()> provoquer;
         std::string message;
     };
-    const std::vector<Cas> cas = {
+    std::vector<Cas> cas = {
         {"disque plein",
          [] {
              test::sur_disque_plein(200 * 1024, [] {
@@ -132,6 +134,17 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
          "Sauvegarde impossible : le dossier « " + dossier_sauvegardes().string() +
              " » est introuvable"},
     };
+    // Permissions bind everyone but root.
+    if (::geteuid() != 0)
+        cas.push_back({"dossier en lecture seule",
+                       [] {
+                           fs::create_directories(dossier_sauvegardes());
+                           fs::permissions(dossier_sauvegardes(), fs::perms(0555));
+                           sauvegardes_auto::copie_automatique();
+                           fs::permissions(dossier_sauvegardes(), fs::perms(0755));
+                       },
+                       "Sauvegarde impossible : le dossier « " + dossier_sauvegardes().string() +
+                           " » n'accepte pas l'écriture"});
     for (const Cas& c : cas) {
         SCOPED_TRACE(c.nom);
         c.provoquer();
@@ -143,7 +156,8 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
         // The till goes on.
         sales::finaliser_vente({{produit, 1, 1500}}, "Espèces", "vendeur");
     }
-    EXPECT_EQ(models::produit_par_id(produit)->quantite, 8);
+    EXPECT_EQ(models::produit_par_id(produit)->quantite,
+              10 - static_cast<std::int64_t>(cas.size()));
 }
 
 TEST_F(SauvegardesAuto, LeSecondDossier) {
