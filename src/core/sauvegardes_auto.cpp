@@ -46,6 +46,20 @@ std::vector<std::pair<std::string, fs::path>> copies_auto(const fs::path& dossie
     return copies;
 }
 
+// "{nom}.tmp-{pid}-{n}": a copy under way, or left by a copy that was killed.
+bool temporaire(const std::string& nom) {
+    auto pos = nom.rfind(".tmp-");
+    if (pos == std::string::npos)
+        return false;
+    std::string reste = nom.substr(pos + 5);
+    auto tiret = reste.find('-');
+    auto chiffres = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return tiret != std::string::npos && chiffres(reste.substr(0, tiret)) &&
+           chiffres(reste.substr(tiret + 1));
+}
+
 // One copy in one place: the reason of its failure, if it failed.
 std::optional<std::string> copier_dans(const fs::path& dossier, const std::string& nom,
                                        std::optional<fs::path>& ecrite) {
@@ -80,6 +94,8 @@ Bilan copie_automatique() {
         const std::string nom = sauvegarde::nom_horodate("-auto");
 
         std::error_code ec;
+        for (const fs::path& dossier : {config::DATA_DIR, locale})
+            retirer_temporaires(dossier);
         fs::create_directories(locale, ec);
         if (ec)
             bilan.echecs.push_back("Sauvegarde impossible : " +
@@ -91,10 +107,12 @@ Bilan copie_automatique() {
             // A key that is not plugged in: skipped without a word; its date tells.
             if (!fs::is_directory(*externe, ec)) {
                 bilan.externe_absent = true;
-            } else if (auto echec = copier_dans(*externe, nom, bilan.externe)) {
-                bilan.echecs.push_back(*echec);
             } else {
-                ecrire(CLE_DERNIERE_EXTERNE, horloge::iso(maintenant));
+                retirer_temporaires(*externe);
+                if (auto echec = copier_dans(*externe, nom, bilan.externe))
+                    bilan.echecs.push_back(*echec);
+                else
+                    ecrire(CLE_DERNIERE_EXTERNE, horloge::iso(maintenant));
             }
         }
     } catch (const std::exception& e) {
@@ -138,6 +156,19 @@ std::vector<fs::path> faire_tourner(const fs::path& dossier) {
             retirees.push_back(chemin);
     }
     return retirees;
+}
+
+std::vector<fs::path> retirer_temporaires(const fs::path& dossier) {
+    std::vector<fs::path> retires;
+    const auto limite = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        if (temporaire(it->path().filename().string()) && it->is_regular_file(e) &&
+            it->last_write_time(e) < limite && !e && fs::remove(it->path(), e))
+            retires.push_back(it->path());
+    }
+    return retires;
 }
 
 std::optional<fs::path> dossier_externe() {

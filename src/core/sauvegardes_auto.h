@@ -36,7 +36,8 @@ struct Bilan {
 // in DATA_DIR/sauvegardes is older than INTERVALLE (or there is none), writes
 // "stock-{AAAAMMJJ-HHMMSS}-auto.db" there and in the second folder when one is chosen and
 // present, then rotates each place. Never throws: a failure is stored for the
-// administrator's next login and leaves no file behind.
+// administrator's next login and leaves no file behind. Temporary files that killed
+// copies left in these folders are removed first.
 Bilan copie_automatique();
 
 // Keeps, among the automatic copies of `dossier`, the newest copy of each of the 14 most
@@ -44,6 +45,10 @@ Bilan copie_automatique();
 // included); removes the other automatic copies. Any other file is left alone. Returns
 // the removed files.
 std::vector<fs::path> faire_tourner(const fs::path& dossier);
+
+// Removes from `dossier` the temporary files of copies ("{nom}.tmp-{pid}-{n}") older than
+// a minute: a copy or a restore that was killed leaves one behind. Returns them.
+std::vector<fs::path> retirer_temporaires(const fs::path& dossier);
 
 // The second backup folder, when one is chosen.
 std::optional<fs::path> dossier_externe();

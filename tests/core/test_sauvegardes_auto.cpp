@@ -160,6 +160,33 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
               10 - static_cast<std::int64_t>(cas.size()));
 }
 
+TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
+    const fs::path dossier = dossier_sauvegardes();
+    fs::create_directories(dossier);
+    const auto il_y_a = [](std::chrono::seconds d) { return fs::file_time_type::clock::now() - d; };
+    struct Cas {
+        fs::path chemin;
+        std::chrono::seconds age;
+        bool retire;
+    };
+    const std::vector<Cas> cas = {
+        {dossier / "stock-20260501-080000-auto.db.tmp-4242-1", std::chrono::seconds(120), true},
+        {config::DATA_DIR / "stock.db.tmp-4242-2", std::chrono::seconds(120), true},
+        // Maybe another program's copy under way: too young to tell.
+        {dossier / "stock-20260501-080000-auto.db.tmp-4243-1", std::chrono::seconds(5), false},
+        // Not of our form.
+        {dossier / "notes.tmp-a-1", std::chrono::seconds(120), false},
+        {dossier / "stock-20260501-080000-avant-v3.db", std::chrono::seconds(120), false},
+    };
+    for (const Cas& c : cas) {
+        std::ofstream(c.chemin) << "reste";
+        fs::last_write_time(c.chemin, il_y_a(c.age));
+    }
+    EXPECT_TRUE(sauvegardes_auto::copie_automatique().locale);
+    for (const Cas& c : cas)
+        EXPECT_EQ(fs::exists(c.chemin), !c.retire) << c.chemin;
+}
+
 TEST_F(SauvegardesAuto, LeSecondDossier) {
     const fs::path cle = maison.chemin() / "cle-usb";
     fs::create_directories(cle);
