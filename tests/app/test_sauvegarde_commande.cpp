@@ -62,6 +62,26 @@ TEST_F(SauvegardeCommande, SauvegarderPuisRestaurerSansFenetre) {
               "Dans la copie");
 }
 
+// Started on a new home, the program has an automatic copy before its login window.
+TEST(DemarrageSauvegarde, LePremierDemarrageFaitUneCopie) {
+    test::MaisonTemp maison;
+    const fs::path home = maison.chemin() / "boutique";
+    Programme p({"--home", home.string()}, maison.chemin() / "programme");
+    const fs::path dossier = home / "data" / "sauvegardes";
+    auto copie = [&]() -> std::optional<fs::path> {
+        std::error_code ec;
+        for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec))
+            if (it->path().string().ends_with("-auto.db"))
+                return it->path();
+        return std::nullopt;
+    };
+    ASSERT_TRUE(test::attendre_que([&] { return copie() || p.fini(); })) << p.erreurs();
+    ASSERT_TRUE(copie()) << p.erreurs();
+    EXPECT_FALSE(p.fini()) << p.erreurs();
+    SQLite::Database lue(copie()->string(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(lue.execAndGet("SELECT COUNT(*) FROM users").getInt(), 2);  // the default accounts
+}
+
 TEST_F(SauvegardeCommande, LesEchecsSontDitsEtNeChangentRien) {
     const fs::path home = maison.chemin();
     const fs::path notes = home / "notes.db";
