@@ -7,7 +7,6 @@
 #include "app/instance_unique.h"
 #include "base/config.h"
 #include "core/sauvegardes_auto.h"
-#include "core/ticket.h"
 
 namespace app::sauvegarde_commande {
 
@@ -17,10 +16,6 @@ namespace {
 
 std::string guillemets(const fs::path& p) {
     return "« " + p.string() + " »";
-}
-
-std::string nombre(std::int64_t n, const char* mot) {
-    return std::to_string(n) + " " + mot + (n > 1 ? "s" : "");
 }
 
 }  // namespace
@@ -50,12 +45,8 @@ int restaurer(const fs::path& home, const fs::path& fichier) {
         const fs::path source = fs::absolute(fichier);
         const sauvegarde::Resume resume = sauvegarde::examiner_copie(source);
         auto avant = sauvegardes_auto::restaurer(source);
-        std::cout << "Magasin restauré depuis " << guillemets(source) << " (copie du "
-                  << ticket::detail::date_fr(resume.date) << " : "
-                  << nombre(resume.produits, "produit") << ", " << nombre(resume.ventes, "vente");
-        if (resume.derniere_vente)
-            std::cout << ", dernière vente le " << ticket::detail::date_fr(resume.derniere_vente);
-        std::cout << ").\n";
+        std::cout << "Magasin restauré depuis " << guillemets(source) << " ("
+                  << sauvegardes_auto::texte_resume(resume) << ").\n";
         if (avant)
             std::cout << "L'ancien magasin est gardé dans " << guillemets(*avant) << ".\n";
         return 0;

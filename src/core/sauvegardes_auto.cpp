@@ -6,6 +6,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "core/ticket.h"
 #include "database/db.h"
 
 namespace sauvegardes_auto {
@@ -201,8 +202,40 @@ std::optional<std::string> prendre_message_echec() {
     });
 }
 
-void sauvegarder_vers(const fs::path& fichier) {
-    sauvegarde::copier_base(config::DB_PATH, fichier);
+void sauvegarder_vers(const fs::path& fichier, const sauvegarde::Progression& progres) {
+    sauvegarde::copier_base(config::DB_PATH, fichier, progres);
+}
+
+namespace {
+std::string nombre(std::int64_t n, const char* mot) {
+    return std::to_string(n) + " " + mot + (n > 1 ? "s" : "");
+}
+}  // namespace
+
+std::string texte_resume(const sauvegarde::Resume& r) {
+    std::string t = "copie du " + ticket::detail::date_fr(r.date) + " : " +
+                    nombre(r.produits, "produit") + ", ";
+    if (r.ventes == 0)
+        return t + "aucune vente";
+    t += nombre(r.ventes, "vente");
+    if (r.derniere_vente)
+        t += ", dernière vente le " + ticket::detail::date_fr(r.derniere_vente);
+    return t;
+}
+
+std::string texte_confirmation(const sauvegarde::Resume& r) {
+    std::string t = texte_resume(r);
+    t[0] = 'C';
+    return t +
+           ".\n\nLe magasin actuel sera d'abord copié parmi les sauvegardes, puis remplacé par "
+           "cette copie. Vous reviendrez ensuite à la fenêtre de connexion.\n\nRestaurer cette "
+           "copie ?";
+}
+
+std::string texte_derniere_externe(const std::optional<std::string>& derniere) {
+    if (!derniere)
+        return "Aucune copie n'a encore réussi dans ce dossier.";
+    return "Dernière copie réussie dans ce dossier : " + ticket::detail::date_fr(derniere) + ".";
 }
 
 std::optional<fs::path> restaurer(const fs::path& fichier) {

@@ -61,8 +61,16 @@ std::optional<std::string> derniere_copie_externe();
 // nothing until another copy fails.
 std::optional<std::string> prendre_message_echec();
 
-// "Sauvegarder maintenant": a checked copy of the store written to `fichier`.
-void sauvegarder_vers(const fs::path& fichier);
+// "Sauvegarder maintenant": a checked copy of the store written to `fichier`, with its
+// progress (see sauvegarde::copier_base).
+void sauvegarder_vers(const fs::path& fichier, const sauvegarde::Progression& progres = {});
+
+// "copie du 01/03/2026 12:00 : 3 produits, 2 ventes, dernière vente le 01/03/2026 11:00"
+std::string texte_resume(const sauvegarde::Resume& resume);
+// The question asked before a restore: the copy's date and counts, and what follows.
+std::string texte_confirmation(const sauvegarde::Resume& resume);
+// What the settings screen says of the second folder's last copy.
+std::string texte_derniere_externe(const std::optional<std::string>& derniere);
 
 // "Restaurer…": the store replaced by the copy `fichier` (see sauvegarde::restaurer_base);
 // the choice of a second folder stays as it was. Returns the copy of the former store.

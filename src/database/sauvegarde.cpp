@@ -146,7 +146,7 @@ bool entete_sqlite(const fs::path& fichier) {
 // transaction of the source, converts a WAL copy to a rollback journal, and checks the
 // copy. `cible` names the final file in messages. Returns the schema version copied.
 int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& cible,
-                 bool lecture_seule) {
+                 bool lecture_seule, const Progression& progres = {}) {
     Connexion src;
     int rc = sqlite3_open_v2(source.c_str(), &src.db,
                              lecture_seule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
@@ -183,9 +183,20 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
     sqlite3_backup* copie = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!copie)
         throw Echec{false, raison_ecriture(dst.db, sqlite3_errcode(dst.db), cible)};
-    rc = sqlite3_backup_step(copie, -1);
+    // By slices, for the progress; the read transaction opened above spans them all, so
+    // the copy is of one state.
+    bool annulee = false;
+    do {
+        rc = sqlite3_backup_step(copie, progres ? 1024 : -1);
+        if (progres && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
+            const int total = sqlite3_backup_pagecount(copie);
+            annulee = !progres(total - sqlite3_backup_remaining(copie), total);
+        }
+    } while (rc == SQLITE_OK && !annulee);
     const int pages = sqlite3_backup_pagecount(copie);
     sqlite3_backup_finish(copie);
+    if (annulee)
+        throw Echec{false, "copie annulée"};
     if (rc != SQLITE_DONE) {
         switch (rc & 0xff) {
             case SQLITE_NOTADB:
@@ -246,9 +257,9 @@ bool table_presente(sqlite3* db, const std::string& table) {
     return present;
 }
 
-int copier(const fs::path& source, const fs::path& cible) {
+int copier(const fs::path& source, const fs::path& cible, const Progression& progres = {}) {
     Temporaire tmp(cible);
-    int version = ecrire_copie(source, tmp.chemin, cible, false);
+    int version = ecrire_copie(source, tmp.chemin, cible, false, progres);
     copier_droits(source, tmp.chemin);
     mettre_en_place(tmp, cible);
     return version;
@@ -340,12 +351,12 @@ std::string nom_horodate(const std::string& suffixe) {
     return "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") + suffixe + ".db";
 }
 
-int copier_base(const fs::path& source, const fs::path& cible) {
+int copier_base(const fs::path& source, const fs::path& cible, const Progression& progres) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         throw ErreurSauvegarde("la base " + guillemets(source) + " est introuvable");
     try {
-        return copier(source, cible);
+        return copier(source, cible, progres);
     } catch (const Echec& e) {
         throw ErreurSauvegarde(e.raison);
     }

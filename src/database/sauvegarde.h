@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -38,7 +39,10 @@ private:
 // beside `cible`, is checked (integrity, schema version and page count equal to the
 // source's), synced, then renamed over `cible`. On any failure no file is left there and
 // ErreurSauvegarde is thrown. Returns the schema version copied.
-int copier_base(const fs::path& source, const fs::path& cible);
+// `progres`, when given, is called after each slice of pages with the pages copied and
+// the total; returning false cancels the copy (ErreurSauvegarde "copie annulée", no file).
+using Progression = std::function<bool(int faites, int total)>;
+int copier_base(const fs::path& source, const fs::path& cible, const Progression& progres = {});
 
 // What a copy holds, shown before a restore.
 struct Resume {

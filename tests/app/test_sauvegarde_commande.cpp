@@ -54,7 +54,7 @@ TEST_F(SauvegardeCommande, SauvegarderPuisRestaurerSansFenetre) {
         restaurer.sortie().find("Magasin restauré depuis « " + copie.string() + " » (copie du "),
         std::string::npos)
         << restaurer.sortie();
-    EXPECT_NE(restaurer.sortie().find(" : 1 produit, 0 vente)."), std::string::npos)
+    EXPECT_NE(restaurer.sortie().find(" : 1 produit, aucune vente)."), std::string::npos)
         << restaurer.sortie();
     EXPECT_NE(restaurer.sortie().find("-avant-restauration.db »"), std::string::npos);
     SQLite::Database base(config::DB_PATH, SQLite::OPEN_READONLY);

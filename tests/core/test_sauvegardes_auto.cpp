@@ -215,6 +215,24 @@ TEST_F(SauvegardesAuto, LeSecondDossier) {
     EXPECT_FALSE(sauvegardes_auto::dossier_externe());
 }
 
+TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
+    sauvegarde::Resume r;
+    r.date = "2026-03-01T12:00:00";
+    r.produits = 1;
+    r.ventes = 2;
+    r.derniere_vente = "2026-03-01T11:05:00";
+    EXPECT_TRUE(sauvegardes_auto::texte_confirmation(r).starts_with(
+        "Copie du 01/03/2026 12:00 : 1 produit, 2 ventes, dernière vente le 01/03/2026 11:05.\n"));
+    r.ventes = 0;
+    r.derniere_vente.reset();
+    EXPECT_TRUE(sauvegardes_auto::texte_confirmation(r).starts_with(
+        "Copie du 01/03/2026 12:00 : 1 produit, aucune vente.\n"));
+    EXPECT_EQ(sauvegardes_auto::texte_derniere_externe("2026-05-01T08:00:00"),
+              "Dernière copie réussie dans ce dossier : 01/05/2026 08:00.");
+    EXPECT_EQ(sauvegardes_auto::texte_derniere_externe(std::nullopt),
+              "Aucune copie n'a encore réussi dans ce dossier.");
+}
+
 TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
     models::creer_produit("Dans la copie", std::nullopt, "", "", 800, 1500, 10);
     const fs::path fichier = maison.chemin() / "ma-copie.db";

@@ -92,6 +92,31 @@ TEST_F(AvecBase, UneCopiePriseEnPleineEcritureEstCoherente) {
             << nom;
 }
 
+TEST_F(AvecBase, UneCopieDitOuElleEnEstEtSeLaisseAnnuler) {
+    grossir_base(40000);  // several slices of pages
+    const fs::path copie = maison.chemin() / "copie.db";
+    std::vector<std::pair<int, int>> etapes;
+    sauvegarde::copier_base(config::DB_PATH, copie, [&](int faites, int total) {
+        etapes.emplace_back(faites, total);
+        return true;
+    });
+    ASSERT_GT(etapes.size(), 1u);
+    EXPECT_TRUE(std::is_sorted(etapes.begin(), etapes.end()));
+    EXPECT_EQ(etapes.back().first, etapes.back().second);
+    EXPECT_EQ(test::contenu_base(copie), test::contenu_base(config::DB_PATH));
+
+    // Cancelled after its first slice: nothing is left.
+    try {
+        sauvegarde::copier_base(config::DB_PATH, maison.chemin() / "annulee.db",
+                                [](int, int) { return false; });
+        ADD_FAILURE() << "pas annulée";
+    } catch (const sauvegarde::ErreurSauvegarde& e) {
+        EXPECT_STREQ(e.what(), "Sauvegarde impossible : copie annulée");
+    }
+    EXPECT_EQ(fichiers(maison.chemin()),
+              (std::vector<std::string>{"assets", "copie.db", "data", "exports"}));
+}
+
 TEST_F(AvecMaison, LaSauvegardeAvantMigrationContientCeQueGardeLeJournalWal) {
     test::construire_base_ancienne(config::DB_PATH, 3);
     // A tool holds the store open in WAL mode; its last change is still in the -wal file.
