@@ -395,7 +395,11 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
     std::error_code ec;
     if (fs::exists(store, ec)) {
         fs::create_directories(dossier_sauvegardes(), ec);
+        // Two restores within one second must not share a name: each former store is kept.
         avant = dossier_sauvegardes() / nom_horodate("-avant-restauration");
+        for (int n = 2; fs::exists(*avant, ec); ++n)
+            avant =
+                dossier_sauvegardes() / nom_horodate("-avant-restauration-" + std::to_string(n));
         try {
             try {
                 copier(store, *avant);

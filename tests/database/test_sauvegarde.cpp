@@ -247,9 +247,11 @@ TEST_F(Restauration, UneCopieBonneOuAncienneRemplaceLeMagasin) {
 
         auto avant = sauvegarde::restaurer_base(fichier);
         ASSERT_TRUE(avant);
-        EXPECT_EQ(avant->filename(), "stock-20260602-183000-avant-restauration.db");
+        // Within the same second, the second former store gets a name of its own.
+        EXPECT_EQ(avant->filename(), c.version == 6
+                                         ? "stock-20260602-183000-avant-restauration.db"
+                                         : "stock-20260602-183000-avant-restauration-2.db");
         EXPECT_EQ(test::contenu_base(*avant), actuel);
-        fs::remove(*avant);
         // The copy offered is only read.
         EXPECT_EQ(test::lire_fichier(fichier), octets);
 
