@@ -20,6 +20,9 @@ namespace sauvegarde {
 
 namespace {
 
+// SQLite's own account of the damage is English and technical: the user learns the fact.
+constexpr const char* ENDOMMAGE = " est endommagé : la vérification d'intégrité a échoué";
+
 std::string guillemets(const fs::path& p) {
     return "« " + p.string() + " »";
 }
@@ -154,7 +157,7 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
         std::string raison =
             (code & 0xff) == SQLITE_NOTADB ? guillemets(source) + " n'est pas une base de données"
             : (code & 0xff) == SQLITE_CORRUPT
-                ? guillemets(source) + " est endommagé (" + message_de(src.db) + ")"
+                ? guillemets(source) + ENDOMMAGE
                 : guillemets(source) + " ne peut pas être lu (" + message_de(src.db) + ")";
         return Echec{true, raison};
     };
@@ -219,8 +222,7 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
         throw Echec{false, raison_ecriture(dst.db, rc, cible)};
     const std::string etat = integrite(dst.db, rc);
     if (rc != SQLITE_OK || etat != "ok")
-        throw Echec{true, guillemets(source) + " est endommagé (" +
-                              (rc != SQLITE_OK ? message_de(dst.db) : etat) + ")"};
+        throw Echec{true, guillemets(source) + ENDOMMAGE};
     const int version_copie = static_cast<int>(entier(dst.db, "PRAGMA user_version", rc));
     const std::int64_t pages_copie = entier(dst.db, "PRAGMA page_count", rc);
     if (rc != SQLITE_OK || version_copie != version || pages_copie != pages)
@@ -288,10 +290,10 @@ Resume verifier(sqlite3* db, const fs::path& fichier) {
     if (rc != SQLITE_OK) {
         if ((rc & 0xff) == SQLITE_NOTADB)
             throw CopieRefusee(nom + " n'est pas une base de données");
-        throw CopieRefusee(nom + " est endommagé (" + message_de(db) + ")");
+        throw CopieRefusee(nom + ENDOMMAGE);
     }
     if (etat != "ok")
-        throw CopieRefusee(nom + " est endommagé (" + etat + ")");
+        throw CopieRefusee(nom + ENDOMMAGE);
     Resume r;
     r.version = static_cast<int>(entier(db, "PRAGMA user_version", rc));
     if (r.version > migrations::VERSION_CIBLE)

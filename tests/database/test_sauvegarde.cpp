@@ -294,7 +294,7 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
          [&](const fs::path& f) {
              std::ofstream(f, std::ios::binary) << octets_bonne.substr(0, octets_bonne.size() / 2);
          },
-         " est endommagé"},
+         " est endommagé : la vérification d'intégrité a échoué"},
         {"notes.db", [&](const fs::path& f) { std::ofstream(f) << "Liste des courses\n"; },
          " n'est pas une base de données"},
         {"vide.db", [&](const fs::path& f) { std::ofstream{f}; }, " n'est pas une base de données"},
@@ -323,7 +323,7 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
                     sauvegarde::restaurer_base(fichier);
                 ADD_FAILURE() << "accepté";
             } catch (const sauvegarde::CopieRefusee& e) {
-                EXPECT_TRUE(std::string(e.what()).starts_with(attendu)) << e.what();
+                EXPECT_EQ(e.what(), attendu);
             }
         }
         EXPECT_EQ(test::lire_fichier(config::DB_PATH), magasin);
