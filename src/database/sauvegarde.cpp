@@ -60,8 +60,23 @@ struct Connexion {
     }
 };
 
-std::string message_de(sqlite3* db) {
-    return db ? sqlite3_errmsg(db) : "mémoire épuisée";
+// Why a file could not be read, in French: SQLite's own texts are English.
+std::string illisible(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return " est occupé par un autre programme";
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return " ne peut pas être ouvert";
+        case SQLITE_NOTADB:
+            return " n'est pas une base de données";
+        case SQLITE_CORRUPT:
+            return ENDOMMAGE;
+        default:
+            return " ne peut pas être lu (erreur " + std::to_string(rc) + ")";
+    }
 }
 
 // The French reason for a failure of SQLite while it wrote `cible`.
@@ -78,7 +93,8 @@ std::string raison_ecriture(sqlite3* db, int rc, const fs::path& cible) {
                 erreur = EACCES;
                 break;
             default:
-                return "écriture de " + guillemets(cible) + " interrompue (" + message_de(db) + ")";
+                return "écriture de " + guillemets(cible) + " interrompue (erreur " +
+                       std::to_string(rc) + ")";
         }
     }
     return detail::raison_systeme(erreur, cible);
@@ -153,14 +169,7 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
     Connexion src;
     int rc = sqlite3_open_v2(source.c_str(), &src.db,
                              lecture_seule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
-    auto echec_source = [&](int code) {
-        std::string raison =
-            (code & 0xff) == SQLITE_NOTADB ? guillemets(source) + " n'est pas une base de données"
-            : (code & 0xff) == SQLITE_CORRUPT
-                ? guillemets(source) + ENDOMMAGE
-                : guillemets(source) + " ne peut pas être lu (" + message_de(src.db) + ")";
-        return Echec{true, raison};
-    };
+    auto echec_source = [&](int code) { return Echec{true, guillemets(source) + illisible(code)}; };
     if (rc != SQLITE_OK)
         throw echec_source(rc);
     sqlite3_busy_timeout(src.db, db::BUSY_TIMEOUT_MS);
@@ -287,11 +296,8 @@ Resume verifier(sqlite3* db, const fs::path& fichier) {
     const std::string nom = guillemets(fichier);
     int rc = SQLITE_OK;
     const std::string etat = integrite(db, rc);
-    if (rc != SQLITE_OK) {
-        if ((rc & 0xff) == SQLITE_NOTADB)
-            throw CopieRefusee(nom + " n'est pas une base de données");
-        throw CopieRefusee(nom + ENDOMMAGE);
-    }
+    if (rc != SQLITE_OK)
+        throw CopieRefusee(nom + illisible(rc));
     if (etat != "ok")
         throw CopieRefusee(nom + ENDOMMAGE);
     Resume r;
@@ -316,7 +322,7 @@ Resume verifier(sqlite3* db, const fs::path& fichier) {
     if (r.derniere_vente && r.derniere_vente->empty())
         r.derniere_vente.reset();
     if (rc != SQLITE_OK)
-        throw CopieRefusee(nom + " ne peut pas être lu (" + message_de(db) + ")");
+        throw CopieRefusee(nom + illisible(rc));
     return r;
 }
 
@@ -369,7 +375,7 @@ Resume examiner_copie(const fs::path& fichier) {
     Connexion c;
     int rc = sqlite3_open_v2(fichier.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
-        throw CopieRefusee(guillemets(fichier) + " ne peut pas être lu (" + message_de(c.db) + ")");
+        throw CopieRefusee(guillemets(fichier) + illisible(rc));
     Resume r = verifier(c.db, fichier);
     r.date = date_de(fichier);
     return r;
