@@ -14,6 +14,9 @@
 #include "app/ligne_commande.h"
 #include "app/sauvegarde_commande.h"
 #include "base/config.h"
+#include "core/auth.h"
+#include "core/demo.h"
+#include "database/db.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace app {
@@ -89,6 +92,19 @@ int lancer(int argc, char** argv) {
     if (!verrou) {
         signaler(DEJA_OUVERT, false);
         return 1;
+    }
+    if (options.demo) {
+        try {
+            config::charger(home);
+            db::init_db();
+            auth::assurer_utilisateurs_defaut();
+            demo::Bilan bilan = demo::remplir();
+            std::cout << "Magasin de démonstration\u00a0: " << bilan.produits << " produits, "
+                      << bilan.ventes << " ventes sur un mois.\n";
+        } catch (const std::exception& e) {
+            signaler(e.what(), true);
+            return 1;
+        }
     }
     return demarrer(home);
 }

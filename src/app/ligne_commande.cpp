@@ -95,7 +95,8 @@ std::string texte_aide() {
     }
     t += "\nEnvironnement\u00a0:\n"
          "  VIMARDA_HOME                dossier de travail, quand --home n'est pas donné\n\n"
-         "Sans dossier choisi, Vimarda travaille dans ~/Vimarda.\n"
+         "Sans dossier choisi, Vimarda travaille dans son dossier habituel\u00a0: ~/Vimarda\n"
+         "une fois installé.\n"
          "Codes de sortie\u00a0: 0 succès, 1 échec au démarrage ou programme déjà ouvert,\n"
          "2 ligne de commande incorrecte.\n";
     return t;

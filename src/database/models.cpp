@@ -7,9 +7,9 @@
 #include <set>
 
 #include "base/config.h"
-#include "database/migrations.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/migrations.h"
 
 namespace models {
 
@@ -221,6 +221,12 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
 
 void supprimer_produit(std::int64_t product_id) {
     db::db_cursor([&](db::Curseur& cur) {
+        // Returned lines go with the sale lines they name; the returns keep their totals,
+        // as the sales do.
+        cur.executer(
+            "DELETE FROM return_items WHERE sale_item_id IN "
+            "(SELECT id FROM sale_items WHERE product_id = ?)",
+            product_id);
         cur.executer("DELETE FROM sale_items WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM stock_movements WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM products WHERE id = ?", product_id);

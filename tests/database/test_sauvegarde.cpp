@@ -276,6 +276,7 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
     const fs::path bonne = copies / "bonne.db";
     test::construire_base_ancienne(bonne, 6);
     const std::string octets_bonne = test::lire_fichier(bonne);
+    const int plus_recente = migrations::VERSION_CIBLE + 3;
 
     struct Cas {
         std::string nom;
@@ -286,10 +287,12 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
         {"recente.db",
          [&](const fs::path& f) {
              test::construire_base_ancienne(f, 6);
-             SQLite::Database(f, SQLite::OPEN_READWRITE).exec("PRAGMA user_version = 9");
+             SQLite::Database(f, SQLite::OPEN_READWRITE)
+                 .exec("PRAGMA user_version = " + std::to_string(plus_recente));
          },
-         " vient d'une version plus récente du programme (base en version 9, programme en "
-         "version 6)"},
+         " vient d'une version plus récente du programme (base en version " +
+             std::to_string(plus_recente) + ", programme en version " +
+             std::to_string(migrations::VERSION_CIBLE) + ")"},
         {"tronquee.db",
          [&](const fs::path& f) {
              std::ofstream(f, std::ios::binary) << octets_bonne.substr(0, octets_bonne.size() / 2);
@@ -333,13 +336,16 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
 
 // A restore killed at any instant leaves the old store or the new one, never a mix.
 TEST_F(AvecMaison, UnArretBrutalPendantUneRestauration) {
+    // Two stores of the current version: the old release's one migrated, and it grown.
     const fs::path a = maison.chemin() / "a.db", b = maison.chemin() / "b.db";
-    test::construire_base_ancienne(a, 6);
+    test::construire_base_ancienne(config::DB_PATH, 6);
     db::init_db();
+    sauvegarde::copier_base(config::DB_PATH, a);
     grossir_base(400);
     sauvegarde::copier_base(config::DB_PATH, b);
     const std::string contenu_a = test::contenu_base(a), contenu_b = test::contenu_base(b);
     fs::copy_file(a, config::DB_PATH, fs::copy_options::overwrite_existing);
+    fs::remove_all(sauvegarde::dossier_sauvegardes());
 
     std::mt19937 hasard(20261215);
     int vus_a = 0, vus_b = 0;
