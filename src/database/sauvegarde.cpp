@@ -227,6 +227,9 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
     auto mode = valeur(dst.db, "PRAGMA journal_mode", rc);
     if (rc == SQLITE_OK && mode == "wal")
         rc = sqlite3_exec(dst.db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    // Damaged pages were copied as they were: the source is at fault, not the writing.
+    if ((rc & 0xff) == SQLITE_CORRUPT || (rc & 0xff) == SQLITE_NOTADB)
+        throw Echec{true, guillemets(source) + ENDOMMAGE};
     if (rc != SQLITE_OK)
         throw Echec{false, raison_ecriture(dst.db, rc, cible)};
     const std::string etat = integrite(dst.db, rc);

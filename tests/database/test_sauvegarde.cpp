@@ -272,6 +272,23 @@ TEST_F(Restauration, UneCopieBonneOuAncienneRemplaceLeMagasin) {
         EXPECT_TRUE(nom == "stock.db" || nom == "sauvegardes") << nom;
 }
 
+// The day a restore is needed, the store itself is often the damaged file: its bytes are
+// kept as they are, and the copy goes in.
+TEST_F(Restauration, UnMagasinEndommageEstGardeTelQuelEtRemplace) {
+    const fs::path bonne = copies / "bonne.db";
+    test::construire_base_ancienne(bonne, 6);
+    const std::string magasin = test::lire_fichier(config::DB_PATH);
+    const std::string abime = magasin.substr(0, 4096) + std::string(magasin.size() - 4096, 'x');
+    std::ofstream(config::DB_PATH, std::ios::binary | std::ios::trunc) << abime;
+
+    auto avant = sauvegarde::restaurer_base(bonne);
+    ASSERT_TRUE(avant);
+    EXPECT_EQ(test::lire_fichier(*avant), abime);
+    SQLite::Database base(config::DB_PATH, SQLite::OPEN_READONLY);
+    EXPECT_EQ(base.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    EXPECT_EQ(base.execAndGet("SELECT COUNT(*) FROM products").getInt(), 3);
+}
+
 TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
     const fs::path bonne = copies / "bonne.db";
     test::construire_base_ancienne(bonne, 6);
