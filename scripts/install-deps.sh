@@ -19,6 +19,8 @@ PACKAGES=(
   libbenchmark-dev
   # the floor of the backup benchmark: the sqlite3 shell's .backup
   sqlite3
+  # fuzzing: clang with its libFuzzer, ASan and UBSan runtimes
+  clang libclang-rt-14-dev
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures

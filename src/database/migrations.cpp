@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 #include "database/sauvegarde.h"
 
@@ -59,16 +60,20 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
         return std::nullopt;
 
     fs::path dossier = source.parent_path() / "sauvegardes";
-    fs::create_directories(dossier);
-    fs::path cible =
-        dossier / sauvegarde::nom_horodate("-avant-v" + std::to_string(version_depart));
-    // Whole or absent: a full disk or a kill never leaves a short file under this name.
-    sauvegarde::copier_base(source, cible);
-    const timespec temps[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
-        throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
-                                   std::error_code(errno, std::generic_category()));
+    fichier::creer_dossier_prive(dossier);
+    std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
+                      "-avant-v" + std::to_string(version_depart) + ".db";
+    fs::path cible = dossier / nom;
+    // A write-ahead journal left beside the store holds changes the file alone lacks:
+    // only SQLite's online backup takes them (checked, whole or absent).
+    std::error_code ec;
+    if (fs::file_size(source.string() + "-wal", ec) > 0 && !ec) {
+        sauvegarde::copier_base(source, cible);
+        return cible;
     }
+    // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
+    // copy under the backup's name (an empty file would open as an empty store).
+    fichier::copier(source, cible);
     return cible;
 }
 

@@ -202,8 +202,8 @@ TEST_F(AvecBase, UneCopieRateeNeLaissePasDeFichier) {
         db::init_db();
         return std::string("migrée");
     });
-    EXPECT_TRUE(erreur.starts_with("Sauvegarde impossible : plus de place sur le disque"))
-        << erreur;
+    EXPECT_TRUE(erreur.starts_with("Impossible d'écrire le fichier « ")) << erreur;
+    EXPECT_TRUE(erreur.ends_with(" : plus de place sur le disque.")) << erreur;
     EXPECT_TRUE(fichiers(sauvegarde::dossier_sauvegardes()).empty());
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
 }
