@@ -8,6 +8,7 @@
 #include "base/config.h"
 #include "base/fichier.h"
 #include "base/horloge.h"
+#include "database/sauvegarde.h"
 
 namespace migrations {
 
@@ -63,6 +64,13 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
+    // A write-ahead journal left beside the store holds changes the file alone lacks:
+    // only SQLite's online backup takes them (checked, whole or absent).
+    std::error_code ec;
+    if (fs::file_size(source.string() + "-wal", ec) > 0 && !ec) {
+        sauvegarde::copier_base(source, cible);
+        return cible;
+    }
     // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
     // copy under the backup's name (an empty file would open as an empty store).
     fichier::copier(source, cible);

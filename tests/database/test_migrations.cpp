@@ -9,6 +9,7 @@
 #include "database/db.h"
 #include "database/migrations.h"
 #include "support/base_ancienne.h"
+#include "support/contenu_base.h"
 #include "support/maison.h"
 
 namespace {
@@ -98,7 +99,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
     test::construire_base_ancienne(config::DB_PATH, 3);
     fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
-    auto contenu = test::lire_fichier(config::DB_PATH);
+    auto contenu = test::contenu_base(config::DB_PATH);
     timespec temps[2] = {{1700000000, 0}, {1710000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, config::DB_PATH.c_str(), temps, 0), 0);
 
@@ -106,7 +107,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
     ASSERT_TRUE(copie);
     struct stat st {};
     ASSERT_EQ(stat(copie->c_str(), &st), 0);
-    EXPECT_EQ(test::lire_fichier(*copie), contenu);
+    EXPECT_EQ(test::contenu_base(*copie), contenu);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_atim.tv_sec, 1700000000);
     EXPECT_EQ(st.st_mtim.tv_sec, 1710000000);
