@@ -17,6 +17,12 @@ std::string majuscules(std::string_view s);
 // Folds A to Z only, as SQLite's LOWER does.
 std::string minuscules_ascii(std::string_view s);
 
+// Search key of a text: case, accents and compatibility forms folded over all of
+// Unicode ("Câble" -> "cable", "Œuf" -> "oeuf", "ﬁ" -> "fi"); control characters and
+// invisible ones dropped. Two texts that a French reader takes as the same word fold
+// alike.
+std::string replier(std::string_view s);
+
 // Length and cut in code points, not bytes.
 std::size_t longueur(std::string_view s);
 std::string tronquer(std::string_view s, std::size_t n);

@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "database/models.h"
 
 namespace migrations {
 
@@ -19,6 +20,7 @@ const std::vector<Migration> MIGRATIONS = {
     {4, "Coût d'achat figé sur les lignes de vente", detail::v4_cout_unitaire_fige},
     {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
+    {7, "Produits archivés et recherche sans accents", detail::v7_archives_et_recherche},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -155,6 +157,35 @@ void v6_tentatives_connexion(db::Curseur& cur) {
         " echecs INTEGER NOT NULL DEFAULT 0,"
         " dernier_echec TEXT,"
         " verrouille_jusqu_a TEXT)");
+}
+
+void v7_archives_et_recherche(db::Curseur& cur) {
+    // A sold product is archived instead of deleted, so that sales keep their lines.
+    ajouter_colonne(cur, "products", "archive", "INTEGER NOT NULL DEFAULT 0");
+    // The folded text the catalogue searches, written by every writer of products.
+    ajouter_colonne(cur, "products", "recherche", "TEXT");
+    // Serves the catalogue's pages: active products by name, then id.
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_products_archive_nom ON products(archive, nom, id)");
+    std::vector<std::pair<std::int64_t, std::string>> textes;
+    {
+        auto stmt = cur.requete(
+            "SELECT id, nom, sku, marque, modele_compatible, code_barres FROM products");
+        auto texte = [&](int i) {
+            return stmt.getColumn(i).isNull() ? std::string() : stmt.getColumn(i).getString();
+        };
+        while (stmt.executeStep())
+            textes.emplace_back(stmt.getColumn(0).getInt64(),
+                                models::detail::texte_recherche(texte(1), texte(2), texte(3),
+                                                                texte(4), texte(5)));
+    }
+    auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
+    for (const auto& [id, texte] : textes) {
+        maj.bind(1, texte);
+        maj.bind(2, static_cast<std::int64_t>(id));
+        maj.exec();
+        maj.reset();
+    }
 }
 
 }  // namespace detail

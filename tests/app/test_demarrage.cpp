@@ -34,7 +34,7 @@ TEST_F(AvecMaison, UneBasePlusRecenteArreteLeDemarrageIntacte) {
     int statut = app::demarrer(maison.chemin());
     std::string erreur = testing::internal::GetCapturedStderr();
     EXPECT_NE(statut, 0);
-    EXPECT_NE(erreur.find("La base est en version 9, l'application ne connaît que la version 6."),
+    EXPECT_NE(erreur.find("La base est en version 9, l'application ne connaît que la version 7."),
               std::string::npos)
         << erreur;
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);

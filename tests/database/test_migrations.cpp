@@ -7,6 +7,7 @@
 #include "base/config.h"
 #include "database/db.h"
 #include "database/migrations.h"
+#include "database/models.h"
 #include "base/horloge.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
@@ -42,8 +43,8 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
-    EXPECT_EQ(faites.size(), 6u);
-    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(faites.size(), 7u);
+    EXPECT_EQ(version(), 7);
 
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
@@ -52,7 +53,9 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     // The added columns stand after the others; old lines get a frozen cost of 0.
     EXPECT_EQ(colonnes_ordonnees("sales").back(), "vendeur");
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
-    EXPECT_EQ(colonnes_ordonnees("products").back(), "code_barres");
+    auto produits = colonnes_ordonnees("products");
+    EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
+              (std::vector<std::string>{"code_barres", "archive", "recherche"}));
     EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
     db::db_cursor([](db::Curseur& cur) {
         auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
@@ -72,9 +75,10 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
+        "v7 — Produits archivés et recherche sans accents",
     };
     EXPECT_EQ(faites, attendues);
-    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(version(), 7);
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));
@@ -101,7 +105,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
-    test::construire_base_ancienne(config::DB_PATH, 6);
+    test::construire_base_ancienne(config::DB_PATH, migrations::VERSION_CIBLE);
     auto avant = test::lire_fichier(config::DB_PATH);
     EXPECT_TRUE(db::init_db().empty());
     EXPECT_TRUE(sauvegardes().empty());
@@ -114,7 +118,7 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         base.exec(
             "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
-            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 7;");
+            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 8;");
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     try {
@@ -122,12 +126,44 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         FAIL() << "BaseTropRecente attendue";
     } catch (const migrations::BaseTropRecente& e) {
         EXPECT_STREQ(e.what(),
-                     "La base est en version 7, l'application ne connaît que la version 6. "
+                     "La base est en version 8, l'application ne connaît que la version 7. "
                      "Mettez l'application à jour avant de continuer, sous peine de corrompre "
                      "les données.");
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
+}
+
+TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    auto compte = [](const char* sql) {
+        return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
+    };
+    const char* const comptes[] = {
+        "SELECT COUNT(*) FROM products", "SELECT SUM(quantite) FROM products",
+        "SELECT COUNT(*) FROM sales", "SELECT SUM(total) FROM sales",
+        "SELECT COUNT(*) FROM sale_items", "SELECT COUNT(*) FROM stock_movements"};
+    std::vector<std::int64_t> avant;
+    for (const char* sql : comptes)
+        avant.push_back(compte(sql));
+
+    EXPECT_EQ(db::init_db(),
+              std::vector<std::string>{"v7 — Produits archivés et recherche sans accents"});
+    EXPECT_EQ(version(), 7);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v6.db"));
+    for (std::size_t i = 0; i < avant.size(); ++i)
+        EXPECT_EQ(compte(comptes[i]), avant[i]) << comptes[i];
+
+    // Nothing is archived; the existing rows are found by the folded search.
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE archive = 0"), 3);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE recherche IS NULL"), 0);
+    ASSERT_EQ(models::lister_produits("cable").size(), 1u);
+    EXPECT_EQ(models::lister_produits("CABLE usb")[0].sku, "ACC-0002");
+    EXPECT_EQ(models::lister_produits("volt")[0].sku, "ACC-0003");
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_products_archive_nom'"),
+              1);
 }
 
 TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
@@ -172,7 +208,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), 2u);
+        ASSERT_EQ(attente.size(), 3u);
         EXPECT_EQ(attente[0].numero, 5);
     });
 }

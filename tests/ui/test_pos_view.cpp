@@ -381,8 +381,10 @@ TEST_F(Caisse, Reimpression) {
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(boites_vues().empty());
 
-    models::supprimer_produit(coque);  // its sale lines go, the sale stays
-    db::db_cursor([&](db::Curseur& cur) { cur.executer("DELETE FROM sales"); });
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("DELETE FROM sale_items");
+        cur.executer("DELETE FROM sales");
+    });
     vue.reimprimer();
     b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
