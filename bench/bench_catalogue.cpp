@@ -134,8 +134,7 @@ std::vector<models::Produit> requete_brute(const std::string& sql,
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(base, sql.c_str(), -1, &stmt, nullptr);
     for (std::size_t i = 0; i < valeurs.size(); ++i)
-        sqlite3_bind_text(stmt, static_cast<int>(i) + 1, valeurs[i].c_str(), -1,
-                          SQLITE_TRANSIENT);
+        sqlite3_bind_text(stmt, static_cast<int>(i) + 1, valeurs[i].c_str(), -1, SQLITE_TRANSIENT);
     std::vector<models::Produit> produits;
     while (sqlite3_step(stmt) == SQLITE_ROW) {
         if (nombre)
@@ -206,10 +205,11 @@ void BM_fenetre_catalogue_brut(benchmark::State& state) {
     const std::string texte = recherche(state);
     const std::string where =
         texte.empty() ? "WHERE p.archive = 0" : "WHERE p.archive = 0 AND instr(p.recherche, ?) > 0";
-    const std::string compte = "SELECT COUNT(*) FROM products p " + where;
+    const std::string compte =
+        "SELECT COUNT(*) FROM products p " +
+        (texte.empty() ? where : "WHERE +p.archive = 0 AND instr(p.recherche, ?) > 0");
     const std::string page = std::string(models::detail::PRODUIT_SELECT) + where +
-                             " ORDER BY p.nom, p.id LIMIT " + std::to_string(FENETRE) +
-                             " OFFSET 0";
+                             " ORDER BY p.nom, p.id LIMIT " + std::to_string(FENETRE) + " OFFSET 0";
     std::vector<std::string> valeurs;
     if (!texte.empty())
         valeurs.push_back(texte);
@@ -236,8 +236,7 @@ void BM_fenetre_catalogue_fin_brut(benchmark::State& state) {
     magasin(GRAND);
     const std::string page = std::string(models::detail::PRODUIT_SELECT) +
                              "WHERE p.archive = 0 ORDER BY p.nom, p.id LIMIT " +
-                             std::to_string(FENETRE) + " OFFSET " +
-                             std::to_string(GRAND - FENETRE);
+                             std::to_string(FENETRE) + " OFFSET " + std::to_string(GRAND - FENETRE);
     for (auto _ : state) {
         auto lignes = requete_brute(page, {});
         benchmark::DoNotOptimize(lignes);

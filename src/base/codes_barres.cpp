@@ -16,8 +16,11 @@ std::vector<std::string> lectures(std::string_view code) {
     if (!que_des_chiffres(code))
         return liste;
     if (code.size() == 12) {
-        ajouter(liste, std::string(code) + chiffre_de_controle(code));
+        const std::string imprime = std::string(code) + chiffre_de_controle(code);
+        ajouter(liste, imprime);
         ajouter(liste, "0" + std::string(code));
+        if (imprime[0] == '0')  // the printed EAN-13 read back as UPC-A
+            ajouter(liste, imprime.substr(1));
     } else if (code.size() == 13 && code[0] == '0') {
         ajouter(liste, std::string(code.substr(1)));
     }
@@ -57,6 +60,9 @@ std::vector<std::string> formes_stockees(std::string_view scanne) {
             ajouter(formes, std::string(scanne.substr(1)));
     } else if (scanne.size() == 12) {
         ajouter(formes, "0" + std::string(scanne));
+        // A valid UPC-A may be the printed EAN-13 of a 12-digit code starting with "0".
+        if (chiffre_de_controle(scanne.substr(0, 11)) == scanne[11])
+            ajouter(formes, "0" + std::string(scanne.substr(0, 11)));
     }
     return formes;
 }

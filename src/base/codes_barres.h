@@ -22,7 +22,8 @@ bool controle_faux(std::string_view code);
 // - 13 digits whose check digit is right: also its 12 first digits (a 12-digit code is
 //   printed as EAN-13 with its computed check digit);
 // - 13 digits starting with "0": also its 12 last digits (UPC-A read as EAN-13);
-// - 12 digits: also "0" + the 12 digits.
+// - 12 digits: also "0" + the 12 digits; and, when they form a valid UPC-A, "0" + their
+//   11 first digits (whose EAN-13 label starts with "0" and reads back as that UPC-A).
 std::vector<std::string> formes_stockees(std::string_view scanne);
 
 // Every stored code that would answer to some scan of `code` too: two active products

@@ -107,8 +107,8 @@ double lire_nombre(std::string_view texte, std::string_view champ, double min, d
         if (!entier)
             return ErreurMetier(nom + " : montant invalide.");
         if (hors_limites)
-            return ErreurMetier(nom + " : valeur hors limites (" + borne(min) + " à " +
-                                borne(max) + ").");
+            return ErreurMetier(nom + " : valeur hors limites (" + borne(min) + " à " + borne(max) +
+                                ").");
         return ErreurMetier(nom + " : nombre entier attendu.");
     };
 
@@ -139,7 +139,8 @@ std::string format_saisie(double valeur) {
         return "0";
     // The shortest fixed text that reads back to the same number.
     char tampon[400];
-    auto [fin, ec] = std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::fixed);
+    auto [fin, ec] =
+        std::to_chars(tampon, tampon + sizeof tampon, valeur, std::chars_format::fixed);
     if (ec != std::errc())
         return "0";
     std::string texte(tampon, fin);

@@ -7,8 +7,8 @@
 // an entry for editing.
 namespace config {
 
-inline constexpr double MONTANT_MAX = 1e12;   // the largest price or amount accepted
-inline constexpr double QUANTITE_MAX = 1e6;   // the largest quantity accepted
+inline constexpr double MONTANT_MAX = 1e12;  // the largest price or amount accepted
+inline constexpr double QUANTITE_MAX = 1e6;  // the largest quantity accepted
 
 // Reads a number as people type it: blanks around, an optional sign, a comma or a point
 // as decimal mark, spaces (also non-breaking ones) between groups of three digits

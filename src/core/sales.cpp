@@ -3,9 +3,9 @@
 #include <map>
 
 #include "base/config.h"
-#include "database/db.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace sales {
 

@@ -165,8 +165,7 @@ void v7_archives_et_recherche(db::Curseur& cur) {
     // The folded text the catalogue searches, written by every writer of products.
     ajouter_colonne(cur, "products", "recherche", "TEXT");
     // Serves the catalogue's pages: active products by name, then id.
-    cur.script(
-        "CREATE INDEX IF NOT EXISTS idx_products_archive_nom ON products(archive, nom, id)");
+    cur.script("CREATE INDEX IF NOT EXISTS idx_products_archive_nom ON products(archive, nom, id)");
     std::vector<std::pair<std::int64_t, std::string>> textes;
     {
         auto stmt = cur.requete(
@@ -175,9 +174,9 @@ void v7_archives_et_recherche(db::Curseur& cur) {
             return stmt.getColumn(i).isNull() ? std::string() : stmt.getColumn(i).getString();
         };
         while (stmt.executeStep())
-            textes.emplace_back(stmt.getColumn(0).getInt64(),
-                                models::detail::texte_recherche(texte(1), texte(2), texte(3),
-                                                                texte(4), texte(5)));
+            textes.emplace_back(
+                stmt.getColumn(0).getInt64(),
+                models::detail::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
     }
     auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
     for (const auto& [id, texte] : textes) {

@@ -33,8 +33,8 @@ std::string texte_recherche(const std::string& nom, const std::string& sku,
                             const std::string& marque, const std::string& modele_compatible,
                             const std::string& code_barres) {
     // Folding turns every line end into a space: no folded search can span two fields.
-    return texte::replier(nom) + "\n" + texte::replier(sku) + "\n" + texte::replier(marque) +
-           "\n" + texte::replier(modele_compatible) + "\n" + texte::replier(code_barres);
+    return texte::replier(nom) + "\n" + texte::replier(sku) + "\n" + texte::replier(marque) + "\n" +
+           texte::replier(modele_compatible) + "\n" + texte::replier(code_barres);
 }
 
 double arrondi_centime(double v) {
@@ -137,8 +137,10 @@ std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
 void verifier_code_libre(db::Curseur& cur, const std::string& code,
                          std::optional<std::int64_t> sauf) {
     const std::vector<std::string> conflits = codes_barres::codes_en_conflit(code);
-    std::string sql = "SELECT nom, sku FROM products WHERE archive = 0 AND id IS NOT ? AND "
-                      "code_barres IN (?";
+    // "+archive": the lookup goes through the maker code's index, not the catalogue's.
+    std::string sql =
+        "SELECT nom, sku FROM products WHERE +archive = 0 AND id IS NOT ? AND "
+        "code_barres IN (?";
     for (std::size_t i = 1; i < conflits.size(); ++i)
         sql += ", ?";
     sql += ") ORDER BY id LIMIT 1";
@@ -148,14 +150,14 @@ void verifier_code_libre(db::Curseur& cur, const std::string& code,
         db::Curseur::lier(stmt, static_cast<int>(i) + 2, conflits[i]);
     if (stmt.executeStep())
         throw ErreurMetier("Le code-barres « " + code + " » est déjà utilisé par « " +
-                           stmt.getColumn(0).getString() + " » (" +
-                           stmt.getColumn(1).getString() + ").");
+                           stmt.getColumn(0).getString() + " » (" + stmt.getColumn(1).getString() +
+                           ").");
 }
 
 void maj_recherche(db::Curseur& cur, std::int64_t product_id) {
-    auto l = cur.un(
-        "SELECT nom, sku, marque, modele_compatible, code_barres FROM products WHERE id = ?",
-        product_id);
+    auto l =
+        cur.un("SELECT nom, sku, marque, modele_compatible, code_barres FROM products WHERE id = ?",
+               product_id);
     if (!l)
         return;
     cur.executer("UPDATE products SET recherche = ? WHERE id = ?",
@@ -165,10 +167,14 @@ void maj_recherche(db::Curseur& cur, std::int64_t product_id) {
 }
 
 // WHERE clause of a catalogue filter (fixed texts only) and the values it binds, in order.
-std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue& filtre) {
-    std::string sql = "WHERE p.archive = ?";
-    std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
+// Pages walk the (archive, nom, id) index in order; a count that reads every search text
+// anyway scans the table instead ("+p.archive" keeps the index out).
+std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue& filtre,
+                                                          bool pour_compter) {
     const std::string cherche = texte::trim(texte::replier(filtre.recherche));
+    std::string sql =
+        pour_compter && !cherche.empty() ? "WHERE +p.archive = ?" : "WHERE p.archive = ?";
+    std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
     if (!cherche.empty()) {
         // A plain substring test: the user's "%" and "_" mean themselves.
         sql += " AND instr(p.recherche, ?) > 0";
@@ -280,8 +286,8 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
             const std::string* code = std::get_if<std::string>(&it->second);
             if (code && code->empty())
                 it->second = std::monostate{};  // stored as NULL, as creer_produit does
-            else if (code && cur.un("SELECT 1 FROM products WHERE id = ? AND archive = 0",
-                                    product_id))
+            else if (code &&
+                     cur.un("SELECT 1 FROM products WHERE id = ? AND archive = 0", product_id))
                 verifier_code_libre(cur, *code, product_id);
         }
         SQLite::Statement stmt(cur.connexion(), sql);
@@ -296,8 +302,7 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
 
 namespace {
 bool vendu(db::Curseur& cur, std::int64_t product_id) {
-    return cur.un("SELECT 1 FROM sale_items WHERE product_id = ? LIMIT 1", product_id)
-        .has_value();
+    return cur.un("SELECT 1 FROM sale_items WHERE product_id = ? LIMIT 1", product_id).has_value();
 }
 }  // namespace
 
@@ -330,7 +335,7 @@ void restaurer_produit(std::int64_t product_id) {
 }
 
 std::int64_t compter_produits(const FiltreCatalogue& filtre) {
-    auto [where, valeurs] = condition(filtre);
+    auto [where, valeurs] = condition(filtre, true);
     return db::db_cursor([&](db::Curseur& cur) {
         SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products p " + where);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
@@ -342,7 +347,7 @@ std::int64_t compter_produits(const FiltreCatalogue& filtre) {
 
 std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
                                    std::int64_t nombre) {
-    auto [where, valeurs] = condition(filtre);
+    auto [where, valeurs] = condition(filtre, false);
     valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
     valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
     const std::string sql =
@@ -373,7 +378,7 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
     if (propre.empty())
         return std::nullopt;
     // At most three stored forms (the code itself first); the missing ones bind NULL,
-    // which matches nothing.
+    // which matches nothing. "+p.archive" keeps the lookup on the SKU and code indexes.
     std::vector<std::string> formes = codes_barres::formes_stockees(propre);
     std::optional<std::string> f2, f3;
     if (formes.size() > 1)
@@ -381,7 +386,7 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
     if (formes.size() > 2)
         f3 = formes[2];
     auto trouves = produits(std::string(detail::PRODUIT_SELECT) +
-                                "WHERE p.archive = 0 AND (p.sku = ?1 OR p.code_barres IN "
+                                "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres IN "
                                 "(?1, ?2, ?3)) ORDER BY p.id",
                             propre, f2, f3);
     if (trouves.empty())
@@ -412,7 +417,7 @@ std::optional<Produit> produit_par_id(std::int64_t product_id) {
 
 std::vector<Produit> produits_en_alerte() {
     return produits(std::string(detail::PRODUIT_SELECT) +
-                    "WHERE p.archive = 0 AND p.quantite <= p.seuil_alerte "
+                    "WHERE +p.archive = 0 AND p.quantite <= p.seuil_alerte "
                     "ORDER BY p.quantite, p.id");
 }
 

@@ -31,7 +31,7 @@ TEST(LireNombre, CommeLesGensLEcrivent) {
     const Lecture cas[] = {
         {"15000", 0, M, false, 15000},
         {"15 000", 0, M, false, 15000},
-        {"15\u00A0000", 0, M, false, 15000},          // no-break space
+        {"15\u00A0000", 0, M, false, 15000},                // no-break space
         {"1\u202F234\u202F567,5", 0, M, false, 1234567.5},  // narrow no-break space
         {"  2 500,50 ", 0, M, false, 2500.5},
         {"\u00A012.5\u00A0", 0, M, false, 12.5},
@@ -70,7 +70,7 @@ TEST(LireNombre, RefusNommantLeChamp) {
         {"inf", 0, M, false, {}, montant},
         {"nan", 0, M, false, {}, montant},
         {"0x10", 0, M, false, {}, montant},
-        {"12 5", 0, M, false, {}, montant},    // a stray blank is not a thousands separator
+        {"12 5", 0, M, false, {}, montant},  // a stray blank is not a thousands separator
         {"1 0000", 0, M, false, {}, montant},
         {"1000 000", 0, M, false, {}, montant},
         {"1  000", 0, M, false, {}, montant},
@@ -101,10 +101,17 @@ TEST(LireNombre, RefusNommantLeChamp) {
 
 TEST(FormatSaisie, CommeLaBoutiqueLEcritEtRelu) {
     const std::pair<double, const char*> cas[] = {
-        {15000, "15 000"},       {15000.5, "15 000,50"}, {12.345, "12,345"},
-        {0, "0"},                {-0.0, "0"},            {-1500, "-1 500"},
-        {999, "999"},            {0.1, "0,10"},          {1e12, "1 000 000 000 000"},
-        {1e20, "100 000 000 000 000 000 000"},           {1234567.891, "1 234 567,891"},
+        {15000, "15 000"},
+        {15000.5, "15 000,50"},
+        {12.345, "12,345"},
+        {0, "0"},
+        {-0.0, "0"},
+        {-1500, "-1 500"},
+        {999, "999"},
+        {0.1, "0,10"},
+        {1e12, "1 000 000 000 000"},
+        {1e20, "100 000 000 000 000 000 000"},
+        {1234567.891, "1 234 567,891"},
     };
     for (const auto& [valeur, texte] : cas) {
         EXPECT_EQ(config::format_saisie(valeur), texte) << valeur;

@@ -19,15 +19,15 @@ TEST(Replier, CasseAccentsEtLigaturesDeToutUnicode) {
         {"Œuf cœur", "oeuf coeur"},
         {"ŒUF", "oeuf"},
         {"Ægir", "aegir"},
-        {"ﬁlm", "film"},                   // compatibility ligature
+        {"ﬁlm", "film"},  // compatibility ligature
         {"Straße", "strasse"},
-        {"ΣΊΣΥΦΟΣ", "σισυφοσ"},            // Greek, final sigma folded too
-        {"Ｇａｌａｘｙ", "galaxy"},          // full-width letters
+        {"ΣΊΣΥΦΟΣ", "σισυφοσ"},      // Greek, final sigma folded too
+        {"Ｇａｌａｘｙ", "galaxy"},  // full-width letters
         {"Çà et là ñ ü", "ca et la n u"},
         {"100% cuivre_x", "100% cuivre_x"},  // "%" and "_" kept as typed
-        {"USB\u2011C", "usb-c"},           // non-breaking hyphen
-        {"ca\u00ADble", "cable"},          // soft hyphen is invisible
-        {"e\u0301cran", "ecran"},          // combining accent
+        {"USB\u2011C", "usb-c"},             // non-breaking hyphen
+        {"ca\u00ADble", "cable"},            // soft hyphen is invisible
+        {"e\u0301cran", "ecran"},            // combining accent
         {"Dağ Łódź Ørsted", "dag lodz orsted"},
     };
     for (const auto& [texte, plie] : cas)
@@ -50,9 +50,8 @@ TEST(CodesBarres, ChiffreDeControle) {
         const char* code;
         bool faux;
     };
-    for (Cas c : {Cas{"4006381333931", false}, Cas{"4006381333932", true},
-                  Cas{"96385074", false}, Cas{"96385075", true},
-                  Cas{"036000291452", false},  // 12 digits: not judged
+    for (Cas c : {Cas{"4006381333931", false}, Cas{"4006381333932", true}, Cas{"96385074", false},
+                  Cas{"96385075", true}, Cas{"036000291452", false},  // 12 digits: not judged
                   Cas{"40063813339A1", false}, Cas{"ACC-0001", false}, Cas{"", false},
                   Cas{"123456789", false}})
         EXPECT_EQ(codes_barres::controle_faux(c.code), c.faux) << c.code;
@@ -68,7 +67,9 @@ TEST(CodesBarres, FormesDUnCodeLu) {
     // digit give the same 13 digits.
     EXPECT_EQ(codes_barres::formes_stockees("0036000291452"),
               (V{"0036000291452", "003600029145", "036000291452"}));
-    EXPECT_EQ(codes_barres::formes_stockees("036000291452"), (V{"036000291452", "0036000291452"}));
+    EXPECT_EQ(codes_barres::formes_stockees("036000291452"),
+              (V{"036000291452", "0036000291452", "003600029145"}));
+    EXPECT_EQ(codes_barres::formes_stockees("036000291453"), (V{"036000291453", "0036000291453"}));
     EXPECT_EQ(codes_barres::formes_stockees("ACC-0001"), (V{"ACC-0001"}));
     EXPECT_EQ(codes_barres::formes_stockees("96385074"), (V{"96385074"}));
 

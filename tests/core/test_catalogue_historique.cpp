@@ -60,17 +60,19 @@ TEST_F(Historique, ArchiverUnProduitVenduLaisseVentesEtChiffresIntacts) {
 }
 
 TEST_F(Historique, LeCodeImprimeSurLEtiquetteRetrouveLeProduit) {
-    // A 12-digit maker code is printed as EAN-13 with its computed check digit.
-    auto [id, sku] = models::creer_produit("Chargeur", 2, "", "", 0, 6000, 0, std::nullopt, "",
-                                           "036000291452");
+    // A 12-digit maker code is printed as EAN-13 with its computed check digit,
+    // 0360002914522, which a reader takes for the UPC-A 360002914522.
+    auto [id, sku] =
+        models::creer_produit("Chargeur", 2, "", "", 0, 6000, 0, std::nullopt, "", "036000291452");
     const auto lus = test::decoder_codes(qr_generator::generer_code_barres(sku, "036000291452"));
     ASSERT_EQ(lus.size(), 1u);
     const std::string lu = lus[0].substr(lus[0].find(':') + 1);
-    EXPECT_EQ(lu, "0360002914522");
+    EXPECT_EQ(lus[0], "UPC-A:360002914522");
     auto trouve = models::chercher_code(lu);
     ASSERT_TRUE(trouve);
     EXPECT_EQ(trouve->produit.id, id);
     EXPECT_EQ(trouve->nombre, 1);
+    EXPECT_EQ(models::produit_par_code("0360002914522")->id, id);  // read as EAN-13
 }
 
 }  // namespace

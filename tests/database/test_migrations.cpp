@@ -5,10 +5,10 @@
 #include <SQLiteCpp/Database.h>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "database/db.h"
 #include "database/migrations.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
 
@@ -140,8 +140,8 @@ TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
         return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
     };
     const char* const comptes[] = {
-        "SELECT COUNT(*) FROM products", "SELECT SUM(quantite) FROM products",
-        "SELECT COUNT(*) FROM sales", "SELECT SUM(total) FROM sales",
+        "SELECT COUNT(*) FROM products",   "SELECT SUM(quantite) FROM products",
+        "SELECT COUNT(*) FROM sales",      "SELECT SUM(total) FROM sales",
         "SELECT COUNT(*) FROM sale_items", "SELECT COUNT(*) FROM stock_movements"};
     std::vector<std::int64_t> avant;
     for (const char* sql : comptes)

@@ -8,9 +8,9 @@
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/horloge.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 
@@ -192,10 +192,12 @@ TEST_F(Catalogue, LaRechercheIgnoreCasseAccentsEtLigatures) {
         std::vector<std::string> attendus;
     };
     const std::vector<Cas> cas = {
-        {"", {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran",
-              "housse cuir", "Écouteurs Œuvre"}},
-        {"  ", {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran",
-                "housse cuir", "Écouteurs Œuvre"}},
+        {"",
+         {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran", "housse cuir",
+          "Écouteurs Œuvre"}},
+        {"  ",
+         {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran", "housse cuir",
+          "Écouteurs Œuvre"}},
         {"coque", {"Coque silicone"}},
         {"cable", {"Cable_plat", "Câble 100% cuivre"}},
         {"CÂBLE", {"Cable_plat", "Câble 100% cuivre"}},
@@ -203,16 +205,16 @@ TEST_F(Catalogue, LaRechercheIgnoreCasseAccentsEtLigatures) {
         {"ECOUTEURS", {"Écouteurs Œuvre"}},
         {"oeuvre", {"Écouteurs Œuvre"}},
         {"œuvre", {"Écouteurs Œuvre"}},
-        {"soeur", {"Écouteurs Œuvre"}},         // brand
-        {"acc-0002", {"Protection Écran"}},    // sku
-        {"a52", {"Protection Écran"}},         // compatible model
-        {"234567", {"Câble 100% cuivre"}},     // maker barcode
-        {"C_ble", {}},                         // "_" is a plain character
+        {"soeur", {"Écouteurs Œuvre"}},      // brand
+        {"acc-0002", {"Protection Écran"}},  // sku
+        {"a52", {"Protection Écran"}},       // compatible model
+        {"234567", {"Câble 100% cuivre"}},   // maker barcode
+        {"C_ble", {}},                       // "_" is a plain character
         {"e_p", {"Cable_plat"}},
-        {"Co%ne", {}},                         // so is "%"
+        {"Co%ne", {}},  // so is "%"
         {"100%", {"Câble 100% cuivre"}},
         {"%", {"Câble 100% cuivre"}},
-        {"cuir\nvolt", {}},                    // a search never spans two fields
+        {"cuir\nvolt", {}},  // a search never spans two fields
         {"zzz", {}},
     };
     for (const Cas& c : cas)
@@ -259,9 +261,9 @@ TEST_F(Catalogue, PagesDuCatalogueParNomPuisId) {
 TEST_F(Catalogue, LaPageSuitLIndexParNomEtId) {
     db::db_cursor([](db::Curseur& cur) {
         std::string plan;
-        for (const auto& l : cur.tous("EXPLAIN QUERY PLAN " +
-                                      std::string(models::detail::PRODUIT_SELECT) +
-                                      "WHERE p.archive = 0 ORDER BY p.nom, p.id LIMIT 50 OFFSET 0"))
+        for (const auto& l :
+             cur.tous("EXPLAIN QUERY PLAN " + std::string(models::detail::PRODUIT_SELECT) +
+                      "WHERE p.archive = 0 ORDER BY p.nom, p.id LIMIT 50 OFFSET 0"))
             plan += l.texte("detail") + "\n";
         EXPECT_THAT(plan, ::testing::HasSubstr("idx_products_archive_nom"));
         EXPECT_THAT(plan, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
@@ -353,8 +355,8 @@ std::string message(const std::function<void()>& f) {
 }
 
 TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
-    auto [vendu, sku_vendu] = models::creer_produit("Coque vendue", 1, "", "", 800, 1000, 2, 5,
-                                                    "", "4006381333931");
+    auto [vendu, sku_vendu] =
+        models::creer_produit("Coque vendue", 1, "", "", 800, 1000, 2, 5, "", "4006381333931");
     auto [neuf, sku_neuf] = models::creer_produit("Coque neuve", 1, "", "", 800, 1000, 0, 5);
     vendre(vendu);
 
@@ -378,7 +380,8 @@ TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
     EXPECT_FALSE(models::produit_par_code("4006381333931"));
     const models::FiltreCatalogue archives{"", std::nullopt, true};
     EXPECT_EQ(models::compter_produits(archives), 1);
-    EXPECT_EQ(noms(models::page_produits(archives, 0, 10)), std::vector<std::string>{"Coque vendue"});
+    EXPECT_EQ(noms(models::page_produits(archives, 0, 10)),
+              std::vector<std::string>{"Coque vendue"});
 
     // Its SKU stays taken; its maker code may go to a new product.
     EXPECT_THROW(models::creer_produit("X", std::nullopt, "", "", 0, 0, 0, std::nullopt, sku_vendu),
@@ -389,9 +392,9 @@ TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
     EXPECT_EQ(models::produit_par_code("4006381333931")->id, nouveau);
 
     // Restoring would give the code to two active products: refused until it is free.
-    EXPECT_EQ(message([&] { models::restaurer_produit(vendu); }),
-              "Le code-barres « 4006381333931 » est déjà utilisé par « Coque nouvelle » (" + s3 +
-                  ").");
+    EXPECT_EQ(
+        message([&] { models::restaurer_produit(vendu); }),
+        "Le code-barres « 4006381333931 » est déjà utilisé par « Coque nouvelle » (" + s3 + ").");
     EXPECT_TRUE(models::produit_par_id(vendu)->archive);
     models::modifier_produit(nouveau, {{"code_barres", std::monostate{}}});
     models::restaurer_produit(vendu);
@@ -401,8 +404,8 @@ TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
 }
 
 TEST_F(Catalogue, UnCodeFabricantNeSertQuUnProduitActif) {
-    auto [a, sku_a] = models::creer_produit("Chargeur 20W", 2, "", "", 0, 0, 0, std::nullopt, "",
-                                            "036000291452");
+    auto [a, sku_a] =
+        models::creer_produit("Chargeur 20W", 2, "", "", 0, 0, 0, std::nullopt, "", "036000291452");
     const std::string pris = "est déjà utilisé par « Chargeur 20W » (ACC-0001).";
     // The same code, or one of its printed or scanned forms.
     for (const char* code : {"036000291452", "0360002914522", "0036000291452", "360002914522"}) {
@@ -413,8 +416,8 @@ TEST_F(Catalogue, UnCodeFabricantNeSertQuUnProduitActif) {
     }
     EXPECT_EQ(compter("SELECT COUNT(*) FROM products"), 1);
 
-    auto [b, sku_b] = models::creer_produit("Autre", 2, "", "", 0, 0, 0, std::nullopt, "",
-                                            "4006381333931");
+    auto [b, sku_b] =
+        models::creer_produit("Autre", 2, "", "", 0, 0, 0, std::nullopt, "", "4006381333931");
     EXPECT_EQ(message([&] {
                   models::modifier_produit(b, {{"nom", std::string("Renommé")},
                                                {"code_barres", std::string("036000291452")}});
@@ -453,9 +456,10 @@ TEST_F(Catalogue, UnCodeLuSousUneAutreFormeStandardTrouveLeProduit) {
         {"036000291452", "036000291452", true},
         {"036000291452", "0360002914522", true},   // printed with its computed check digit
         {"036000291452", "0036000291452", true},   // UPC-A read as EAN-13
+        {"036000291452", "360002914522", true},    // its label read as UPC-A
         {"036000291452", "0360002914520", false},  // wrong check digit
         {"036000291452", "36000291452", false},
-        {"0360002914522", "360002914522", true},   // 13 digits starting with 0: its 12 last
+        {"0360002914522", "360002914522", true},  // 13 digits starting with 0: its 12 last
         {"0360002914522", "036000291452", false},
         {"4006381333931", "400638133393", false},
         {"4006381333931", "4006381333931", true},
@@ -472,10 +476,12 @@ TEST_F(Catalogue, UnCodeLuSousUneAutreFormeStandardTrouveLeProduit) {
 
     // The exact code comes first, whatever the ids.
     db::db_cursor([](db::Curseur& cur) {
-        cur.executer("INSERT INTO products (sku, nom, code_barres) VALUES ('A', 'douze', "
-                     "'036000291452')");
-        cur.executer("INSERT INTO products (sku, nom, code_barres) VALUES ('B', 'treize', "
-                     "'0360002914522')");
+        cur.executer(
+            "INSERT INTO products (sku, nom, code_barres) VALUES ('A', 'douze', "
+            "'036000291452')");
+        cur.executer(
+            "INSERT INTO products (sku, nom, code_barres) VALUES ('B', 'treize', "
+            "'0360002914522')");
     });
     EXPECT_EQ(models::produit_par_code("0360002914522")->nom, "treize");
     EXPECT_EQ(models::produit_par_code("036000291452")->nom, "douze");

@@ -88,10 +88,10 @@ INSERT INTO users (nom_utilisateur, mdp_hash, role, date_creation) VALUES
         std::vector<std::pair<std::int64_t, std::string>> textes;
         while (lire.executeStep())
             textes.emplace_back(lire.getColumn(0).getInt64(),
-                                models::detail::texte_recherche(
-                                    lire.getColumn(1).getString(), lire.getColumn(2).getString(),
-                                    lire.getColumn(3).getString(), lire.getColumn(4).getString(),
-                                    ""));
+                                models::detail::texte_recherche(lire.getColumn(1).getString(),
+                                                                lire.getColumn(2).getString(),
+                                                                lire.getColumn(3).getString(),
+                                                                lire.getColumn(4).getString(), ""));
         for (const auto& [id, texte] : textes) {
             SQLite::Statement maj(db, "UPDATE products SET recherche = ? WHERE id = ?");
             maj.bind(1, texte);
