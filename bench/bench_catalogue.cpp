@@ -204,12 +204,12 @@ void BM_fenetre_catalogue_brut(benchmark::State& state) {
     magasin(static_cast<int>(state.range(0)));
     const std::string texte = recherche(state);
     const std::string where =
-        texte.empty() ? "WHERE p.archive = 0" : "WHERE p.archive = 0 AND instr(p.recherche, ?) > 0";
-    const std::string compte =
-        "SELECT COUNT(*) FROM products p " +
-        (texte.empty() ? where : "WHERE +p.archive = 0 AND instr(p.recherche, ?) > 0");
-    const std::string page = std::string(models::detail::PRODUIT_SELECT) + where +
-                             " ORDER BY p.nom, p.id LIMIT " + std::to_string(FENETRE) + " OFFSET 0";
+        texte.empty() ? "WHERE archive = 0" : "WHERE archive = 0 AND instr(recherche, ?) > 0";
+    const std::string compte = "SELECT COUNT(*) FROM products " + where;
+    const std::string page = std::string(models::detail::PRODUIT_SELECT) +
+                             "WHERE p.id IN (SELECT id FROM products " + where +
+                             " ORDER BY nom, id LIMIT " + std::to_string(FENETRE) +
+                             " OFFSET 0) ORDER BY p.nom, p.id";
     std::vector<std::string> valeurs;
     if (!texte.empty())
         valeurs.push_back(texte);
@@ -235,8 +235,10 @@ void BM_fenetre_catalogue_fin(benchmark::State& state) {
 void BM_fenetre_catalogue_fin_brut(benchmark::State& state) {
     magasin(GRAND);
     const std::string page = std::string(models::detail::PRODUIT_SELECT) +
-                             "WHERE p.archive = 0 ORDER BY p.nom, p.id LIMIT " +
-                             std::to_string(FENETRE) + " OFFSET " + std::to_string(GRAND - FENETRE);
+                             "WHERE p.id IN (SELECT id FROM products WHERE archive = 0 "
+                             "ORDER BY nom, id LIMIT " +
+                             std::to_string(FENETRE) + " OFFSET " +
+                             std::to_string(GRAND - FENETRE) + ") ORDER BY p.nom, p.id";
     for (auto _ : state) {
         auto lignes = requete_brute(page, {});
         benchmark::DoNotOptimize(lignes);
@@ -256,7 +258,8 @@ void BM_lister_produits(benchmark::State& state) {
 void BM_lister_produits_brut(benchmark::State& state) {
     magasin(GRAND);
     const std::string sql = std::string(models::detail::PRODUIT_SELECT) +
-                            "WHERE p.archive = 0 AND instr(p.recherche, ?1) > 0 "
+                            "WHERE p.id IN (SELECT id FROM products WHERE archive = 0 AND "
+                            "instr(recherche, ?1) > 0 ORDER BY nom, id LIMIT -1 OFFSET 0) "
                             "ORDER BY p.nom, p.id";
     for (auto _ : state) {
         auto liste = requete_brute(sql, {"sil"});

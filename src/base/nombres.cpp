@@ -1,5 +1,6 @@
 #include "base/nombres.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -134,9 +135,9 @@ double lire_nombre(std::string_view texte, std::string_view champ, double min, d
     return valeur;
 }
 
-std::string format_saisie(double valeur) {
+std::string format_saisie(double valeur, std::int64_t decimales) {
     if (!std::isfinite(valeur) || valeur == 0.0)
-        return "0";
+        valeur = 0.0;
     // The shortest fixed text that reads back to the same number.
     char tampon[400];
     auto [fin, ec] =
@@ -151,8 +152,11 @@ std::string format_saisie(double valeur) {
     }
     const std::size_t point = texte.find('.');
     std::string fraction = point == std::string::npos ? "" : texte.substr(point + 1);
-    if (!fraction.empty() && fraction.size() < 2)
-        fraction += '0';  // cents are written with two digits
+    std::size_t chiffres = static_cast<std::size_t>(std::clamp<std::int64_t>(decimales, 0, 20));
+    if (!fraction.empty())
+        chiffres = std::max<std::size_t>(chiffres, 2);  // cents are written with two digits
+    if (fraction.size() < chiffres)
+        fraction.append(chiffres - fraction.size(), '0');
     std::string sortie = signe + detail::grouper_milliers(texte.substr(0, point));
     return fraction.empty() ? sortie : sortie + "," + fraction;
 }

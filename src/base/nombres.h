@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,7 +22,9 @@ double lire_nombre(std::string_view texte, std::string_view champ, double min, d
                    bool entier = false);
 
 // An amount as the shop writes it in an entry, reading back to the same number through
-// lire_nombre: "15 000", "15 000,50", "12,345", "-1 500". Never an exponent.
-std::string format_saisie(double valeur);
+// lire_nombre: "15 000", "15 000,50", "12,345", "-1 500"; never an exponent, never
+// rounded. A fraction has at least two digits, and at least `decimales` (the shop's
+// DECIMALES) are written: 15000 with 2 gives "15 000,00".
+std::string format_saisie(double valeur, std::int64_t decimales = 0);
 
 }  // namespace config

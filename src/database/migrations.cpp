@@ -165,7 +165,9 @@ void v7_archives_et_recherche(db::Curseur& cur) {
     // The folded text the catalogue searches, written by every writer of products.
     ajouter_colonne(cur, "products", "recherche", "TEXT");
     // Serves the catalogue's pages: active products by name, then id.
-    cur.script("CREATE INDEX IF NOT EXISTS idx_products_archive_nom ON products(archive, nom, id)");
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_products_catalogue ON products(archive, nom, id, "
+        "recherche)");
     std::vector<std::pair<std::int64_t, std::string>> textes;
     {
         auto stmt = cur.requete(

@@ -166,22 +166,20 @@ void maj_recherche(db::Curseur& cur, std::int64_t product_id) {
                  product_id);
 }
 
-// WHERE clause of a catalogue filter (fixed texts only) and the values it binds, in order.
-// Pages walk the (archive, nom, id) index in order; a count that reads every search text
-// anyway scans the table instead ("+p.archive" keeps the index out).
-std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue& filtre,
-                                                          bool pour_compter) {
+// WHERE clause over `products` of a catalogue filter (fixed texts only) and the values it
+// binds, in order. Without a category, the (archive, nom, id, recherche) index covers it:
+// counts and windows walk that index alone, in name order, and never the table.
+std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue& filtre) {
     const std::string cherche = texte::trim(texte::replier(filtre.recherche));
-    std::string sql =
-        pour_compter && !cherche.empty() ? "WHERE +p.archive = ?" : "WHERE p.archive = ?";
+    std::string sql = "WHERE archive = ?";
     std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
     if (!cherche.empty()) {
         // A plain substring test: the user's "%" and "_" mean themselves.
-        sql += " AND instr(p.recherche, ?) > 0";
+        sql += " AND instr(recherche, ?) > 0";
         valeurs.emplace_back(cherche);
     }
     if (filtre.category_id && *filtre.category_id != 0) {
-        sql += " AND p.category_id = ?";
+        sql += " AND category_id = ?";
         valeurs.emplace_back(*filtre.category_id);
     }
     return {sql, valeurs};
@@ -335,9 +333,9 @@ void restaurer_produit(std::int64_t product_id) {
 }
 
 std::int64_t compter_produits(const FiltreCatalogue& filtre) {
-    auto [where, valeurs] = condition(filtre, true);
+    auto [where, valeurs] = condition(filtre);
     return db::db_cursor([&](db::Curseur& cur) {
-        SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products p " + where);
+        SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products " + where);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
             db::Curseur::lier(stmt, static_cast<int>(i) + 1, valeurs[i]);
         stmt.executeStep();
@@ -347,11 +345,13 @@ std::int64_t compter_produits(const FiltreCatalogue& filtre) {
 
 std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
                                    std::int64_t nombre) {
-    auto [where, valeurs] = condition(filtre, false);
+    auto [where, valeurs] = condition(filtre);
     valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
     valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
-    const std::string sql =
-        std::string(detail::PRODUIT_SELECT) + where + " ORDER BY p.nom, p.id LIMIT ? OFFSET ?";
+    // The window is chosen on the index alone; only its rows are read from the table.
+    const std::string sql = std::string(detail::PRODUIT_SELECT) +
+                            "WHERE p.id IN (SELECT id FROM products " + where +
+                            " ORDER BY nom, id LIMIT ? OFFSET ?) ORDER BY p.nom, p.id";
     return db::db_cursor([&](db::Curseur& cur) {
         SQLite::Statement stmt(cur.connexion(), sql);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
@@ -385,12 +385,15 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
         f2 = formes[1];
     if (formes.size() > 2)
         f3 = formes[2];
-    auto trouves = produits(std::string(detail::PRODUIT_SELECT) +
-                                "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres IN "
-                                "(?1, ?2, ?3)) ORDER BY p.id",
-                            propre, f2, f3);
+    // One index probe per term; the few rows found are put in id order here.
+    static const std::string SQL = std::string(detail::PRODUIT_SELECT) +
+                                   "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres = ?1 "
+                                   "OR p.code_barres = ?2 OR p.code_barres = ?3)";
+    auto trouves = produits(SQL, propre, f2, f3);
     if (trouves.empty())
         return std::nullopt;
+    std::sort(trouves.begin(), trouves.end(),
+              [](const Produit& a, const Produit& b) { return a.id < b.id; });
     auto exact = [&](const Produit& p) { return p.sku == propre || p.code_barres == propre; };
     const auto n_exacts = std::count_if(trouves.begin(), trouves.end(), exact);
     CodeTrouve resultat;

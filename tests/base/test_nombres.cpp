@@ -121,6 +121,13 @@ TEST(FormatSaisie, CommeLaBoutiqueLEcritEtRelu) {
     }
 }
 
+TEST(FormatSaisie, AuMoinsLesDecimalesDeLaBoutique) {
+    EXPECT_EQ(config::format_saisie(15000, 2), "15 000,00");
+    EXPECT_EQ(config::format_saisie(0, 2), "0,00");
+    EXPECT_EQ(config::format_saisie(12.5, 3), "12,500");
+    EXPECT_EQ(config::format_saisie(12.345, 2), "12,345");  // never rounded away
+}
+
 TEST(LireNombre, IndependantDeLaLocale) {
     const char* avant = std::setlocale(LC_NUMERIC, nullptr);
     const std::string ancienne = avant ? avant : "C";

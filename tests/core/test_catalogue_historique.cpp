@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/horloge.h"
+#include "core/catalogue.h"
 #include "core/qr_generator.h"
 #include "core/reports.h"
 #include "core/sales.h"
@@ -73,6 +74,33 @@ TEST_F(Historique, LeCodeImprimeSurLEtiquetteRetrouveLeProduit) {
     EXPECT_EQ(trouve->produit.id, id);
     EXPECT_EQ(trouve->nombre, 1);
     EXPECT_EQ(models::produit_par_code("0360002914522")->id, id);  // read as EAN-13
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Historique, LesQuestionsDuCatalogue) {
+    const auto neuf = *models::produit_par_id(models::creer_produit("Stylet").first);
+    EXPECT_EQ(catalogue::question_suppression(neuf), "Supprimer ce produit ?");
+    EXPECT_EQ(catalogue::question_suppression(*models::produit_par_id(coque)),
+              "« Coque » a déjà été vendu : il sera archivé et restera dans l'historique des "
+              "ventes. Continuer ?");
+
+    EXPECT_EQ(catalogue::question_code(" 4006381333932 "),
+              "Le code-barres « 4006381333932 » n'est pas un code EAN valide (chiffre de "
+              "contrôle). L'enregistrer quand même ?");
+    EXPECT_EQ(catalogue::question_code("96385075"),
+              "Le code-barres « 96385075 » n'est pas un code EAN valide (chiffre de "
+              "contrôle). L'enregistrer quand même ?");
+    for (const char* bon : {"4006381333931", "96385074", "036000291452", "ABC-1", ""})
+        EXPECT_FALSE(catalogue::question_code(bon)) << bon;
+
+    models::CodeTrouve trouve{*models::produit_par_id(cable), 2};
+    EXPECT_EQ(catalogue::avis_doublons(trouve),
+              "2 produits portent ce code : « Câble » (ACC-0002) a été pris.");
+    trouve.nombre = 1;
+    EXPECT_FALSE(catalogue::avis_doublons(trouve));
 }
 
 }  // namespace

@@ -162,7 +162,7 @@ TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
     ASSERT_EQ(models::lister_produits("cable").size(), 1u);
     EXPECT_EQ(models::lister_produits("CABLE usb")[0].sku, "ACC-0002");
     EXPECT_EQ(models::lister_produits("volt")[0].sku, "ACC-0003");
-    EXPECT_EQ(compte("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_products_archive_nom'"),
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_products_catalogue'"),
               1);
 }
 

@@ -258,15 +258,20 @@ TEST_F(Catalogue, PagesDuCatalogueParNomPuisId) {
     EXPECT_EQ(models::compter_produits({"", std::nullopt, true}), 0);
 }
 
-TEST_F(Catalogue, LaPageSuitLIndexParNomEtId) {
+TEST_F(Catalogue, LesFenetresNeLisentQueLIndexDuCatalogue) {
     db::db_cursor([](db::Curseur& cur) {
-        std::string plan;
-        for (const auto& l :
-             cur.tous("EXPLAIN QUERY PLAN " + std::string(models::detail::PRODUIT_SELECT) +
-                      "WHERE p.archive = 0 ORDER BY p.nom, p.id LIMIT 50 OFFSET 0"))
-            plan += l.texte("detail") + "\n";
-        EXPECT_THAT(plan, ::testing::HasSubstr("idx_products_archive_nom"));
-        EXPECT_THAT(plan, ::testing::Not(::testing::HasSubstr("TEMP B-TREE")));
+        for (const char* sql :
+             {"SELECT id FROM products WHERE archive = 0 ORDER BY nom, id LIMIT 50 OFFSET 9000",
+              "SELECT id FROM products WHERE archive = 0 AND instr(recherche, 'sil') > 0 "
+              "ORDER BY nom, id LIMIT 50 OFFSET 0",
+              "SELECT COUNT(*) FROM products WHERE archive = 0 AND instr(recherche, 'sil') > 0"}) {
+            std::string plan;
+            for (const auto& l : cur.tous(std::string("EXPLAIN QUERY PLAN ") + sql))
+                plan += l.texte("detail") + "\n";
+            EXPECT_THAT(plan, ::testing::HasSubstr("USING COVERING INDEX idx_products_catalogue"))
+                << sql;
+            EXPECT_THAT(plan, ::testing::Not(::testing::HasSubstr("TEMP B-TREE"))) << sql;
+        }
     });
 }
 

@@ -58,7 +58,7 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
         db.exec(
             "ALTER TABLE products ADD COLUMN archive INTEGER NOT NULL DEFAULT 0;"
             "ALTER TABLE products ADD COLUMN recherche TEXT;"
-            "CREATE INDEX idx_products_archive_nom ON products(archive, nom, id);");
+            "CREATE INDEX idx_products_catalogue ON products(archive, nom, id, recherche);");
 
     db.exec(R"SQL(
 INSERT INTO categories (nom) VALUES ('Coques'), ('Câbles');
