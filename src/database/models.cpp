@@ -364,6 +364,30 @@ std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t d
     });
 }
 
+std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id) {
+    auto [where, valeurs] = condition(filtre);
+    valeurs.emplace_back(product_id);
+    return db::db_cursor([&](db::Curseur& cur) -> std::optional<std::int64_t> {
+        SQLite::Statement lu(cur.connexion(), "SELECT nom FROM products " + where + " AND id = ?");
+        for (std::size_t i = 0; i < valeurs.size(); ++i)
+            db::Curseur::lier(lu, static_cast<int>(i) + 1, valeurs[i]);
+        if (!lu.executeStep())
+            return std::nullopt;
+        const std::string nom = lu.getColumn(0).getString();
+        // Rows before it in (nom, id) order.
+        SQLite::Statement avant(cur.connexion(), "SELECT COUNT(*) FROM products " + where +
+                                                     " AND (nom < ? OR (nom = ? AND id < ?))");
+        std::size_t i = 0;
+        for (; i + 1 < valeurs.size(); ++i)
+            db::Curseur::lier(avant, static_cast<int>(i) + 1, valeurs[i]);
+        db::Curseur::lier(avant, static_cast<int>(i) + 1, nom);
+        db::Curseur::lier(avant, static_cast<int>(i) + 2, nom);
+        db::Curseur::lier(avant, static_cast<int>(i) + 3, product_id);
+        avant.executeStep();
+        return avant.getColumn(0).getInt64();
+    });
+}
+
 std::vector<Produit> lister_produits(const std::string& recherche,
                                      std::optional<std::int64_t> category_id) {
     return page_produits({recherche, category_id, false}, 0, -1);

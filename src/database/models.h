@@ -99,6 +99,9 @@ struct FiltreCatalogue {
 std::int64_t compter_produits(const FiltreCatalogue& filtre);
 std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
                                    std::int64_t nombre);
+// The row of a product within the filter's order, or none when the filter leaves it out:
+// a reloaded table keeps its selection without reading the rows before it.
+std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id);
 
 // Every active product the search and category keep, ordered by name and id.
 std::vector<Produit> lister_produits(const std::string& recherche = "",
