@@ -11,7 +11,7 @@ ifeq ($(SANITIZE),1)
 endif
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean format
+.PHONY: deps configure build run test bench package clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,8 +35,15 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The Debian package of the installed program (home ~/Vimarda), without the tests.
+package: deps
+	cmake -S . -B build-paquet -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_PACKAGED=ON \
+	  -DPOS_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build build-paquet -j $(JOBS) --target package
+	@ls -l build-paquet/vimarda_*.deb
+
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-paquet

@@ -21,6 +21,9 @@ PACKAGES=(
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures
   xvfb xauth imagemagick poppler-utils zbar-tools
+  # the Debian package, its checks, the icon and the guide's pictures
+  dpkg-dev fakeroot lintian debootstrap librsvg2-bin xdotool x11-utils appstream
+  desktop-file-utils
 )
 
 missing=()

@@ -35,6 +35,10 @@ void fixer(std::string_view iso_local) {
     g_fixe = *instant;
 }
 
+std::optional<Instant> fixe() {
+    return g_fixe;
+}
+
 void avancer(std::chrono::seconds duree) {
     g_fixe = maintenant() + duree;
 }

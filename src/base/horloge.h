@@ -20,6 +20,8 @@ void fixer(Instant instant);
 void fixer(std::string_view iso_local);
 void avancer(std::chrono::seconds duree);
 void liberer();  // back to the real clock
+// The fixed instant, or none while the clock is the real one.
+std::optional<Instant> fixe();
 
 // Local time "YYYY-MM-DDTHH:MM:SS" of an instant (seconds, fraction dropped).
 std::string iso(Instant instant);

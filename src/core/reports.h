@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progression.h"
 #include "database/db.h"
 
 struct lxw_workbook;
@@ -24,6 +25,16 @@ namespace reports {
 // else 0; times the quantity.
 inline constexpr const char* COUT_EXPR =
     "(si.quantite * COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0))";
+
+// What a returned line takes back from the cost, over `return_items ri` joined to its
+// sale line `si` and product `p`: the sale line's unit cost by the rule above, for the
+// items back in stock only (a faulty item's cost stays a loss).
+inline constexpr const char* COUT_RETOUR_EXPR =
+    "(CASE WHEN ri.remis_en_stock THEN ri.quantite * "
+    "COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0) ELSE 0 END)";
+
+// What a returned line refunds.
+inline constexpr const char* MONTANT_RETOUR_EXPR = "(ri.quantite * ri.prix_unitaire)";
 
 struct MargeProduit {
     std::string sku;
@@ -74,23 +85,34 @@ struct RapportJournee {
     std::vector<EntreeVendeur> par_vendeur;    // highest revenue first
     std::vector<EntreePaiement> par_paiement;  // highest revenue first
     std::vector<EntreeArticle> top_articles;   // at most 10, largest quantity first
+    // The day's returns: how many, what they refunded (rounded to 2 decimals), and by
+    // refund mode (highest amount first). The figures above are already net of them.
+    std::int64_t nb_retours = 0;
+    double montant_retours = 0;
+    std::vector<EntreePaiement> retours_par_mode;
 };
 
 // Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or
-// empty day leaves that side open.
+// empty day leaves that side open. Returns recorded in the period are taken off on
+// their own date: their refunds from the revenue, their restocked items' cost from the
+// cost, their quantities from the quantities sold.
 MargePeriode marge_periode(const std::optional<std::string>& date_debut = std::nullopt,
                            const std::optional<std::string>& date_fin = std::nullopt);
 
-// Figures of the sales whose date begins with the key (today when absent). The key is
-// used as given: it is a LIKE prefix, so "%" and "_" in it are wildcards.
+// Figures of the sales whose date begins with the key (today when absent), net of the
+// returns recorded that day. The key is used as given: it is a LIKE prefix, so "%" and
+// "_" in it are wildcards.
 RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt);
 
 // Writes the sales of the period to a workbook in the exports folder (named
 // "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
 // A period with more rows than a sheet holds is refused (ErreurMetier) and writes nothing.
+// `rappel` hears the progress sheet by sheet ("Feuille Ventes", rows done, rows in all)
+// and may stop the work: progression::Annulee is thrown and no file is left.
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut = std::nullopt,
                                   const std::optional<std::string>& date_fin = std::nullopt,
-                                  const std::optional<std::string>& nom_fichier = std::nullopt);
+                                  const std::optional<std::string>& nom_fichier = std::nullopt,
+                                  const progression::Rappel& rappel = {});
 
 // Builds the end-of-day report "rapport_jour_{key}.pdf" in the exports folder and returns
 // its full path.
@@ -109,6 +131,8 @@ struct Bornes {
     std::vector<std::string> valeurs;
     // " WHERE c1 AND c2", or "" without conditions.
     std::string where() const;
+    // The same filter on another date column (the returns' "r.date").
+    Bornes sur(const std::string& colonne) const;
 };
 Bornes bornes(const std::optional<std::string>& date_debut,
               const std::optional<std::string>& date_fin);

@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "base/config.h"
-#include "core/reports.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "pdf/fichier.h"
 
 namespace reports {
@@ -226,7 +226,8 @@ std::string nom_de_fichier_sur(const std::string& nom) {
 
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                                   const std::optional<std::string>& date_fin,
-                                  const std::optional<std::string>& nom_fichier) {
+                                  const std::optional<std::string>& nom_fichier,
+                                  const progression::Rappel& rappel) {
     const std::string nom =
         nom_fichier && !nom_fichier->empty()
             ? detail::nom_de_fichier_sur(*nom_fichier)
@@ -234,6 +235,15 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     const fs::path chemin = config::EXPORTS_DIR / nom;
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
     const std::string devise = " (" + config::DEVISE + ")";
+
+    // Rows in all, for the progress shown: counted only when someone listens.
+    auto compter = [&](const std::string& sql) -> std::int64_t {
+        if (!rappel)
+            return 0;
+        std::int64_t n = 0;
+        parcourir(sql, filtre, [&](SQLite::Statement& st) { n = st.getColumn(0).getInt64(); });
+        return n;
+    };
 
     NombresEnFormeC nombres_c;
     // A failure never leaves a partial workbook, nor spoils an earlier one of that name.
@@ -245,11 +255,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                           {"N°", "Date", "Vendeur", "Paiement", "Total" + devise});
     largeurs(ventes, {8, 22, 15, 14, 16});
     Lignes lv(ventes, "Ventes");
+    progression::Suivi suivi_ventes(rappel, "Feuille Ventes",
+                                    compter("SELECT COUNT(*) FROM sales s" + filtre.where()));
     parcourir(
         "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
         " FROM sales s" +
             filtre.where() + " ORDER BY s.date, s.id",
         filtre, [&](SQLite::Statement& st) {
+            suivi_ventes.avancer();
             lv.suivante();
             lv.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
             lv.texte(1, st.getColumn(1));
@@ -264,14 +277,20 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                            "Sous-total" + devise, "Vendeur"});
     largeurs(detail_lignes, {10, 22, 14, 32, 10, 14, 16, 14});
     Lignes ll(detail_lignes, "Détail lignes");
-    // Sales first, in the order of the date index, then their lines by sale_id: the rows
-    // come out sorted, with no sort of the whole period held aside.
+    // Sales first, in the order of the date index, then their lines through the sale
+    // index: the rows come out sorted, with no sort of the whole period held aside.
+    const std::string lignes_des_ventes =
+        " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
+        " CROSS JOIN products p ON p.id = si.product_id" +
+        filtre.where();
+    progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes",
+                                    compter("SELECT COUNT(*)" + lignes_des_ventes));
     parcourir(
         "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
-        " si.sous_total, s.vendeur FROM sale_items si"
-        " JOIN sales s ON s.id = si.sale_id JOIN products p ON p.id = si.product_id" +
-            filtre.where() + " ORDER BY s.date, si.sale_id",
+        " si.sous_total, s.vendeur" +
+            lignes_des_ventes + " ORDER BY s.date, s.id, si.id",
         filtre, [&](SQLite::Statement& st) {
+            suivi_lignes.avancer();
             ll.suivante();
             ll.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
             ll.texte(1, st.getColumn(1));
@@ -287,18 +306,58 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
     largeurs(resume, {14, 14, 18});
     Lignes lr(resume, "Résumé par jour");
+    // A day's revenue is net of the refunds paid that day; a day of returns only has
+    // its row, with no sale.
+    const detail::Bornes filtre_retours = filtre.sur("r.date");
+    detail::Bornes deux_filtres = filtre;
+    deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
+                                filtre_retours.valeurs.end());
     parcourir(
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
+        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
         " FROM sales s" +
-            filtre.where() + " GROUP BY jour ORDER BY jour",
-        filtre, [&](SQLite::Statement& st) {
+            filtre.where() +
+            " GROUP BY jour UNION ALL"
+            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+            filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
+        deux_filtres, [&](SQLite::Statement& st) {
             lr.suivante();
             lr.texte(0, st.getColumn(0));
             lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
             lr.nombre(2, st.getColumn(2).getDouble());
         });
 
+    lxw_worksheet* feuille_retours = classeur.feuille("Retours");
+    detail::entetes_excel(
+        feuille_retours, classeur.entete(),
+        {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U." + devise,
+         "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
+    largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
+    Lignes lrt(feuille_retours, "Retours");
+    parcourir(
+        "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
+        " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+        " JOIN return_items ri ON ri.return_id = r.id"
+        " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
+            filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
+        filtre_retours, [&](SQLite::Statement& st) {
+            lrt.suivante();
+            lrt.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            lrt.texte(1, st.getColumn(1));
+            lrt.nombre(2, static_cast<double>(st.getColumn(2).getInt64()));
+            lrt.texte(3, st.getColumn(3));
+            lrt.texte(4, st.getColumn(4));
+            lrt.nombre(5, static_cast<double>(st.getColumn(5).getInt64()));
+            lrt.nombre(6, st.getColumn(6).getDouble());
+            lrt.nombre(7, st.getColumn(7).getDouble());
+            for (int c = 8; c <= 11; ++c)
+                lrt.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
+        });
+
+    progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer();
+    suivi_fin.avancer();
     provisoire.remplacer_final();
     return chemin.string();
 }

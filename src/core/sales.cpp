@@ -112,12 +112,14 @@ VentesDuJour ventes_du_jour() {
     auto l = db::db_cursor([](db::Curseur& cur) {
         // The day key holds digits and hyphens only: a safe GLOB prefix, served by the
         // index on sales(date).
+        // Today's refunds come off the revenue, whatever the day of the sales they return.
         return cur.un(
-            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme FROM sales "
-            "WHERE date GLOB ?",
+            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme,"
+            " (SELECT TOTAL(total) FROM sale_returns WHERE date GLOB ?1) AS rembourse"
+            " FROM sales WHERE date GLOB ?1",
             horloge::aujourdhui() + "*");
     });
-    const double somme = l->reel("somme");
+    const double somme = l->reel("somme") - l->reel("rembourse");
     return {l->entier("nombre"),
             config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
 }

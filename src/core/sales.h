@@ -49,7 +49,7 @@ struct DetailVente {
 
 struct VentesDuJour {
     std::int64_t nombre = 0;
-    double chiffre_affaires = 0.0;  // rounded to 2 decimals
+    double chiffre_affaires = 0.0;  // net of today's refunds, rounded to 2 decimals
 };
 
 // Checks every line, then writes the sale, its lines, the stock decrements and one

@@ -20,7 +20,9 @@ const std::vector<Migration> MIGRATIONS = {
     {4, "Coût d'achat figé sur les lignes de vente", detail::v4_cout_unitaire_fige},
     {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
-    {7, "Produits archivés et recherche sans accents", detail::v7_archives_et_recherche},
+    {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
+    {8, "Retours de vente", detail::v8_retours_de_vente},
+    {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -159,7 +161,43 @@ void v6_tentatives_connexion(db::Curseur& cur) {
         " verrouille_jusqu_a TEXT)");
 }
 
-void v7_archives_et_recherche(db::Curseur& cur) {
+// The latest movements are read newest first, and all-time margins group the lines by
+// product: both walk an index instead of sorting every row. The lines' index carries the
+// figures the margins add up, so that reading it is enough.
+void v7_index_rapports(db::Curseur& cur) {
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_movements_date ON stock_movements(date);"
+        "CREATE INDEX IF NOT EXISTS idx_sale_items_product ON sale_items(product_id, quantite,"
+        " sous_total, cout_unitaire);");
+}
+
+// A return belongs to one sale; each of its lines names the sale line it gives back.
+// Faulty items carry their own motif on the line, since they write no stock movement.
+void v8_retours_de_vente(db::Curseur& cur) {
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS sale_returns ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " sale_id INTEGER NOT NULL REFERENCES sales(id),"
+        " date TEXT NOT NULL,"
+        " vendeur TEXT,"
+        " mode_remboursement TEXT NOT NULL,"
+        " total REAL NOT NULL,"
+        " motif TEXT);"
+        "CREATE TABLE IF NOT EXISTS return_items ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " return_id INTEGER NOT NULL REFERENCES sale_returns(id),"
+        " sale_item_id INTEGER NOT NULL REFERENCES sale_items(id),"
+        " quantite INTEGER NOT NULL,"
+        " prix_unitaire REAL NOT NULL,"
+        " remis_en_stock INTEGER NOT NULL DEFAULT 1,"
+        " motif TEXT);"
+        "CREATE INDEX IF NOT EXISTS idx_returns_sale ON sale_returns(sale_id);"
+        "CREATE INDEX IF NOT EXISTS idx_returns_date ON sale_returns(date);"
+        "CREATE INDEX IF NOT EXISTS idx_return_items_return ON return_items(return_id);"
+        "CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_id);");
+}
+
+void v9_archives_et_recherche(db::Curseur& cur) {
     // A sold product is archived instead of deleted, so that sales keep their lines.
     ajouter_colonne(cur, "products", "archive", "INTEGER NOT NULL DEFAULT 0");
     // The folded text the catalogue searches, written by every writer of products.

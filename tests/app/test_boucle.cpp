@@ -141,7 +141,7 @@ TEST_F(Boucle, DeconnexionNouvelleConnexionNouveauNom) {
 TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        base.exec("PRAGMA user_version = 8");
+        base.exec("PRAGMA user_version = 99");
     }
     scenario.lancer();
     testing::internal::CaptureStderr();
@@ -153,7 +153,7 @@ TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
     EXPECT_THAT(b[0].texte.toStdString(),
-                ::testing::StartsWith("La base est en version 8, l'application ne connaît que "
-                                      "la version 7."));
+                ::testing::StartsWith("La base est en version 99, l'application ne connaît que "
+                                      "la version "));
     EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
 }

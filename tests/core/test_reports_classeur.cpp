@@ -7,38 +7,15 @@
 #include <map>
 #include <sstream>
 
-#include "core/reports.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "reports_fixture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What openpyxl reads in the workbook: "Feuille!A1" -> "type:valeur",
-// "Feuille!A1#style", "Feuille!A#largeur", "Feuille#lignes", "#feuilles".
-std::map<std::string, std::string> lire_classeur(const fs::path& chemin) {
-    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" POS_SOURCE_DIR
-                           "/tests/core/lire_classeur.py' '" +
-                           chemin.string() + "' 2>&1";
-    FILE* sortie = popen(commande.c_str(), "r");
-    EXPECT_NE(sortie, nullptr);
-    std::string texte;
-    char tampon[4096];
-    while (sortie && fgets(tampon, sizeof tampon, sortie))
-        texte += tampon;
-    int statut = sortie ? pclose(sortie) : -1;
-    EXPECT_EQ(statut, 0) << texte;
-    std::map<std::string, std::string> faits;
-    std::istringstream lignes(texte);
-    for (std::string l; std::getline(lignes, l);) {
-        auto tab = l.find('\t');
-        if (tab != std::string::npos)
-            faits[l.substr(0, tab)] = l.substr(tab + 1);
-    }
-    return faits;
-}
+using test::lire_classeur;
 
 const std::string STYLE_ENTETE = "gras=1 couleur=FFFFFFFF motif=solid fond=FF4F81BD align=center";
 // The default font colour is the theme's text colour.
@@ -83,7 +60,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(fs::path(chemin), config::EXPORTS_DIR / "ventes_20240501_143009.xlsx");
     auto f = lire_classeur(chemin);
 
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour");
+    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
@@ -236,6 +213,34 @@ TEST_F(Classeur, EchecDEcritureRemonte) {
     fs::create_directory(config::EXPORTS_DIR / "dossier.xlsx");
     EXPECT_THROW(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "dossier.xlsx"),
                  std::runtime_error);
+    EXPECT_TRUE(fichiers_exportes().empty());
+}
+
+TEST_F(Classeur, ProgresParFeuilleEtAnnulationSansFichier) {
+    remplir();
+    std::vector<std::string> vus;
+    std::map<std::string, std::int64_t> totaux;
+    auto suivre = [&](const std::string& etape, std::int64_t fait, std::int64_t total) {
+        vus.push_back(etape + " " + std::to_string(fait) + "/" + std::to_string(total));
+        totaux[etape] = total;
+        return true;
+    };
+    reports::exporter_ventes_excel("2026-03-01", "2026-03-02", "p.xlsx", suivre);
+    // Three sales and three lines over the two days (the line of a gone product is not
+    // exported and not counted), each sheet from 0 to its end, then the file.
+    EXPECT_EQ(totaux["Feuille Ventes"], 3);
+    EXPECT_EQ(totaux["Feuille Détail lignes"], 3);
+    EXPECT_EQ(vus.front(), "Feuille Ventes 0/3");
+    EXPECT_NE(std::find(vus.begin(), vus.end(), "Feuille Détail lignes 3/3"), vus.end());
+    EXPECT_EQ(vus.back(), "Écriture du fichier 1/1");
+
+    // Stopped in the middle of the lines: nothing under the final name, no temporary file.
+    fs::remove(config::EXPORTS_DIR / "p.xlsx");
+    auto arreter = [](const std::string& etape, std::int64_t fait, std::int64_t) {
+        return !(etape == "Feuille Détail lignes" && fait >= 1);
+    };
+    EXPECT_THROW(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "a.xlsx", arreter),
+                 progression::Annulee);
     EXPECT_TRUE(fichiers_exportes().empty());
 }
 

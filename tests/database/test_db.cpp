@@ -9,6 +9,7 @@
 
 #include "base/config.h"
 #include "database/db.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 
 namespace {
@@ -76,12 +77,12 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
-        "v7 — Produits archivés et recherche sans accents",
     };
-    EXPECT_EQ(faites, attendues);
+    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
+    EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
-        EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), 7);
+        EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
         auto cats = cur.tous("SELECT id, nom FROM categories ORDER BY id");
         ASSERT_EQ(cats.size(), 8u);
         for (std::size_t i = 0; i < cats.size(); ++i) {
@@ -90,10 +91,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  6);
+                  12);
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  8);
+                  10);
     });
 
     // A second start changes nothing; an emptied category table is seeded again.

@@ -43,8 +43,8 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
-    EXPECT_EQ(faites.size(), 7u);
-    EXPECT_EQ(version(), 7);
+    EXPECT_EQ(faites.size(), migrations::MIGRATIONS.size());
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
 
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
@@ -75,10 +75,24 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
-        "v7 — Produits archivés et recherche sans accents",
     };
-    EXPECT_EQ(faites, attendues);
-    EXPECT_EQ(version(), 7);
+    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 3));
+    EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    // The returns' tables are there, empty, and take a return of an old sale.
+    db::db_cursor([](db::Curseur& cur) {
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sale_returns"), 0);
+        cur.executer(
+            "INSERT INTO sale_returns (sale_id, date, mode_remboursement, total)"
+            " VALUES (1, '2026-03-02T10:00:00', 'Espèces', 2500)");
+        cur.executer(
+            "INSERT INTO return_items (return_id, sale_item_id, quantite, prix_unitaire)"
+            " VALUES (1, 1, 1, 2500)");
+        EXPECT_EQ(*cur.scalaire<int>("SELECT remis_en_stock FROM return_items"), 1);
+        EXPECT_THROW(cur.executer("INSERT INTO return_items (return_id, sale_item_id, quantite,"
+                                  " prix_unitaire) VALUES (1, 99, 1, 1)"),
+                     SQLite::Exception);
+    });
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));
@@ -105,7 +119,9 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
-    test::construire_base_ancienne(config::DB_PATH, migrations::VERSION_CIBLE);
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    db::init_db();
+    fs::remove_all(config::DATA_DIR / "sauvegardes");
     auto avant = test::lire_fichier(config::DB_PATH);
     EXPECT_TRUE(db::init_db().empty());
     EXPECT_TRUE(sauvegardes().empty());
@@ -118,17 +134,21 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         base.exec(
             "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
-            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 8;");
+            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = " +
+            std::to_string(migrations::VERSION_CIBLE + 1) + ";");
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     try {
         db::init_db();
         FAIL() << "BaseTropRecente attendue";
     } catch (const migrations::BaseTropRecente& e) {
-        EXPECT_STREQ(e.what(),
-                     "La base est en version 8, l'application ne connaît que la version 7. "
-                     "Mettez l'application à jour avant de continuer, sous peine de corrompre "
-                     "les données.");
+        const std::string v = std::to_string(migrations::VERSION_CIBLE);
+        const std::string attendu = "La base est en version " +
+                                    std::to_string(migrations::VERSION_CIBLE + 1) +
+                                    ", l'application ne connaît que la version " + v +
+                                    ". Mettez l'application à jour avant de continuer, sous "
+                                    "peine de corrompre les données.";
+        EXPECT_EQ(e.what(), attendu);
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
@@ -147,9 +167,10 @@ TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
     for (const char* sql : comptes)
         avant.push_back(compte(sql));
 
-    EXPECT_EQ(db::init_db(),
-              std::vector<std::string>{"v7 — Produits archivés et recherche sans accents"});
-    EXPECT_EQ(version(), 7);
+    const auto faites = db::init_db();
+    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 6));
+    EXPECT_EQ(faites[2], "v9 — Produits archivés et recherche sans accents");
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v6.db"));
@@ -208,7 +229,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), 3u);
+        ASSERT_EQ(attente.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 4));
         EXPECT_EQ(attente[0].numero, 5);
     });
 }

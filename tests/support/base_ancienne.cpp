@@ -56,6 +56,24 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
             "NULL DEFAULT 0, dernier_echec TEXT, verrouille_jusqu_a TEXT)");
     if (version >= 7)
         db.exec(
+            "CREATE INDEX idx_movements_date ON stock_movements(date);"
+            "CREATE INDEX idx_sale_items_product ON sale_items(product_id, quantite, sous_total, "
+            "cout_unitaire);");
+    if (version >= 8)
+        db.exec(
+            "CREATE TABLE sale_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, sale_id INTEGER NOT "
+            "NULL REFERENCES sales(id), date TEXT NOT NULL, vendeur TEXT, mode_remboursement TEXT "
+            "NOT NULL, total REAL NOT NULL, motif TEXT);"
+            "CREATE TABLE return_items (id INTEGER PRIMARY KEY AUTOINCREMENT, return_id INTEGER "
+            "NOT NULL REFERENCES sale_returns(id), sale_item_id INTEGER NOT NULL REFERENCES "
+            "sale_items(id), quantite INTEGER NOT NULL, prix_unitaire REAL NOT NULL, "
+            "remis_en_stock INTEGER NOT NULL DEFAULT 1, motif TEXT);"
+            "CREATE INDEX idx_returns_sale ON sale_returns(sale_id);"
+            "CREATE INDEX idx_returns_date ON sale_returns(date);"
+            "CREATE INDEX idx_return_items_return ON return_items(return_id);"
+            "CREATE INDEX idx_return_items_sale_item ON return_items(sale_item_id);");
+    if (version >= 9)
+        db.exec(
             "ALTER TABLE products ADD COLUMN archive INTEGER NOT NULL DEFAULT 0;"
             "ALTER TABLE products ADD COLUMN recherche TEXT;"
             "CREATE INDEX idx_products_catalogue ON products(archive, nom, id, recherche);");
@@ -83,7 +101,7 @@ INSERT INTO users (nom_utilisateur, mdp_hash, role, date_creation) VALUES
 )SQL");
     if (version >= 1)
         db.exec("UPDATE sales SET vendeur = 'patron'");
-    if (version >= 7) {
+    if (version >= 9) {
         SQLite::Statement lire(db, "SELECT id, nom, sku, marque, modele_compatible FROM products");
         std::vector<std::pair<std::int64_t, std::string>> textes;
         while (lire.executeStep())
