@@ -280,8 +280,9 @@ void export_brut(const std::vector<std::string>& conditions,
         "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
         "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb,"
         " TOTAL(COALESCE(s.total, 0)) AS ca FROM sales s" +
-            where + " GROUP BY jour UNION ALL SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total)"
-                    " FROM sale_returns r" +
+            where +
+            " GROUP BY jour UNION ALL SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total)"
+            " FROM sale_returns r" +
             where_r + " GROUP BY 1) GROUP BY jour ORDER BY jour",
         deux_fois, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
     lxw_worksheet* retours =

@@ -17,6 +17,8 @@ PACKAGES=(
   python3 python3-openpyxl locales
   # benchmarks
   libbenchmark-dev
+  # fuzzing: clang with its libFuzzer, ASan and UBSan runtimes
+  clang libclang-rt-14-dev
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures

@@ -23,6 +23,9 @@ std::string minuscules_ascii(std::string_view s);
 // alike.
 std::string replier(std::string_view s);
 
+// Valid UTF-8 for a document: each malformed sequence becomes U+FFFD, NUL bytes go.
+std::string utf8_sur(std::string_view s);
+
 // Length and cut in code points, not bytes.
 std::size_t longueur(std::string_view s);
 std::string tronquer(std::string_view s, std::size_t n);

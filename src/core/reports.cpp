@@ -179,7 +179,7 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
     const std::string& source = filtre.conditions.empty() ? TOUTES_LES_LIGNES : LIGNES;
     const detail::Bornes filtre_retours = filtre.sur("r.date");
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         MargePeriode m;
         const db::Ligne totaux =
             lignes(cur,
@@ -231,7 +231,7 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
     const detail::Bornes jour_retours = jour.sur("r.date");
     const std::string where = jour.where();
     const std::string where_retours = jour_retours.where();
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         auto ventes =
             lignes(cur, "SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + where, jour);
         r.nb_ventes = ventes[0].entier("nb");

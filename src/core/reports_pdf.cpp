@@ -85,7 +85,7 @@ std::string jour_affiche(const std::string& cle) {
     if (an < 1 || mois < 1 || mois > 12 || jour < 1 ||
         jour > JOURS[mois - 1] + (mois == 2 && bissextile(an) ? 1 : 0))
         return cle;
-    char texte[16];
+    char texte[40];  // room for any int, though the checks above keep to 10 characters
     std::snprintf(texte, sizeof texte, "%02d/%02d/%04d", jour, mois, an);
     return texte;
 }

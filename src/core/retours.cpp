@@ -45,7 +45,7 @@ std::vector<std::string> modes_remboursement() {
 }
 
 EtatRetours etat_retours(std::int64_t sale_id) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         EtatRetours etat;
         for (const db::Ligne& l :
              cur.tous("SELECT si.id, si.product_id, p.sku, p.nom, si.quantite, si.prix_unitaire,"
@@ -172,7 +172,7 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
 }
 
 DetailRetour detail_retour(std::int64_t return_id) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         DetailRetour detail;
         auto r = cur.un("SELECT * FROM sale_returns WHERE id = ?", return_id);
         if (!r)

@@ -25,8 +25,9 @@ public:
     void qr(const std::string& chemin);
 
     // The shop's head: the logo when its file exists, the name in capitals, the address
-    // and telephone when set, then a separator.
-    void entete_boutique();
+    // and telephone when set, a mention in bold on its own line when given ("DUPLICATA"),
+    // then a separator.
+    void entete_boutique(const std::string& mention = "");
 
     // Draws every element and writes the page; a picture that cannot be drawn leaves
     // its space blank. Returns the path.

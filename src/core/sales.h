@@ -65,4 +65,8 @@ DetailVente detail_vente(std::int64_t sale_id);
 // Latest first (ties by id), at most `limite`.
 std::vector<Vente> historique_ventes(std::int64_t limite = 100);
 
+// The id of the last sale recorded on this store, whoever recorded it; none before the
+// first.
+std::optional<std::int64_t> derniere_vente();
+
 }  // namespace sales

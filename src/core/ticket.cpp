@@ -1,5 +1,7 @@
 #include "core/ticket.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -63,8 +65,9 @@ std::string date_fr(const std::optional<std::string>& iso) {
     }
     if (!lu)
         return t;
-    return deux(jour) + "/" + deux(mois) + "/" + std::to_string(an) + " " + deux(h) + ":" +
-           deux(mi);
+    std::string annee = std::to_string(an);
+    annee.insert(0, 4 - std::min<std::size_t>(annee.size(), 4), '0');  // "0224", never "224"
+    return deux(jour) + "/" + deux(mois) + "/" + annee + " " + deux(h) + ":" + deux(mi);
 }
 
 std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
@@ -96,7 +99,7 @@ Geometrie geometrie(double largeur_mm) {
 
 }  // namespace detail
 
-std::string generer_ticket(std::int64_t sale_id) {
+std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     const sales::DetailVente detail = sales::detail_vente(sale_id);
     if (!detail.vente)
         throw ErreurMetier("Vente introuvable.");
@@ -104,7 +107,7 @@ std::string generer_ticket(std::int64_t sale_id) {
     Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t largeur = r.geometrie().caracteres;
 
-    r.entete_boutique();
+    r.entete_boutique(duplicata ? "DUPLICATA" : "");
     r.texte("Ticket #" + std::to_string(vente.id));
     r.texte(detail::date_fr(vente.date));
     if (vente.vendeur && !vente.vendeur->empty())

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 #include "database/models.h"
 
@@ -60,17 +61,13 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
         return std::nullopt;
 
     fs::path dossier = source.parent_path() / "sauvegardes";
-    fs::create_directories(dossier);
+    fichier::creer_dossier_prive(dossier);
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
-    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
-    fs::permissions(cible, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
-    const timespec temps[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
-        throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
+    // copy under the backup's name (an empty file would open as an empty store).
+    fichier::copier(source, cible);
     return cible;
 }
 

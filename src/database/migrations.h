@@ -33,7 +33,8 @@ std::vector<Migration> migrations_en_attente(db::Curseur& cur);
 bool base_contient_des_donnees(db::Curseur& cur);
 
 // Copies DB_PATH into DATA_DIR/sauvegardes as "stock-YYYYmmdd-HHMMSS-avant-v{n}.db"
-// with its times and permission bits; nothing when no file exists. Opens no connection.
+// with its times and permission bits, whole or not at all; nothing when no file
+// exists. Opens no connection. Throws fichier::ErreurEcriture.
 std::optional<std::filesystem::path> sauvegarder_base(int version_depart);
 
 // Runs the pending steps, stamping the version after each; returns "v{n} — {desc}".

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "base/codes_barres.h"
+#include "base/bornes.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -115,7 +116,7 @@ private:
 
 template <class... A>
 std::vector<Produit> produits(const std::string& sql, const A&... args) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         std::vector<Produit> liste;
         auto stmt = cur.requete(sql, args...);
         const LecteurProduit lecteur(stmt);
@@ -186,7 +187,7 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue&
 }
 
 std::int64_t numero_sku_suivant() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM products").value_or(0) + 1;
     });
 }
@@ -194,7 +195,7 @@ std::int64_t numero_sku_suivant() {
 }  // namespace
 
 std::vector<Categorie> lister_categories() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         std::vector<Categorie> liste;
         for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories ORDER BY nom, id"))
             liste.push_back({l.entier("id"), l.texte("nom")});
@@ -221,6 +222,10 @@ std::pair<std::int64_t, std::string> creer_produit(
     const std::string& modele_compatible, double prix_achat, double prix_vente,
     std::int64_t quantite, std::optional<std::int64_t> seuil_alerte,
     const std::optional<std::string>& sku, const std::optional<std::string>& code_barres) {
+    bornes::verifier_montant(prix_achat, "le prix d'achat");
+    bornes::verifier_montant(prix_vente, "le prix de vente");
+    if (quantite > bornes::QUANTITE_MAX)
+        throw ErreurMetier("Quantité invalide : le stock initial est d'au plus 1 000 000.");
     const bool sku_donne = sku && !sku->empty();
     // Numbered like generer_sku, in its own scope before the insertion.
     std::int64_t numero = sku_donne ? 0 : numero_sku_suivant();
@@ -274,6 +279,11 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
         for (const auto& [nom, valeur] : champs) {
             if (!colonnes.count(nom))
                 throw SQLite::Exception("no such column: " + nom, SQLITE_ERROR);
+            if (nom == "prix_achat" || nom == "prix_vente") {
+                if (const double* v = std::get_if<double>(&valeur))
+                    bornes::verifier_montant(
+                        *v, nom == "prix_achat" ? "le prix d'achat" : "le prix de vente");
+            }
             sql += (premier ? "\"" : ", \"") + nom + "\" = ?";
             premier = false;
         }

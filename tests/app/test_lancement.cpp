@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fstream>
 
 #include <csignal>
 #include <filesystem>
@@ -39,8 +41,18 @@ TEST_F(AvecMaison, OptionsQuiRepondentSansOuvrirDeFenetre) {
     EXPECT_FALSE(fs::exists(maison.chemin() / "data" / "stock.db"));
 }
 
+// Read from the kernel's table of locks, never by trying the lock: a try from here could
+// hold it for an instant and turn a program starting at that moment away.
 bool verrou_tenu(const fs::path& home) {
-    return fs::exists(home) && !app::VerrouMaison::prendre(app::fichier_verrou(home));
+    struct stat st {};
+    if (::stat(app::fichier_verrou(home).c_str(), &st) != 0)
+        return false;
+    const std::string inode = ":" + std::to_string(st.st_ino) + " ";
+    std::ifstream verrous("/proc/locks");
+    for (std::string ligne; std::getline(verrous, ligne);)
+        if (ligne.find("FLOCK") != std::string::npos && ligne.find(inode) != std::string::npos)
+            return true;
+    return false;
 }
 
 // The first program holds its home; a second one on the same home (named by the

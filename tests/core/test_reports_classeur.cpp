@@ -244,4 +244,24 @@ TEST_F(Classeur, ProgresParFeuilleEtAnnulationSansFichier) {
     EXPECT_TRUE(fichiers_exportes().empty());
 }
 
+TEST_F(Classeur, TexteMalFormeEtMontantInfiniRestentLisibles) {
+    // Written by another tool or an old release: a name that is not UTF-8, with a NUL,
+    // and a total that became infinite.
+    std::int64_t a = produit("ACC-0001", "Coque", 1000);
+    std::int64_t v = vente("2026-03-01T09:15:00", 1000,
+                           "Esp\xE8"
+                           "ces",
+                           "marie");
+    ligne(v, a, 1, 1000);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("UPDATE products SET nom = CAST(? AS BLOB)",
+                     std::string("Co\xFFque\0 \xC3", 10));
+        cur.executer("UPDATE sales SET total = 9e999");
+    });
+    auto f = lire_classeur(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "x.xlsx"));
+    EXPECT_EQ(f["Détail lignes!D2"], "str:Co\uFFFDque \uFFFD");
+    EXPECT_EQ(f["Ventes!D2"], "str:Esp\uFFFDces");
+    EXPECT_EQ(f["Ventes!E2"], "NoneType:");
+}
+
 }  // namespace
