@@ -9,6 +9,7 @@
 #include "base/fichier.h"
 #include "base/horloge.h"
 #include "database/sauvegarde.h"
+#include "database/models.h"
 
 namespace migrations {
 
@@ -23,6 +24,7 @@ const std::vector<Migration> MIGRATIONS = {
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
     {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
     {8, "Retours de vente", detail::v8_retours_de_vente},
+    {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -198,6 +200,36 @@ void v8_retours_de_vente(db::Curseur& cur) {
         "CREATE INDEX IF NOT EXISTS idx_returns_date ON sale_returns(date);"
         "CREATE INDEX IF NOT EXISTS idx_return_items_return ON return_items(return_id);"
         "CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_id);");
+}
+
+void v9_archives_et_recherche(db::Curseur& cur) {
+    // A sold product is archived instead of deleted, so that sales keep their lines.
+    ajouter_colonne(cur, "products", "archive", "INTEGER NOT NULL DEFAULT 0");
+    // The folded text the catalogue searches, written by every writer of products.
+    ajouter_colonne(cur, "products", "recherche", "TEXT");
+    // Serves the catalogue's pages: active products by name, then id.
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_products_catalogue ON products(archive, nom, id, "
+        "recherche)");
+    std::vector<std::pair<std::int64_t, std::string>> textes;
+    {
+        auto stmt = cur.requete(
+            "SELECT id, nom, sku, marque, modele_compatible, code_barres FROM products");
+        auto texte = [&](int i) {
+            return stmt.getColumn(i).isNull() ? std::string() : stmt.getColumn(i).getString();
+        };
+        while (stmt.executeStep())
+            textes.emplace_back(
+                stmt.getColumn(0).getInt64(),
+                models::detail::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
+    }
+    auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
+    for (const auto& [id, texte] : textes) {
+        maj.bind(1, texte);
+        maj.bind(2, static_cast<std::int64_t>(id));
+        maj.exec();
+        maj.reset();
+    }
 }
 
 }  // namespace detail

@@ -8,6 +8,7 @@
 #include "base/horloge.h"
 #include "database/db.h"
 #include "database/migrations.h"
+#include "database/models.h"
 #include "support/base_ancienne.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
@@ -53,7 +54,9 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     // The added columns stand after the others; old lines get a frozen cost of 0.
     EXPECT_EQ(colonnes_ordonnees("sales").back(), "vendeur");
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
-    EXPECT_EQ(colonnes_ordonnees("products").back(), "code_barres");
+    auto produits = colonnes_ordonnees("products");
+    EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
+              (std::vector<std::string>{"code_barres", "archive", "recherche"}));
     EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
     db::db_cursor([](db::Curseur& cur) {
         auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
@@ -150,6 +153,39 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
+}
+
+TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    auto compte = [](const char* sql) {
+        return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
+    };
+    const char* const comptes[] = {
+        "SELECT COUNT(*) FROM products",   "SELECT SUM(quantite) FROM products",
+        "SELECT COUNT(*) FROM sales",      "SELECT SUM(total) FROM sales",
+        "SELECT COUNT(*) FROM sale_items", "SELECT COUNT(*) FROM stock_movements"};
+    std::vector<std::int64_t> avant;
+    for (const char* sql : comptes)
+        avant.push_back(compte(sql));
+
+    const auto faites = db::init_db();
+    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 6));
+    EXPECT_EQ(faites[2], "v9 — Produits archivés et recherche sans accents");
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v6.db"));
+    for (std::size_t i = 0; i < avant.size(); ++i)
+        EXPECT_EQ(compte(comptes[i]), avant[i]) << comptes[i];
+
+    // Nothing is archived; the existing rows are found by the folded search.
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE archive = 0"), 3);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE recherche IS NULL"), 0);
+    ASSERT_EQ(models::lister_produits("cable").size(), 1u);
+    EXPECT_EQ(models::lister_produits("CABLE usb")[0].sku, "ACC-0002");
+    EXPECT_EQ(models::lister_produits("volt")[0].sku, "ACC-0003");
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_products_catalogue'"),
+              1);
 }
 
 TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {

@@ -908,3 +908,21 @@ TEST_F(Caisse, RetourReserveAuxComptesDeCaisse) {
         details->close();
     }
 }
+
+TEST_F(Caisse, UnCodeEnDoubleDUneAncienneBaseEstSignaleDansLeBandeau) {
+    // An older release let two products share a maker code: the lowest id is taken.
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("UPDATE products SET code_barres = '6001234567890' WHERE id = ?", cable);
+    });
+    scanner("6001234567890");
+    EXPECT_EQ(contenu().articles(), 1);
+    EXPECT_EQ(contenu().entrees().front().produit.id, coque);
+    EXPECT_EQ(message(), "Code en double | 2 produits portent ce code : « Coque silicone » (" +
+                             sku(coque) + ") a été pris.");
+    EXPECT_TRUE(boites_vues().empty());
+
+    // A code carried once says nothing.
+    scanner(QString::fromStdString(sku(cable)));
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(contenu().articles(), 2);
+}
