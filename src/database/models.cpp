@@ -7,8 +7,8 @@
 #include <iterator>
 #include <set>
 
-#include "base/codes_barres.h"
 #include "base/bornes.h"
+#include "base/codes_barres.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -343,7 +343,10 @@ void restaurer_produit(std::int64_t product_id) {
 }
 
 std::int64_t compter_produits(const FiltreCatalogue& filtre) {
-    auto [where, valeurs] = condition(filtre);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
     return db::db_cursor([&](db::Curseur& cur) {
         SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products " + where);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
@@ -355,7 +358,10 @@ std::int64_t compter_produits(const FiltreCatalogue& filtre) {
 
 std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
                                    std::int64_t nombre) {
-    auto [where, valeurs] = condition(filtre);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
     valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
     valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
     // The window is chosen on the index alone; only its rows are read from the table.
@@ -375,7 +381,10 @@ std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t d
 }
 
 std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id) {
-    auto [where, valeurs] = condition(filtre);
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
     valeurs.emplace_back(product_id);
     return db::db_cursor([&](db::Curseur& cur) -> std::optional<std::int64_t> {
         SQLite::Statement lu(cur.connexion(), "SELECT nom FROM products " + where + " AND id = ?");
