@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <SQLiteCpp/Database.h>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +182,30 @@ TEST_F(EcranSauvegardes, SauvegardeAnnuleeNeLaisseRien) {
     // Only the file choice: a stop asked for is neither a failure nor a success.
     EXPECT_EQ(boites.relever().size(), 1u);
     EXPECT_TRUE(fichiers(cle).empty());
+}
+
+// From the last field, Tab goes through the box's buttons in their visual order, and
+// Space runs one.
+TEST_F(EcranSauvegardes, AuClavier) {
+    const fs::path cle = maison.chemin() / "cle";
+    fs::create_directories(cle);
+    sauvegardes_auto::choisir_dossier_externe(cle);
+    ouvrir();
+    QApplication::setActiveWindow(&fond);
+    test::enfant<QLineEdit>(vue.get(), "pied_ticket")->setFocus();
+    std::vector<QString> ordre;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ordre.push_back(QApplication::focusWidget()->objectName());
+    }
+    EXPECT_THAT(ordre,
+                ::testing::ElementsAre("choisir_dossier_externe", "retirer_dossier_externe",
+                                       "sauvegarder_maintenant", "restaurer", "enregistrer"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Restaurer une copie");
 }
 
 struct CasRefus {
