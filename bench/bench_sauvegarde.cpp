@@ -1,5 +1,6 @@
 // An automatic copy of the store of a year of trade (1 000 000 sale lines): online backup
-// into a temporary file, integrity check of the copy, sync, rename, rotation. Beside it,
+// into a temporary file, integrity check of the copy, sync, rename, rotation; and the copy
+// asked for by hand, which goes by slices of pages to tell the progress window. Beside it,
 // the floor: the sqlite3 shell's ".backup" of the same file, alone and followed by the
 // shell's integrity check of the copy. Each runs in a fresh process of its own (this
 // program started again with --copie-seule, and the sqlite3 shell), so that wall-clock
@@ -31,10 +32,15 @@ fs::path destination_brute() {
     return config::DATA_DIR / "bench-sqlite3-backup.db";
 }
 
+fs::path destination_maintenant() {
+    return config::DATA_DIR / "bench-maintenant.db";
+}
+
 void vider_copies() {
     std::error_code ec;
     fs::remove_all(sauvegarde::dossier_sauvegardes(), ec);
     fs::remove(destination_brute(), ec);
+    fs::remove(destination_maintenant(), ec);
 }
 
 struct Processus {
@@ -81,6 +87,24 @@ void BM_copie_automatique(benchmark::State& state) {
     vider_copies();
 }
 
+// "Sauvegarder maintenant": the same copy by slices, each told to a progress callback.
+void BM_sauvegarder_maintenant(benchmark::State& state) {
+    bench::million::preparer();
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    long pic_ko = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vider_copies();
+        state.ResumeTiming();
+        Processus p = executer({exe, "--maintenant", config::APP_HOME.string()});
+        if (p.statut != 0)
+            state.SkipWithError("copie à la main ratée");
+        pic_ko = std::max(pic_ko, p.pic_ko);
+    }
+    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
+    vider_copies();
+}
+
 void BM_sqlite3_backup(benchmark::State& state) {
     bench::million::preparer();
     long pic_ko = 0;
@@ -122,6 +146,11 @@ BENCHMARK(BM_copie_automatique)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_sauvegarder_maintenant)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_sqlite3_backup)
     ->UseRealTime()
     ->Iterations(1)
@@ -141,8 +170,19 @@ int main(int argc, char** argv) {
         config::charger(fs::path(argv[2]));
         return sauvegardes_auto::copie_automatique().locale ? 0 : 1;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--maintenant") == 0) {
+        config::charger(fs::path(argv[2]));
+        std::int64_t appels = 0;
+        sauvegardes_auto::sauvegarder_vers(destination_maintenant(),
+                                           [&](const std::string&, std::int64_t, std::int64_t) {
+                                               ++appels;
+                                               return true;
+                                           });
+        return appels > 1 ? 0 : 1;
+    }
     // Beside the bare backup, and beside the backup and check that the copy also gets.
     return bench::lancer(argc, argv,
                          {{"BM_copie_automatique", "BM_sqlite3_backup"},
-                          {"BM_copie_automatique", "BM_sqlite3_backup_verifie"}});
+                          {"BM_copie_automatique", "BM_sqlite3_backup_verifie"},
+                          {"BM_sauvegarder_maintenant", "BM_sqlite3_backup_verifie"}});
 }

@@ -202,8 +202,23 @@ std::optional<std::string> prendre_message_echec() {
     });
 }
 
-void sauvegarder_vers(const fs::path& fichier, const sauvegarde::Progression& progres) {
-    sauvegarde::copier_base(config::DB_PATH, fichier, progres);
+void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel) {
+    bool annulee = false;
+    sauvegarde::Progression progres;
+    if (rappel) {
+        progres = [&](int faites, int total) {
+            annulee = !rappel(ETAPE_PAGES, faites, total);
+            return !annulee;
+        };
+    }
+    try {
+        sauvegarde::copier_base(config::DB_PATH, fichier, progres);
+    } catch (const ErreurSauvegarde&) {
+        // The copy cleaned up after itself: a stop asked for is no failure.
+        if (annulee)
+            throw progression::Annulee();
+        throw;
+    }
 }
 
 namespace {

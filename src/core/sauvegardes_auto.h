@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progression.h"
 #include "database/sauvegarde.h"
 
 // Copies made without anyone thinking of them, their rotation, the second place, and the
@@ -61,9 +62,12 @@ std::optional<std::string> derniere_copie_externe();
 // nothing until another copy fails.
 std::optional<std::string> prendre_message_echec();
 
-// "Sauvegarder maintenant": a checked copy of the store written to `fichier`, with its
-// progress (see sauvegarde::copier_base).
-void sauvegarder_vers(const fs::path& fichier, const sauvegarde::Progression& progres = {});
+// "Sauvegarder maintenant": a checked copy of the store written to `fichier` (see
+// sauvegarde::copier_base). `rappel` hears of the pages copied (step ETAPE_PAGES); when it
+// asks to stop, progression::Annulee is thrown and neither the file nor a temporary one is
+// left.
+inline constexpr const char* ETAPE_PAGES = "Pages copiées";
+void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel = {});
 
 // "copie du 01/03/2026 12:00 : 3 produits, 2 ventes, dernière vente le 01/03/2026 11:00"
 std::string texte_resume(const sauvegarde::Resume& resume);

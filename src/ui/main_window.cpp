@@ -97,11 +97,8 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
     auto* sortie = bouton(barre, QStringLiteral("⎋  Déconnexion"), "neutre");
     sortie->setObjectName("bouton_deconnexion");
     connect(sortie, &QPushButton::clicked, this, protege(this, [this] {
-                if (!peut_quitter())
-                    return;
-                m_deconnecte = true;
-                hide();
-                emit deconnexion();
+                if (peut_quitter())
+                    deconnecter();
             }));
     placer(g, sortie, 92, 0, cotes(20, 20, 0, 24));
 
@@ -154,6 +151,14 @@ void MainWindow::afficher(const std::string& cle) {
             set_role(b, "section");
         }
     }
+}
+
+void MainWindow::deconnecter() {
+    if (m_deconnecte)
+        return;
+    m_deconnecte = true;
+    hide();
+    emit deconnexion();
 }
 
 bool MainWindow::peut_quitter() {

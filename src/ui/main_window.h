@@ -61,6 +61,12 @@ public:
     // A section's view once built; null before.
     Vue* vue(const std::string& cle) const;
 
+    // Asks every view built; false when one of them keeps the window open.
+    bool peut_quitter();
+    // Logs out without asking the views (a caller that must leave has asked them before):
+    // the window hides and deconnexion is emitted.
+    void deconnecter();
+
 signals:
     // The logout button was pressed; the window is hidden.
     void deconnexion();
@@ -70,11 +76,6 @@ signals:
 protected:
     void closeEvent(QCloseEvent* e) override;
 
-private:
-    // Asks every view built; false when one of them keeps the window open.
-    bool peut_quitter();
-
-public:
 private:
     auth::Utilisateur m_user;
     Fabriques m_fabriques;

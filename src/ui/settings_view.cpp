@@ -14,6 +14,7 @@
 #include "base/texte.h"
 #include "core/settings.h"
 #include "core/ticket.h"
+#include "ui/backup_panel.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -89,6 +90,7 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
             empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
         }
     }
+    empiler(pile, new BackupPanel(contenu), cotes(12, 12, 24, 0), Placement::remplir);
     pile->addStretch(1);
     placer(g, defilant, 1, 0, {}, Placement::remplir, true);
 

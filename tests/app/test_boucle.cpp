@@ -253,3 +253,59 @@ TEST_F(Boucle, DeconnexionFaitLaCopieDueMaisPasLaFermeture) {
     app::boucle_connexion();
     EXPECT_EQ(copies(), 1u);
 }
+
+// A restore from the settings screen: the store is the copy's, the login window comes back
+// with the copy's shop name, and its accounts log in.
+TEST_F(Boucle, UneRestaurationRameneALaConnexionSurLeMagasinDeLaCopie) {
+    namespace fs = std::filesystem;
+    db::init_db();
+    test::compte("patron", "admin");
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer(
+            "INSERT INTO products (sku, nom, prix_achat, prix_vente, quantite, recherche)"
+            " VALUES ('ACC-0001', 'Dans la copie', 800, 1500, 4, 'dans la copie')");
+    });
+    const fs::path copie = maison.chemin() / "copie.db";
+    sauvegardes_auto::sauvegarder_vers(copie);
+    settings::set_many({{"nom_boutique", "Autre nom"}});
+    settings::charger_dans_config();
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("UPDATE products SET nom = 'Après la copie', quantite = 0");
+    });
+    auto noms = [] {
+        return db::db_cursor([](db::Curseur& cur) {
+            return *cur.scalaire<std::string>(
+                "SELECT group_concat(nom || ':' || quantite, '|') FROM products");
+        });
+    };
+
+    scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "patron", "secret"); })
+        .puis<MainWindow>([&](MainWindow& w) {
+            EXPECT_EQ(texte(&w, "label_boutique"), "Autre nom");
+            w.afficher("reglages");
+            boites.repondre_fichier(QString::fromStdString(copie.string()));
+            boites.repondre_oui_non(true);
+            test::enfant<QPushButton>(&w, "restaurer")->click();
+        })
+        .puis<LoginWindow>([&](LoginWindow& w) {
+            EXPECT_EQ(noms(), "Dans la copie:4");
+            EXPECT_EQ(texte(&w, "label_boutique"), "Chez Awa");
+            std::size_t avant = 0;
+            for (const auto& e : fs::directory_iterator(sauvegarde::dossier_sauvegardes()))
+                avant += e.path().filename().string().ends_with("-avant-restauration.db");
+            EXPECT_EQ(avant, 1u);
+            se_connecter(w, "patron", "secret");
+        })
+        .puis<MainWindow>([&](MainWindow& w) {
+            EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
+            w.close();
+        })
+        .lancer();
+    app::boucle_connexion();
+    EXPECT_THAT(scenario.fenetres_vues,
+                ::testing::ElementsAre("login", "principale", "login", "principale"));
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_EQ(b[2].titre, "Restauration");
+}

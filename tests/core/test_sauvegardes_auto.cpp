@@ -255,4 +255,42 @@ TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
     EXPECT_EQ(sauvegardes_auto::dossier_externe(), cle);
 }
 
+// The copy an administrator asks for tells its pages in the step the window shows, and a
+// stop half-way leaves neither the file nor its temporary one.
+TEST_F(SauvegardesAuto, SauvegarderMaintenantSuitLesPagesEtSeLaisseArreter) {
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("CREATE TABLE lest (b BLOB)");
+        cur.executer("INSERT INTO lest VALUES (zeroblob(6000000))");  // two slices of pages
+    });
+    const fs::path dossier = maison.chemin() / "cle";
+    fs::create_directories(dossier);
+    std::vector<std::string> etapes;
+    std::vector<std::pair<std::int64_t, std::int64_t>> pages;
+    sauvegardes_auto::sauvegarder_vers(
+        dossier / "complete.db",
+        [&](const std::string& etape, std::int64_t fait, std::int64_t total) {
+            etapes.push_back(etape);
+            pages.emplace_back(fait, total);
+            return true;
+        });
+    ASSERT_GE(pages.size(), 2u);
+    EXPECT_EQ(etapes.front(), "Pages copiées");
+    EXPECT_EQ(pages.back().first, pages.back().second);
+    EXPECT_EQ(test::contenu_base(dossier / "complete.db"), test::contenu_base(config::DB_PATH));
+
+    int appels = 0;
+    EXPECT_THROW(sauvegardes_auto::sauvegarder_vers(
+                     dossier / "arretee.db",
+                     [&](const std::string&, std::int64_t, std::int64_t) { return ++appels < 2; }),
+                 progression::Annulee);
+    EXPECT_EQ(appels, 2);
+    EXPECT_EQ(fichiers(dossier), std::vector<std::string>{"complete.db"});
+
+    // A real failure stays one.
+    EXPECT_THROW(sauvegardes_auto::sauvegarder_vers(
+                     maison.chemin() / "absent" / "x.db",
+                     [](const std::string&, std::int64_t, std::int64_t) { return true; }),
+                 sauvegarde::ErreurSauvegarde);
+}
+
 }  // namespace

@@ -78,7 +78,13 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
     EXPECT_THAT(cles,
                 ElementsAre("Réglages de la boutique", "Nom de la boutique *", "Adresse (ticket)",
                             "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
-                            "Largeur ticket (mm)", "Message de pied de ticket"));
+                            "Largeur ticket (mm)", "Message de pied de ticket",
+                            "Second dossier de sauvegarde",
+                            "Chaque copie automatique y est aussi écrite : une clé USB, un dossier "
+                            "synchronisé.",
+                            "Copie à la main",
+                            "Restaurer remplace tout le magasin par une copie ; le magasin actuel "
+                            "est d'abord gardé parmi les sauvegardes."));
     EXPECT_EQ(entree("nom_boutique")->text(), "Ma Boutique");
     EXPECT_EQ(entree("adresse")->text(), "");
     EXPECT_EQ(entree("telephone")->text(), "77 123 45 67");

@@ -127,4 +127,28 @@ std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre) {
     return dossier;
 }
 
+std::optional<QString> choisir_fichier_a_ecrire(QWidget* parent, const QString& titre,
+                                                const QString& propose, const QString& filtre) {
+    if (Automate* a = Acces::actif()) {
+        Acces::noter(*a, {Genre::fichier, titre, propose});
+        return Acces::fichier(*a);
+    }
+    QString fichier = QFileDialog::getSaveFileName(parent, titre, propose, filtre);
+    if (fichier.isEmpty())
+        return std::nullopt;
+    return fichier;
+}
+
+std::optional<QString> choisir_fichier_a_lire(QWidget* parent, const QString& titre,
+                                              const QString& dossier, const QString& filtre) {
+    if (Automate* a = Acces::actif()) {
+        Acces::noter(*a, {Genre::fichier, titre, dossier});
+        return Acces::fichier(*a);
+    }
+    QString fichier = QFileDialog::getOpenFileName(parent, titre, dossier, filtre);
+    if (fichier.isEmpty())
+        return std::nullopt;
+    return fichier;
+}
+
 }  // namespace ui::toolkit::boites

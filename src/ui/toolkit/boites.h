@@ -34,6 +34,13 @@ std::optional<QString> saisie(QWidget* parent, const QString& titre, const QStri
 
 // A folder chosen in the system's file dialog, or nothing when it was cancelled.
 std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre);
+// A file to write, proposed at `propose` (a folder and a name); the dialog asks before an
+// existing file is replaced. Nothing when cancelled. Tests see `propose` as the box's text.
+std::optional<QString> choisir_fichier_a_ecrire(QWidget* parent, const QString& titre,
+                                                const QString& propose, const QString& filtre);
+// An existing file to read, the dialog opened in `dossier`. Nothing when cancelled.
+std::optional<QString> choisir_fichier_a_lire(QWidget* parent, const QString& titre,
+                                              const QString& dossier, const QString& filtre);
 
 // While one lives (the last one made wins), boxes are recorded, not shown. A question
 // with no queued answer gets "Non" or a cancel, and is counted as unanswered.
