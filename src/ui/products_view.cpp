@@ -85,8 +85,10 @@ QString ModeleProduits::texte_rang(int rang, int colonne) const {
 }
 
 QColor ModeleProduits::fond_rang(int rang) const {
-    return ui::detail::en_alerte(*produit(rang)) ? couleurs::FOND_ALERTE.pour(mode_sombre())
-                                                 : QColor();
+    // An archived product raises no alert: it is no longer stocked.
+    return !filtre().archives && ui::detail::en_alerte(*produit(rang))
+               ? couleurs::FOND_ALERTE.pour(mode_sombre())
+               : QColor();
 }
 
 namespace {
@@ -141,19 +143,22 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
 
     auto* actions = cadre(this);
     auto* rang_actions = rangee(actions);
-    auto* b_modifier =
-        bouton_action(actions, rang_actions, "bouton_modifier", QStringLiteral("Modifier"), 110);
-    auto* stock = bouton_action(actions, rang_actions, "bouton_entree_stock",
+    // The active products' actions in one block, so that hiding it leaves no gap.
+    m_actions_actifs = new QWidget(actions);
+    auto* rang_actifs = rangee(m_actions_actifs);
+    auto* b_modifier = bouton_action(m_actions_actifs, rang_actifs, "bouton_modifier",
+                                     QStringLiteral("Modifier"), 110);
+    auto* stock = bouton_action(m_actions_actifs, rang_actifs, "bouton_entree_stock",
                                 QStringLiteral("＋ Entrée stock"), 130);
-    auto* etiquette = bouton_action(actions, rang_actions, "bouton_etiquette",
+    auto* etiquette = bouton_action(m_actions_actifs, rang_actifs, "bouton_etiquette",
                                     QStringLiteral("🖨 Étiquette"), 130);
-    auto* b_supprimer = bouton_action(actions, rang_actions, "bouton_supprimer",
+    auto* b_supprimer = bouton_action(m_actions_actifs, rang_actifs, "bouton_supprimer",
                                       QStringLiteral("Supprimer"), 110, "danger");
+    rang_actions->addWidget(m_actions_actifs);
     m_restaurer =
         bouton_action(actions, rang_actions, "bouton_restaurer", QStringLiteral("Restaurer"), 110);
     rang_actions->addStretch(1);
     placer(g, actions, 3, 0, vertical(8, 8));
-    m_actions_actifs = {b_modifier, stock, etiquette, b_supprimer};
 
     auto relier = [this](QPushButton* b, void (ProductsView::*action)()) {
         connect(b, &QPushButton::clicked, this,
@@ -191,8 +196,7 @@ bool ProductsView::archives() const {
 }
 
 void ProductsView::montrer_actions() {
-    for (QPushButton* b : m_actions_actifs)
-        b->setVisible(!archives());
+    m_actions_actifs->setVisible(!archives());
     m_restaurer->setVisible(archives());
 }
 

@@ -97,7 +97,7 @@ private:
     QTimer* m_attente;  // restarted at each change of the search
     toolkit::ChoixSegmente* m_filtre;
     toolkit::VueTable* m_table;
-    std::vector<QPushButton*> m_actions_actifs;
+    QWidget* m_actions_actifs;
     QPushButton* m_restaurer;
 };
 

@@ -397,6 +397,7 @@ TEST_F(EcranProduits, ArchivesMontresPuisRestaures) {
     EXPECT_EQ(filtre->currentText(), "Archivés");
     EXPECT_THAT(ids(table()), ElementsAre(vendu));
     EXPECT_EQ(ligne(vendu)[1], "Housse cuir");
+    EXPECT_FALSE(fond(vendu).isValid());  // 3 left under a threshold of 5: no longer stocked
     for (const char* b :
          {"bouton_modifier", "bouton_entree_stock", "bouton_etiquette", "bouton_supprimer"})
         EXPECT_FALSE(visible(b)) << b;
