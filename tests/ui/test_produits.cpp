@@ -173,7 +173,13 @@ TEST_F(EcranProduits, GrandCatalogueLuParPagesSelectionGardeeParId) {
     // A product sorted before it: the reload finds its new row without reading the rows
     // between (the count, then its own rank).
     produit("Produit 000a", 10);
+    int remises = 0, autres = 0;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { ++remises; });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, [&] { ++autres; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++autres; });
     vue().on_show();
+    EXPECT_EQ(remises, 1);  // one reset, nothing row by row
+    EXPECT_EQ(autres, 0);
     ASSERT_EQ(nb_lignes(), 451);
     EXPECT_EQ(table()->currentIndex().row(), 301);
     EXPECT_EQ(enfant<ui::toolkit::VueTable>(&vue(), "table_produits")->ids_selectionnes(),
