@@ -13,6 +13,7 @@
 
 #include "base/codes_barres.h"
 #include "base/config.h"
+#include "catalogue_essai.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "ratio.h"
@@ -21,63 +22,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using bench::code_stocke;
+using bench::magasin;
+using bench::racine;
+
 constexpr int GRAND = 100000;
 constexpr int FENETRE = 50;  // rows a products screen shows at once
-
-// Ten families of names; "sil" finds one product in ten.
-const char* const FAMILLES[] = {
-    "Coque silicone",  "Câble USB-C",      "Chargeur rapide", "Écouteurs",  "Verre trempé",
-    "Support voiture", "Batterie externe", "Housse cuir",     "Adaptateur", "Stylet"};
-
-// Odd products carry a 12-digit maker code, which their labels print as EAN-13.
-std::string code_stocke(int i) {
-    char code[32];
-    std::snprintf(code, sizeof code, "76%010d", i);
-    return code;
-}
-
-fs::path racine() {
-    return fs::temp_directory_path() / "vimarda-bench-catalogue";
-}
-
-// A store of `n` products, written once per run; makes it the current one.
-void magasin(int n) {
-    static std::map<int, fs::path> bases;
-    auto it = bases.find(n);
-    if (it == bases.end()) {
-        fs::path maison = racine() / std::to_string(n);
-        fs::remove_all(maison);
-        config::charger(maison);
-        db::init_db();
-        db::db_cursor([n](db::Curseur& cur) {
-            auto stmt = cur.requete(
-                "INSERT INTO products (sku, nom, category_id, marque, modele_compatible, "
-                "prix_achat, prix_vente, quantite, seuil_alerte, code_barres, date_creation, "
-                "recherche) VALUES (?, ?, ?, 'Acme', ?, 900, 1500, 10, 5, ?, "
-                "'2026-01-10T09:00:00', ?)");
-            char sku[32];
-            for (int i = 1; i <= n; ++i) {
-                std::snprintf(sku, sizeof sku, "ACC-%04d", i);
-                const std::string nom = std::string(FAMILLES[i % 10]) + " " + std::to_string(i);
-                const std::string modele = "Galaxy A" + std::to_string(i % 90);
-                const std::string code = i % 2 ? code_stocke(i) : "";
-                stmt.bind(1, sku);
-                stmt.bind(2, nom);
-                stmt.bind(3, i % 8 + 1);
-                stmt.bind(4, modele);
-                if (i % 2)
-                    stmt.bind(5, code);
-                else
-                    stmt.bind(5);
-                stmt.bind(6, models::detail::texte_recherche(nom, sku, "Acme", modele, code));
-                stmt.exec();
-                stmt.reset();
-            }
-        });
-        it = bases.emplace(n, config::DB_PATH).first;
-    }
-    config::DB_PATH = it->second;
-}
 
 // Alternately a SKU and a maker code, spread over the catalogue: the stored code itself,
 // or, with `imprime`, the 13 digits its label prints.

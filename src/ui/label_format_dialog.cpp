@@ -5,19 +5,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "ui/nombres.h"
+#include "base/erreurs.h"
+#include "base/nombres.h"
+#include "base/texte.h"
+#include "core/qr_generator.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
-
-namespace detail {
-std::int64_t lire_copies(const std::string& texte) {
-    auto lu = nombres::lire_entier(texte);
-    return lu.valeur ? std::max<std::int64_t>(*lu.valeur, 1) : 1;
-}
-}  // namespace detail
 
 LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies) : QDialog(parent) {
     setObjectName("dialogue_format_etiquette");
@@ -65,7 +61,19 @@ LabelFormatDialog::LabelFormatDialog(QWidget* parent, bool avec_copies) : QDialo
 void LabelFormatDialog::imprimer() {
     std::string format =
         m_format->currentText() == QStringLiteral("Code-barres") ? "barcode" : "qr";
-    std::int64_t copies = m_copies ? ui::detail::lire_copies(ss(m_copies->text())) : 1;
+    std::int64_t copies = 1;
+    const std::string saisi = m_copies ? texte::trim(ss(m_copies->text())) : std::string();
+    if (!saisi.empty()) {
+        try {
+            copies = static_cast<std::int64_t>(config::lire_nombre(saisi, "Nombre d'exemplaires", 1,
+                                                                   qr_generator::COPIES_MAX, true));
+        } catch (const ErreurMetier& e) {
+            boites::erreur(this, QStringLiteral("Erreur"), qs(e.what()));
+            m_copies->setFocus();
+            m_copies->selectAll();
+            return;
+        }
+    }
     accept();
     emit choisi(format, copies);
 }

@@ -20,7 +20,8 @@ class LabelFormatDialog : public QDialog {
 public:
     explicit LabelFormatDialog(QWidget* parent, bool avec_copies = true);
 
-    // "Imprimer" (or Enter): emits the choice and closes.
+    // "Imprimer" (or Enter): emits the choice and closes; copies that are no whole number
+    // from 1 to the sheet's limit are refused, the dialog left open (empty means 1).
     void imprimer();
 
 signals:
@@ -31,10 +32,5 @@ private:
     toolkit::ChoixSegmente* m_format;
     QLineEdit* m_copies = nullptr;
 };
-
-namespace detail {
-// The copies field read: empty or unreadable gives 1, anything below 1 is raised to 1.
-std::int64_t lire_copies(const std::string& texte);
-}  // namespace detail
 
 }  // namespace ui

@@ -10,11 +10,12 @@
 #include <cmath>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/nombres.h"
 #include "base/texte.h"
 #include "core/catalogue.h"
 #include "core/sales.h"
 #include "core/ticket.h"
-#include "ui/nombres.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -320,13 +321,16 @@ void POSView::saisir_qte() {
                        QStringLiteral("Quantité de « %1 » :").arg(qs(e->produit.nom)));
     if (!saisi || saisi->trimmed().isEmpty())
         return;
-    auto lu = nombres::lire_entier(ss(*saisi));
-    if (!lu.valeur || *lu.valeur < 1) {
+    std::int64_t quantite = 0;
+    try {
+        quantite = static_cast<std::int64_t>(
+            config::lire_nombre(ss(*saisi), "Quantité", 1, config::QUANTITE_MAX, true));
+    } catch (const ErreurMetier&) {
         avertir(QStringLiteral("Quantité"), QStringLiteral("La quantité doit être au moins 1."));
         return;
     }
     const models::Produit produit = e->produit;
-    if (m_panier.fixer(*id, *lu.valeur) == panier::Panier::Saisie::au_dela_du_stock) {
+    if (m_panier.fixer(*id, quantite) == panier::Panier::Saisie::au_dela_du_stock) {
         // Capped by the stock, as a scan is.
         m_panier.fixer(*id, produit.quantite);
         avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")

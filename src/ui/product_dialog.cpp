@@ -6,8 +6,10 @@
 #include <QVBoxLayout>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/nombres.h"
 #include "base/texte.h"
-#include "ui/nombres.h"
+#include "core/catalogue.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -17,6 +19,18 @@ using namespace toolkit;
 namespace {
 std::string lu(const QLineEdit* e) {
     return texte::trim(ss(e->text()));
+}
+
+// An amount as the shop writes it: "15 000", "15 000,50".
+QString montant(double valeur) {
+    return qs(config::format_saisie(valeur, config::DECIMALES));
+}
+
+// An entry's number, `vide` when it is left empty; anything else unreadable or out of
+// bounds throws ErreurMetier naming the field.
+double nombre(const QLineEdit* e, const char* champ, double max, bool entier, double vide) {
+    const std::string t = lu(e);
+    return t.empty() ? vide : config::lire_nombre(t, champ, 0, max, entier);
 }
 }  // namespace
 
@@ -62,12 +76,10 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p)
     m_champs.code_barres =
         texte("code_barres", QStringLiteral("Code-barres EAN/UPC (optionnel — scannable)"),
               edition ? qs(m_produit->code_barres) : QString());
-    m_champs.prix_achat =
-        texte("prix_achat", QStringLiteral("Prix d'achat"),
-              edition ? qs(nombres::ecrire_decimal(m_produit->prix_achat)) : QStringLiteral("0"));
-    m_champs.prix_vente =
-        texte("prix_vente", QStringLiteral("Prix de vente *"),
-              edition ? qs(nombres::ecrire_decimal(m_produit->prix_vente)) : QStringLiteral("0"));
+    m_champs.prix_achat = texte("prix_achat", QStringLiteral("Prix d'achat"),
+                                edition ? montant(m_produit->prix_achat) : QStringLiteral("0"));
+    m_champs.prix_vente = texte("prix_vente", QStringLiteral("Prix de vente *"),
+                                edition ? montant(m_produit->prix_vente) : QStringLiteral("0"));
     if (!edition) {
         m_champs.stock_initial =
             texte("quantite", QStringLiteral("Quantité initiale"), QStringLiteral("0"));
@@ -122,31 +134,30 @@ void ProductDialog::enregistrer() {
     if (std::string code = lu(m_champs.code_barres); !code.empty())
         f.code_barres = code;
 
-    auto prix = [](const QLineEdit* e) -> std::optional<double> {
-        std::string t = lu(e);
-        return t.empty() ? std::optional<double>(0.0) : nombres::lire_decimal(t);
-    };
-    std::optional<double> prix_achat = prix(m_champs.prix_achat);
-    std::optional<double> prix_vente = prix(m_champs.prix_vente);
-    std::optional<std::int64_t> seuil = config::SEUIL_ALERTE_DEFAUT;
-    if (!lu(m_champs.seuil).empty())
-        seuil = nombres::lire_entier(lu(m_champs.seuil)).valeur;
-    if (!prix_achat || !prix_vente || !seuil) {
-        boites::erreur(this, QStringLiteral("Erreur"),
-                       QStringLiteral("Vérifiez les valeurs numériques (prix, seuil)."));
+    try {
+        f.prix_achat = nombre(m_champs.prix_achat, "Prix d'achat", config::MONTANT_MAX, false, 0);
+        f.prix_vente = nombre(m_champs.prix_vente, "Prix de vente", config::MONTANT_MAX, false, 0);
+        if (m_champs.stock_initial)
+            f.quantite = static_cast<std::int64_t>(
+                nombre(m_champs.stock_initial, "Quantité initiale", config::QUANTITE_MAX, true, 0));
+        f.seuil_alerte = static_cast<std::int64_t>(
+            nombre(m_champs.seuil, "Seuil d'alerte", config::QUANTITE_MAX, true,
+                   static_cast<double>(config::SEUIL_ALERTE_DEFAUT)));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), qs(e.what()));
         return;
     }
-    f.prix_achat = *prix_achat;
-    f.prix_vente = *prix_vente;
-    f.seuil_alerte = *seuil;
-
-    if (m_produit) {
-        fiche_produit::modifier(m_produit->id, f);
-    } else {
-        // An unreadable initial quantity is no error: the product starts empty.
-        f.quantite = nombres::lire_entier(lu(m_champs.stock_initial)).valeur.value_or(0);
-        creer(f);
+    // A mistyped EAN is stored only when the user says so; Enter keeps the form open.
+    if (auto question = catalogue::question_code(f.code_barres.value_or(""))) {
+        if (!boites::oui_non(this, QStringLiteral("Code-barres"), qs(*question), true))
+            return;
     }
+
+    // A maker code another active product carries: core refuses it, the form stays open.
+    if (m_produit)
+        fiche_produit::modifier(m_produit->id, f);
+    else
+        creer(f);
     emit enregistre();
     accept();
 }

@@ -4,9 +4,13 @@
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <algorithm>
+#include <climits>
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/nombres.h"
 #include "base/texte.h"
 #include "core/catalogue.h"
 #include "core/etiquettes_produits.h"
@@ -14,7 +18,6 @@
 #include "core/qr_generator.h"
 #include "core/ticket.h"
 #include "ui/label_format_dialog.h"
-#include "ui/nombres.h"
 #include "ui/product_dialog.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -23,17 +26,41 @@ namespace ui {
 using namespace toolkit;
 
 ModeleProduits::ModeleProduits(QObject* parent)
-    : ModeleTable(parent, {{"SKU", 80, Qt::AlignHCenter},
-                           {"Nom", 200, Qt::AlignLeft},
-                           {"Catégorie", 110, Qt::AlignHCenter},
-                           {"Marque", 90, Qt::AlignHCenter},
-                           {"Compatible", 110, Qt::AlignHCenter},
-                           {"Achat", 70, Qt::AlignRight},
-                           {"Vente", 70, Qt::AlignRight},
-                           {"Stock", 60, Qt::AlignHCenter},
-                           {"Seuil", 55, Qt::AlignHCenter}}) {}
+    : ModeleColonnes(parent, {{"SKU", 80, Qt::AlignHCenter},
+                              {"Nom", 200, Qt::AlignLeft},
+                              {"Catégorie", 110, Qt::AlignHCenter},
+                              {"Marque", 90, Qt::AlignHCenter},
+                              {"Compatible", 110, Qt::AlignHCenter},
+                              {"Achat", 70, Qt::AlignRight},
+                              {"Vente", 70, Qt::AlignRight},
+                              {"Stock", 60, Qt::AlignHCenter},
+                              {"Seuil", 55, Qt::AlignHCenter}}) {}
 
-QString ModeleProduits::texte(const models::Produit& p, int colonne) const {
+void ModeleProduits::recharger(const models::FiltreCatalogue& filtre) {
+    beginResetModel();
+    m_fenetre.recharger(filtre);
+    endResetModel();
+}
+
+int ModeleProduits::rowCount(const QModelIndex& p) const {
+    if (p.isValid())
+        return 0;
+    return static_cast<int>(std::min<std::int64_t>(m_fenetre.nombre(), INT_MAX));
+}
+
+const models::Produit* ModeleProduits::produit(int rang) const {
+    return m_fenetre.produit(rang);
+}
+
+std::optional<int> ModeleProduits::rang_de(std::int64_t id) const {
+    auto ligne = m_fenetre.ligne_de(id);
+    if (!ligne || *ligne >= rowCount())
+        return std::nullopt;
+    return static_cast<int>(*ligne);
+}
+
+QString ModeleProduits::texte_rang(int rang, int colonne) const {
+    const models::Produit& p = *produit(rang);
     switch (colonne) {
         case Sku:
             return qs(p.sku);
@@ -57,8 +84,11 @@ QString ModeleProduits::texte(const models::Produit& p, int colonne) const {
     return {};
 }
 
-QColor ModeleProduits::fond(const models::Produit& p) const {
-    return ui::detail::en_alerte(p) ? couleurs::FOND_ALERTE.pour(mode_sombre()) : QColor();
+QColor ModeleProduits::fond_rang(int rang) const {
+    // An archived product raises no alert: it is no longer stocked.
+    return !filtre().archives && ui::detail::en_alerte(*produit(rang))
+               ? couleurs::FOND_ALERTE.pour(mode_sombre())
+               : QColor();
 }
 
 namespace {
@@ -90,6 +120,10 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     m_recherche->setObjectName("entree_recherche");
     rang_outils->addWidget(m_recherche, 1);
     rang_outils->addSpacing(8);
+    m_filtre = new ChoixSegmente(outils, QStringLiteral("Actifs"), QStringLiteral("Archivés"));
+    m_filtre->setObjectName("filtre_archives");
+    rang_outils->addWidget(m_filtre);
+    rang_outils->addSpacing(8);
     auto* nouveau = bouton_action(outils, rang_outils, "bouton_nouveau",
                                   QStringLiteral("＋ Nouveau produit"), 160);
     auto* toutes = bouton_action(outils, rang_outils, "bouton_toutes_etiquettes",
@@ -101,20 +135,28 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     m_table = new VueTable(fond, m_modele);
     m_table->setObjectName("table_produits");
     m_table->barre_verticale();
+    // Every action takes one product; a single row also keeps a reload's reselection short.
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* pile_cadre = pile_verticale(fond);
     pile_cadre->addLayout(entoure(m_table, partout(6), Placement::remplir, true), 1);
     placer(g, fond, 2, 0, {}, Placement::remplir, true);
 
     auto* actions = cadre(this);
     auto* rang_actions = rangee(actions);
-    auto* b_modifier =
-        bouton_action(actions, rang_actions, "bouton_modifier", QStringLiteral("Modifier"), 110);
-    auto* stock = bouton_action(actions, rang_actions, "bouton_entree_stock",
+    // The active products' actions in one block, so that hiding it leaves no gap.
+    m_actions_actifs = new QWidget(actions);
+    auto* rang_actifs = rangee(m_actions_actifs);
+    auto* b_modifier = bouton_action(m_actions_actifs, rang_actifs, "bouton_modifier",
+                                     QStringLiteral("Modifier"), 110);
+    auto* stock = bouton_action(m_actions_actifs, rang_actifs, "bouton_entree_stock",
                                 QStringLiteral("＋ Entrée stock"), 130);
-    auto* etiquette = bouton_action(actions, rang_actions, "bouton_etiquette",
+    auto* etiquette = bouton_action(m_actions_actifs, rang_actifs, "bouton_etiquette",
                                     QStringLiteral("🖨 Étiquette"), 130);
-    auto* b_supprimer = bouton_action(actions, rang_actions, "bouton_supprimer",
+    auto* b_supprimer = bouton_action(m_actions_actifs, rang_actifs, "bouton_supprimer",
                                       QStringLiteral("Supprimer"), 110, "danger");
+    rang_actions->addWidget(m_actions_actifs);
+    m_restaurer =
+        bouton_action(actions, rang_actions, "bouton_restaurer", QStringLiteral("Restaurer"), 110);
     rang_actions->addStretch(1);
     placer(g, actions, 3, 0, vertical(8, 8));
 
@@ -128,14 +170,42 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     relier(stock, &ProductsView::entree_stock);
     relier(etiquette, &ProductsView::imprimer_etiquette);
     relier(b_supprimer, &ProductsView::supprimer);
-    connect(m_recherche, &QLineEdit::textChanged, this, protege(this, [this] { charger(); }));
+    relier(m_restaurer, &ProductsView::restaurer);
+    // The search waits for typing to pause: a reload at each key would queue behind
+    // the keys of a fast typist or a scanner.
+    m_attente = new QTimer(this);
+    m_attente->setSingleShot(true);
+    m_attente->setInterval(DELAI_RECHERCHE_MS);
+    connect(m_recherche, &QLineEdit::textChanged, m_attente, qOverload<>(&QTimer::start));
+    connect(m_attente, &QTimer::timeout, this, protege(this, [this] { charger(); }));
+    connect(m_filtre->segment(1), &QPushButton::toggled, this, protege(this, [this] {
+                montrer_actions();
+                charger();
+            }));
     // Double click, or Enter on a row.
-    connect(m_table, &QAbstractItemView::activated, this, protege(this, [this] { modifier(); }));
+    connect(m_table, &QAbstractItemView::activated, this, protege(this, [this] {
+                if (!archives())
+                    modifier();
+            }));
+    montrer_actions();
     charger();
 }
 
+bool ProductsView::archives() const {
+    return m_filtre->segment(1)->isChecked();
+}
+
+void ProductsView::montrer_actions() {
+    m_actions_actifs->setVisible(!archives());
+    m_restaurer->setVisible(archives());
+}
+
 void ProductsView::charger() {
-    m_modele->recharger(models::lister_produits(texte::trim(ss(m_recherche->text()))));
+    m_attente->stop();
+    models::FiltreCatalogue filtre;
+    filtre.recherche = texte::trim(ss(m_recherche->text()));
+    filtre.archives = archives();
+    m_modele->recharger(filtre);
 }
 
 std::optional<std::int64_t> ProductsView::produit_selectionne() {
@@ -173,21 +243,14 @@ void ProductsView::entree_stock() {
         return;
     auto saisi = boites::saisie(this, QStringLiteral("Entrée de stock"),
                                 QStringLiteral("Quantité à ajouter :"));
-    if (!saisi || saisi->isEmpty())
+    if (!saisi || saisi->trimmed().isEmpty())
         return;
-    auto refus = [this](const std::string& raison) {
-        boites::erreur(this, QStringLiteral("Erreur"),
-                       QStringLiteral("Valeur invalide : %1").arg(qs(raison)));
-    };
-    auto lu = nombres::lire_entier(ss(*saisi));
-    if (!lu.valeur) {
-        refus(lu.raison);
-        return;
-    }
     try {
-        inventory::entree_stock(*id, *lu.valeur);
+        const auto quantite = static_cast<std::int64_t>(
+            config::lire_nombre(ss(*saisi), "Quantité", 1, config::QUANTITE_MAX, true));
+        inventory::entree_stock(*id, quantite);
     } catch (const ErreurMetier& e) {
-        refus(e.what());
+        boites::erreur(this, QStringLiteral("Erreur"), qs(e.what()));
         return;
     }
     charger();
@@ -207,6 +270,20 @@ void ProductsView::supprimer() {
                          true))
         return;
     models::supprimer_produit(*id);
+    charger();
+}
+
+void ProductsView::restaurer() {
+    auto id = produit_selectionne();
+    if (!id)
+        return;
+    try {
+        models::restaurer_produit(*id);
+    } catch (const ErreurMetier& e) {
+        // Its maker code went to an active product meanwhile: core says which.
+        boites::erreur(this, QStringLiteral("Restauration impossible"), qs(e.what()));
+        return;
+    }
     charger();
 }
 

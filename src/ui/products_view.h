@@ -5,37 +5,67 @@
 #include <string>
 #include <vector>
 
+#include "core/fenetre_produits.h"
 #include "database/models.h"
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
 class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace ui::toolkit {
+class ChoixSegmente;
+}
 
 // The catalogue section: the products table with its live search and short-stock
 // highlight, the product form, stock receipts, deletion and label sheets.
 namespace ui {
 
-class ModeleProduits : public toolkit::ModeleTable<models::Produit> {
+// The products table over the store: it counts the filter's rows, reads only the pages
+// the view paints, and formats a cell only when it is painted.
+class ModeleProduits : public toolkit::ModeleColonnes, public toolkit::RangParId {
 public:
     enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Stock, Seuil };
     explicit ModeleProduits(QObject* parent);
 
+    // Counts the filter's rows and forgets the pages read, in one reset.
+    void recharger(const models::FiltreCatalogue& filtre);
+    const models::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }
+
+    int rowCount(const QModelIndex& p = {}) const override;
+    // A row's product, its page read if need be; none past the rows the store still has.
+    const models::Produit* produit(int rang) const;
+    std::optional<int> rang_de(std::int64_t id) const override;
+    // Pages read from the store since the last reload.
+    std::int64_t lectures() const { return m_fenetre.lectures(); }
+
 protected:
-    QString texte(const models::Produit& p, int colonne) const override;
-    std::int64_t id_de(const models::Produit& p) const override { return p.id; }
-    QColor fond(const models::Produit& p) const override;
+    bool existe(int rang) const override { return produit(rang) != nullptr; }
+    QString texte_rang(int rang, int colonne) const override;
+    std::int64_t id_rang(int rang) const override { return produit(rang)->id; }
+    QColor fond_rang(int rang) const override;
+
+private:
+    // Reading a page is no change the view can see: data() may do it.
+    mutable catalogue::FenetreProduits m_fenetre;
 };
 
-// Its widgets are named "entree_recherche", "bouton_nouveau", "bouton_toutes_etiquettes",
-// "table_produits", "bouton_modifier", "bouton_entree_stock", "bouton_etiquette" and
-// "bouton_supprimer".
+// Its widgets are named "entree_recherche", "filtre_archives" (active or archived
+// products), "bouton_nouveau", "bouton_toutes_etiquettes", "table_produits",
+// "bouton_modifier", "bouton_entree_stock", "bouton_etiquette", "bouton_supprimer" and,
+// under the archived filter, "bouton_restaurer". The search runs once typing pauses for
+// DELAI_RECHERCHE_MS.
 class ProductsView : public Vue {
 public:
+    static constexpr int DELAI_RECHERCHE_MS = 150;
+
     explicit ProductsView(QWidget* parent);
 
     void on_show() override { charger(); }
 
-    // Refills the table from the store with the search entry's trimmed text.
+    // Refills the table from the store with the search entry's trimmed text, active or
+    // archived products as the filter says.
     void charger();
 
     void nouveau_produit();
@@ -44,6 +74,8 @@ public:
     void supprimer();
     void imprimer_etiquette();
     void imprimer_toutes_etiquettes();
+    // Brings the selected archived product back into the catalogue.
+    void restaurer();
 
     // Opens a generated file with the system's default application; when the opening
     // command cannot even be started, tells the user where the file was saved.
@@ -56,9 +88,17 @@ private:
     void imprimer(std::vector<models::Produit> produits, const std::string& format,
                   std::int64_t copies);
 
+    bool archives() const;
+    // The actions that fit the products shown: editing ones, or "Restaurer".
+    void montrer_actions();
+
     ModeleProduits* m_modele;
     QLineEdit* m_recherche;
+    QTimer* m_attente;  // restarted at each change of the search
+    toolkit::ChoixSegmente* m_filtre;
     toolkit::VueTable* m_table;
+    QWidget* m_actions_actifs;
+    QPushButton* m_restaurer;
 };
 
 namespace detail {

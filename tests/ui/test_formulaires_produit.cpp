@@ -13,60 +13,16 @@
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
 #include "ui/label_format_dialog.h"
-#include "ui/nombres.h"
 #include "ui/product_dialog.h"
 
 using namespace test;
 using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::SizeIs;
 using ::testing::StartsWith;
 using ui::LabelFormatDialog;
 using ui::ProductDialog;
-namespace nombres = ui::nombres;
-
-// --- Numbers in entries ------------------------------------------------------------
-
-TEST(NombresSaisis, PrixEcritsCourtsAvecUnPoint) {
-    const std::pair<double, const char*> cas[] = {
-        {1500.0, "1500.0"},
-        {12.5, "12.5"},
-        {0.0, "0.0"},
-        {0.1, "0.1"},
-        {-3.25, "-3.25"},
-        {1e16, "1e+16"},
-        {1e-5, "1e-05"},
-        {0.0001, "0.0001"},
-        {123456789012345.6, "123456789012345.6"},
-        {2.0 / 3, "0.6666666666666666"},
-    };
-    for (const auto& [v, texte] : cas) {
-        EXPECT_EQ(nombres::ecrire_decimal(v), texte);
-        // What is written reads back to the same number.
-        EXPECT_EQ(nombres::lire_decimal(nombres::ecrire_decimal(v)), v) << texte;
-    }
-}
-
-TEST(NombresSaisis, DecimauxPointEtExposantPasDeVirgule) {
-    EXPECT_EQ(nombres::lire_decimal(" 12.5 "), 12.5);
-    EXPECT_EQ(nombres::lire_decimal("-3"), -3.0);
-    EXPECT_EQ(nombres::lire_decimal("1e3"), 1000.0);
-    EXPECT_EQ(nombres::lire_decimal("+.5"), 0.5);
-    for (const char* refuse : {"12,5", "abc", "", "1 500", "inf", "nan", "1e999", "0x10", "1e"})
-        EXPECT_EQ(nombres::lire_decimal(refuse), std::nullopt) << refuse;
-}
-
-TEST(NombresSaisis, EntiersSigneEtBlancsSeulement) {
-    EXPECT_EQ(nombres::lire_entier(" +5 ").valeur, 5);
-    EXPECT_EQ(nombres::lire_entier("-3").valeur, -3);
-    EXPECT_EQ(nombres::lire_entier("-9223372036854775808").valeur, INT64_MIN);
-    EXPECT_EQ(nombres::lire_entier("5.0").raison, "« 5.0 » n'est pas un nombre entier.");
-    EXPECT_EQ(nombres::lire_entier(" abc ").raison, "« abc » n'est pas un nombre entier.");
-    EXPECT_EQ(nombres::lire_entier("99999999999999999999").raison,
-              "« 99999999999999999999 » est un nombre trop grand.");
-    for (const char* refuse : {"", "+", "1e3", "5 5"})
-        EXPECT_EQ(nombres::lire_entier(refuse).valeur, std::nullopt) << refuse;
-}
 
 // --- ProductDialog -----------------------------------------------------------------
 
@@ -151,7 +107,7 @@ TEST_F(FormulaireProduit, ValeursParDefautDesChampsVides) {
     remplir(d, "prix_achat", "");
     remplir(d, "prix_vente", " ");
     remplir(d, "seuil_alerte", "");
-    remplir(d, "quantite", "trois");  // unreadable: no error, no stock
+    remplir(d, "quantite", "");
     cliquer(d, "bouton_enregistrer");
     textes();
     auto p = models::produit_par_sku("ACC-0001");
@@ -169,26 +125,35 @@ TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
         const char* nom;
         const char* prix_achat;
         const char* prix_vente;
+        const char* quantite;
         const char* seuil;
         const char* attendu;
     };
-    const std::string chiffres = "Erreur | Vérifiez les valeurs numériques (prix, seuil).";
     const Cas cas[] = {
-        {"", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
-        {"   ", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
-        {"Coque", "1200,5", "0", "5", chiffres.c_str()},
-        {"Coque", "0", "2 500", "5", chiffres.c_str()},
-        {"Coque", "0", "0", "5.5", chiffres.c_str()},
-        {"Coque", "0", "0", "abc", chiffres.c_str()},
+        {"", "0", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
+        {"   ", "0", "0", "0", "5", "Champ requis | Le nom est obligatoire."},
+        {"Coque", "-1", "0", "0", "5", "Erreur | Prix d'achat : montant invalide."},
+        {"Coque", "0", "abc", "0", "5", "Erreur | Prix de vente : montant invalide."},
+        {"Coque", "0", "1e308", "0", "5", "Erreur | Prix de vente : montant invalide."},
+        {"Coque", "0", "1 000 000 000 001", "0", "5", "Erreur | Prix de vente : montant invalide."},
+        {"Coque", "0", "0", "trois", "5", "Erreur | Quantité initiale : nombre entier attendu."},
+        {"Coque", "0", "0", "2,5", "5", "Erreur | Quantité initiale : nombre entier attendu."},
+        {"Coque", "0", "0", "1 000 001", "5",
+         "Erreur | Quantité initiale : valeur hors limites (0 à 1 000 000)."},
+        {"Coque", "0", "0", "0", "5.5", "Erreur | Seuil d'alerte : nombre entier attendu."},
+        {"Coque", "0", "0", "0", "-1",
+         "Erreur | Seuil d'alerte : valeur hors limites (0 à 1 000 000)."},
     };
     ProductDialog* d = nouveau();
     for (const Cas& c : cas) {
         remplir(d, "nom", QString::fromUtf8(c.nom));
         remplir(d, "prix_achat", c.prix_achat);
         remplir(d, "prix_vente", c.prix_vente);
+        remplir(d, "quantite", c.quantite);
         remplir(d, "seuil_alerte", c.seuil);
         cliquer(d, "bouton_enregistrer");
-        EXPECT_THAT(textes(), ElementsAre(c.attendu)) << c.nom << c.prix_achat << c.seuil;
+        EXPECT_THAT(textes(), ElementsAre(c.attendu))
+            << c.nom << c.prix_achat << c.prix_vente << c.quantite << c.seuil;
         EXPECT_TRUE(d->isVisible());
     }
     EXPECT_EQ(sauvegardes, 0);
@@ -197,6 +162,91 @@ TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
     cliquer(d, "bouton_annuler");
     EXPECT_EQ(formulaire(), nullptr);
     EXPECT_THAT(models::lister_produits(), IsEmpty());
+}
+
+TEST_F(FormulaireProduit, NombresCommeLaBoutiqueLesTape) {
+    ProductDialog* d = nouveau();
+    remplir(d, "nom", "Chargeur rapide");
+    remplir(d, "prix_achat", "1 200,50");
+    remplir(d, "prix_vente", QString::fromUtf8("15\u00a0000"));  // a non-breaking space
+    remplir(d, "quantite", "5,0");  // a whole number all the same, never 0
+    remplir(d, "seuil_alerte", " 3 ");
+    cliquer(d, "bouton_enregistrer");
+    textes();
+    auto p = models::produit_par_sku("ACC-0001");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->prix_achat, 1200.5);
+    EXPECT_EQ(p->prix_vente, 15000);
+    EXPECT_EQ(p->quantite, 5);
+    EXPECT_EQ(p->seuil_alerte, 3);
+    liberer_dialogues();
+
+    // Read back as written, never "15000.0" nor an exponent.
+    struct Cas {
+        double prix;
+        const char* affiche;
+    };
+    const Cas cas[] = {
+        {15000, "15 000"}, {15000.5, "15 000,50"}, {0, "0"}, {1e12, "1 000 000 000 000"}};
+    for (const Cas& c : cas) {
+        models::modifier_produit(p->id, {{"prix_vente", c.prix}});
+        ProductDialog* e = ouvrir(models::produit_par_id(p->id));
+        EXPECT_EQ(champ(e, "prix_vente")->text(), c.affiche) << c.prix;
+        EXPECT_EQ(champ(e, "prix_achat")->text(), "1 200,50");
+        cliquer(e, "bouton_enregistrer");  // saved untouched: the same figures
+        EXPECT_THAT(textes(), IsEmpty());
+        EXPECT_EQ(models::produit_par_id(p->id)->prix_vente, c.prix);
+        liberer_dialogues();
+    }
+}
+
+TEST_F(FormulaireProduit, CodeDejaPorteOuChiffreDeControleFaux) {
+    auto [autre, sku] = models::creer_produit("Coque A54", std::nullopt, "", "", 0, 0, 0,
+                                              std::nullopt, std::nullopt, "4006381333931");
+    ProductDialog* d = nouveau();
+    remplir(d, "nom", "Coque A55");
+    remplir(d, "code_barres", "4006381333931");
+    cliquer(d, "bouton_enregistrer");
+    EXPECT_THAT(textes(), ElementsAre("Erreur | Le code-barres « 4006381333931 » est déjà "
+                                      "utilisé par « Coque A54 » (" +
+                                      sku + ")."));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(sauvegardes, 0);
+
+    // A wrong check digit asks first, "Non" by default; no leaves the form open.
+    const std::string question =
+        "Le code-barres « 4006381333932 » n'est pas un code EAN valide (chiffre de contrôle). "
+        "L'enregistrer quand même ?";
+    remplir(d, "code_barres", "4006381333932");
+    boites.repondre_oui_non(false);
+    cliquer(d, "bouton_enregistrer");
+    auto b = boites.relever();
+    ASSERT_THAT(b, SizeIs(1));
+    EXPECT_EQ(b[0].titre, "Code-barres");
+    EXPECT_EQ(b[0].texte.toStdString(), question);
+    EXPECT_TRUE(b[0].non_par_defaut);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_THAT(models::lister_produits(), SizeIs(1));
+
+    boites.repondre_oui_non(true);
+    cliquer(d, "bouton_enregistrer");
+    textes();
+    EXPECT_EQ(sauvegardes, 1);
+    auto p = models::produit_par_sku("ACC-0002");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->code_barres, "4006381333932");
+    liberer_dialogues();
+
+    // Editing another product onto a taken code is refused the same way.
+    ProductDialog* e = ouvrir(models::produit_par_id(autre));
+    remplir(e, "code_barres", "4006381333932");
+    boites.repondre_oui_non(true);
+    cliquer(e, "bouton_enregistrer");
+    EXPECT_THAT(textes(), ElementsAre(HasSubstr("Code-barres"),
+                                      "Erreur | Le code-barres « 4006381333932 » est déjà "
+                                      "utilisé par « Coque A55 » (ACC-0002)."));
+    EXPECT_TRUE(e->isVisible());
+    EXPECT_EQ(models::produit_par_id(autre)->code_barres, "4006381333931");
 }
 
 TEST_F(FormulaireProduit, QrImpossibleLeProduitCreeNEstPasRefait) {
@@ -237,8 +287,8 @@ TEST_F(FormulaireProduit, EditionSansToucherAuStock) {
     EXPECT_EQ(champ(d, "nom")->text(), "Support voiture");
     EXPECT_EQ(champ(d, "marque")->text(), "Acme");
     EXPECT_EQ(champ(d, "code_barres")->text(), "");  // absent barcode: empty field
-    EXPECT_EQ(champ(d, "prix_achat")->text(), "1500.0");
-    EXPECT_EQ(champ(d, "prix_vente")->text(), "12.5");
+    EXPECT_EQ(champ(d, "prix_achat")->text(), "1 500");
+    EXPECT_EQ(champ(d, "prix_vente")->text(), "12,50");
     EXPECT_EQ(champ(d, "seuil_alerte")->text(), "2");
     EXPECT_EQ(champ(d, "quantite"), nullptr);          // stock is never part of the edit
     EXPECT_EQ(categorie(d)->currentText(), "Autres");  // no category: the first choice
@@ -323,9 +373,9 @@ std::optional<std::pair<std::string, std::int64_t>> choisir(
 
 }  // namespace
 
-TEST(FormatEtiquette, CopiesLuesEtRameneesAUn) {
+TEST(FormatEtiquette, CopiesLuesCommeTapees) {
     const std::pair<const char*, std::int64_t> cas[] = {
-        {"4", 4}, {" 12 ", 12}, {"0", 1}, {"-3", 1}, {"abc", 1}, {"", 1}, {"2.5", 1}};
+        {"4", 4}, {" 12 ", 12}, {"", 1}, {"5,0", 5}, {"500", 500}};
     for (const auto& [texte, copies] : cas) {
         auto r = choisir(true, [texte = texte](LabelFormatDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Format d'étiquette");
@@ -337,6 +387,30 @@ TEST(FormatEtiquette, CopiesLuesEtRameneesAUn) {
             cliquer(&d, "bouton_imprimer");
         });
         EXPECT_EQ(r, std::make_pair(std::string("qr"), copies)) << texte;
+    }
+}
+
+TEST(FormatEtiquette, CopiesRefuseesLeDialogueResteOuvert) {
+    ui::toolkit::boites::Automate boites;
+    const std::pair<const char*, const char*> cas[] = {
+        {"abc", "Nombre d'exemplaires : nombre entier attendu."},
+        {"2,5", "Nombre d'exemplaires : nombre entier attendu."},
+        {"0", "Nombre d'exemplaires : valeur hors limites (1 à 500)."},
+        {"-3", "Nombre d'exemplaires : valeur hors limites (1 à 500)."},
+        {"501", "Nombre d'exemplaires : valeur hors limites (1 à 500)."},
+    };
+    for (const auto& [texte, message] : cas) {
+        auto r = choisir(true, [&, texte = texte, message = message](LabelFormatDialog& d) {
+            remplir(&d, "entree_copies", texte);
+            cliquer(&d, "bouton_imprimer");
+            auto b = boites.relever();
+            ASSERT_THAT(b, SizeIs(1)) << texte;
+            EXPECT_EQ(b[0].titre, "Erreur");
+            EXPECT_EQ(b[0].texte.toStdString(), message);
+            EXPECT_TRUE(d.isVisible());
+            d.close();
+        });
+        EXPECT_EQ(r, std::nullopt) << texte;
     }
 }
 

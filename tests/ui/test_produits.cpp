@@ -150,7 +150,46 @@ TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
     EXPECT_EQ(m->index(0, 1).data(Qt::ToolTipRole).toString(), "Coque A");
 }
 
-TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
+TEST_F(EcranProduits, GrandCatalogueLuParPagesSelectionGardeeParId) {
+    std::vector<std::int64_t> id;
+    char nom[32];
+    for (int i = 0; i < 450; ++i) {
+        std::snprintf(nom, sizeof nom, "Produit %03d", i);
+        id.push_back(produit(nom, 10));
+    }
+    vue();
+    QApplication::processEvents();
+    auto* m = dynamic_cast<ui::ModeleProduits*>(table()->model());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(nb_lignes(), 450);
+    EXPECT_EQ(m->lectures(), 1);  // only the page on screen
+
+    table()->setCurrentIndex(m->index(300, 0));
+    table()->scrollTo(m->index(300, 0));
+    QApplication::processEvents();
+    const auto avant = m->lectures();
+    EXPECT_LE(avant, 3);
+
+    // A product sorted before it: the reload finds its new row without reading the rows
+    // between (the count, then its own rank).
+    produit("Produit 000a", 10);
+    int remises = 0, autres = 0;
+    QObject::connect(m, &QAbstractItemModel::modelReset, [&] { ++remises; });
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, [&] { ++autres; });
+    QObject::connect(m, &QAbstractItemModel::dataChanged, [&] { ++autres; });
+    vue().on_show();
+    EXPECT_EQ(remises, 1);  // one reset, nothing row by row
+    EXPECT_EQ(autres, 0);
+    ASSERT_EQ(nb_lignes(), 451);
+    EXPECT_EQ(table()->currentIndex().row(), 301);
+    EXPECT_EQ(enfant<ui::toolkit::VueTable>(&vue(), "table_produits")->ids_selectionnes(),
+              std::vector<std::int64_t>({id[300]}));
+    QApplication::processEvents();
+    EXPECT_LE(m->lectures(), 3);
+    EXPECT_EQ(rangee_n(table(), 301)[1], "Produit 300");
+}
+
+TEST_F(EcranProduits, RechercheUneFoisLaFrappeEnPause) {
     produit("Coque silicone", 10, 5, "Samsung");
     produit("Câble USB-C", 10, 5, "Anker");
     produit("Chargeur rapide", 10, 5, "Samsung");
@@ -159,20 +198,34 @@ TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
     ASSERT_NE(recherche, nullptr);
     EXPECT_EQ(recherche->placeholderText(), "Rechercher (nom, SKU, marque, modèle)…");
 
+    // Each key restarts the wait; the table changes only once it runs out.
     taper(recherche, "sam");
+    EXPECT_THAT(noms_affiches(), SizeIs(3));
+    EXPECT_THAT(minuteries(&v), ElementsAre(ProductsView::DELAI_RECHERCHE_MS));
+    declencher_minuteries(&v);
     EXPECT_THAT(noms_affiches(), ElementsAre("Chargeur rapide", "Coque silicone"));
+    EXPECT_THAT(minuteries(&v), IsEmpty());
     taper(recherche, "s");  // "sams"
+    declencher_minuteries(&v);
     EXPECT_THAT(noms_affiches(), ElementsAre("Chargeur rapide", "Coque silicone"));
     QTest::keyClick(recherche, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(recherche, Qt::Key_Backspace);
+    declencher_minuteries(&v);
     EXPECT_THAT(noms_affiches(), SizeIs(3));
     taper(recherche, " acc-0002 ");  // blanks trimmed; SKU found whatever the case of A-Z
+    declencher_minuteries(&v);
+    EXPECT_THAT(noms_affiches(), ElementsAre("Câble USB-C"));
+    // Accents and case folded as French is typed.
+    recherche->setText("CABLE");
+    declencher_minuteries(&v);
     EXPECT_THAT(noms_affiches(), ElementsAre("Câble USB-C"));
 
-    // Another way in: on_show reloads what changed behind the screen.
+    // Another way in: on_show reloads what changed behind the screen, waiting for nothing.
     produit("Câble lightning", 10);
+    recherche->setText("câble usb");
     v.on_show();
     EXPECT_THAT(noms_affiches(), ElementsAre("Câble USB-C"));
+    EXPECT_THAT(minuteries(&v), IsEmpty());
     recherche->clear();
     v.on_show();
     EXPECT_THAT(noms_affiches(), SizeIs(4));
@@ -255,11 +308,13 @@ TEST_F(EcranProduits, EntreeDeStock) {
         std::vector<std::string> boites;
     };
     const Cas cas[] = {
-        {QString("0"), {"Erreur | Valeur invalide : La quantité doit être positive."}},
-        {QString("-4"), {"Erreur | Valeur invalide : La quantité doit être positive."}},
-        {QString("douze"), {"Erreur | Valeur invalide : « douze » n'est pas un nombre entier."}},
-        {QString("2.5"), {"Erreur | Valeur invalide : « 2.5 » n'est pas un nombre entier."}},
+        {QString("0"), {"Erreur | Quantité : valeur hors limites (1 à 1 000 000)."}},
+        {QString("-4"), {"Erreur | Quantité : valeur hors limites (1 à 1 000 000)."}},
+        {QString("1 000 001"), {"Erreur | Quantité : valeur hors limites (1 à 1 000 000)."}},
+        {QString("douze"), {"Erreur | Quantité : nombre entier attendu."}},
+        {QString("2.5"), {"Erreur | Quantité : nombre entier attendu."}},
         {QString(""), {}},
+        {QString("  "), {}},
         {std::nullopt, {}},
     };
     for (const Cas& c : cas) {
@@ -326,6 +381,71 @@ TEST_F(EcranProduits, ProduitVenduArchiveSurConfirmationNonParDefaut) {
                       vendu);
               }),
               1);
+}
+
+TEST_F(EcranProduits, ArchivesMontresPuisRestaures) {
+    const std::string code = "4006381333931";
+    auto vendu = produit("Housse cuir", 4, 5, "", code);
+    auto actif = produit("Stylet", 4);
+    sales::finaliser_vente({{vendu, 1, 2500}}, "Espèces", "");
+    models::supprimer_produit(vendu);  // archived: it was sold
+    ProductsView& v = vue();
+    auto* filtre = enfant<ui::toolkit::ChoixSegmente>(&v, "filtre_archives");
+    auto visible = [&](const char* nom) { return enfant<QPushButton>(&v, nom)->isVisibleTo(&v); };
+
+    EXPECT_THAT(ids(table()), ElementsAre(actif));
+    EXPECT_TRUE(visible("bouton_modifier"));
+    EXPECT_FALSE(visible("bouton_restaurer"));
+
+    // Keyboard: the second segment takes the archived products and swaps the actions.
+    filtre->segment(1)->setFocus();
+    QTest::keyClick(filtre->segment(1), Qt::Key_Space);
+    EXPECT_EQ(filtre->currentText(), "Archivés");
+    EXPECT_THAT(ids(table()), ElementsAre(vendu));
+    EXPECT_EQ(ligne(vendu)[1], "Housse cuir");
+    EXPECT_FALSE(fond(vendu).isValid());  // 3 left under a threshold of 5: no longer stocked
+    for (const char* b :
+         {"bouton_modifier", "bouton_entree_stock", "bouton_etiquette", "bouton_supprimer"})
+        EXPECT_FALSE(visible(b)) << b;
+    EXPECT_TRUE(visible("bouton_restaurer"));
+    // Enter on an archived row opens no form.
+    selectionner(vendu);
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_EQ(formulaire(), nullptr);
+
+    // The search applies among the archived too.
+    auto* recherche = enfant<QLineEdit>(&v, "entree_recherche");
+    recherche->setText("stylet");
+    declencher_minuteries(&v);
+    EXPECT_THAT(ids(table()), IsEmpty());
+    cliquer(&v, "bouton_restaurer");
+    EXPECT_THAT(textes(), ElementsAre(SELECTION));
+    recherche->setText("HOUSSE");
+    declencher_minuteries(&v);
+    EXPECT_THAT(ids(table()), ElementsAre(vendu));
+
+    // Its maker code went to a new product meanwhile: core's refusal, nothing changed.
+    auto nouveau = produit("Housse neuve", 1, 5, "", code);
+    selectionner(vendu);
+    cliquer(&v, "bouton_restaurer");
+    EXPECT_THAT(textes(), ElementsAre("Restauration impossible | Le code-barres « " + code +
+                                      " » est déjà utilisé par « Housse neuve » (ACC-0003)."));
+    EXPECT_TRUE(models::produit_par_id(vendu)->archive);
+    EXPECT_THAT(ids(table()), ElementsAre(vendu));
+
+    models::modifier_produit(nouveau, {{"code_barres", std::string("4006381333948")}});
+    selectionner(vendu);
+    cliquer(&v, "bouton_restaurer");
+    EXPECT_THAT(textes(), IsEmpty());
+    EXPECT_FALSE(models::produit_par_id(vendu)->archive);
+    EXPECT_THAT(ids(table()), IsEmpty());
+
+    filtre->segment(0)->click();
+    recherche->clear();
+    declencher_minuteries(&v);
+    EXPECT_THAT(ids(table()), ElementsAre(vendu, nouveau, actif));
+    EXPECT_TRUE(visible("bouton_modifier"));
+    EXPECT_FALSE(visible("bouton_restaurer"));
 }
 
 TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {
@@ -400,6 +520,7 @@ TEST_F(AvecOuvreur, ToutesLesEtiquettesIgnorentLaRecherche) {
     produit("Câble USB-C", 4);
     produit("Stylet", 4);
     taper(enfant<QLineEdit>(&v, "entree_recherche"), "stylet");
+    declencher_minuteries(&v);
     EXPECT_EQ(nb_lignes(), 1);
     etiquette("bouton_toutes_etiquettes", [](LabelFormatDialog& d) {
         EXPECT_EQ(champ(&d, "entree_copies"), nullptr);
@@ -450,6 +571,8 @@ TEST_F(EcranProduits, FichierGenereQuandRienNePeutLOuvrir) {
 TEST_F(EcranProduits, SectionDesAdministrateurs) {
     produit("Coque silicone", 4);
     ui::MainWindow admin({1, "admin", "admin", false});
+    // Logging in reads no catalogue: the products screen is built when first opened.
+    EXPECT_EQ(admin.vue("produits"), nullptr);
     auto* b = enfant<QPushButton>(&admin, "section_produits");
     EXPECT_EQ(b->text(), "📦  Produits");
     b->click();

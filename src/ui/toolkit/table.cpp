@@ -24,6 +24,45 @@ public:
 
 }  // namespace
 
+QVariant ModeleColonnes::data(const QModelIndex& i, int role) const {
+    if (!i.isValid() || !existe(i.row()))
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:  // a cut text shows whole there
+            return texte_rang(i.row(), i.column());
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(colonne(i.column()).alignement | Qt::AlignVCenter);
+        case ROLE_ID:
+            return QVariant::fromValue<qlonglong>(id_rang(i.row()));
+        case Qt::BackgroundRole: {
+            QColor c = fond_rang(i.row());
+            return c.isValid() ? QVariant(c) : QVariant();
+        }
+        case Qt::ForegroundRole: {
+            QColor c = fond_rang(i.row());
+            return c.isValid() ? QVariant(couleurs::texte_sur(c)) : QVariant();
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant ModeleColonnes::headerData(int section, Qt::Orientation o, int role) const {
+    if (o != Qt::Horizontal || section < 0 || section >= columnCount())
+        return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            return colonne(section).titre;
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(Qt::AlignCenter);
+        case ROLE_LARGEUR:
+            return colonne(section).largeur;
+        default:
+            return {};
+    }
+}
+
 VueTable::VueTable(QWidget* parent, QAbstractItemModel* modele) : QTreeView(parent) {
     setItemDelegate(new DelegueLigne(this));
     setRootIsDecorated(false);
@@ -81,13 +120,23 @@ void VueTable::selectionner(const std::vector<std::int64_t>& ids) {
     QItemSelection s;
     int premier = -1;
     const int colonnes = model()->columnCount();
-    for (int r = 0; r < model()->rowCount(); ++r) {
-        const std::int64_t id = model()->index(r, 0).data(ROLE_ID).toLongLong();
-        if (std::find(ids.begin(), ids.end(), id) == ids.end())
-            continue;
+    auto garder = [&](int r, std::int64_t id) {
         s.select(model()->index(r, 0), model()->index(r, colonnes - 1));
         if (premier < 0 || id == ids.front())
             premier = r;
+    };
+    if (const auto* rangs = dynamic_cast<const RangParId*>(model())) {
+        // A model read by pages: ask it, rather than read every row.
+        for (std::int64_t id : ids) {
+            if (auto r = rangs->rang_de(id))
+                garder(*r, id);
+        }
+    } else {
+        for (int r = 0; r < model()->rowCount(); ++r) {
+            const std::int64_t id = model()->index(r, 0).data(ROLE_ID).toLongLong();
+            if (std::find(ids.begin(), ids.end(), id) != ids.end())
+                garder(r, id);
+        }
     }
     if (premier >= 0)
         selectionModel()->setCurrentIndex(model()->index(premier, 0),

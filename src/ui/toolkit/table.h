@@ -25,13 +25,46 @@ struct Colonne {
     Qt::Alignment alignement = Qt::AlignHCenter;
 };
 
-// A table model over records of type T. A subclass gives its columns, the text of a cell,
-// the record id, and optionally a row's background.
-template <class T>
-class ModeleTable : public QAbstractTableModel {
+// A table model by columns: the headings, alignments and designed widths, and each cell
+// formatted in data() only when it is painted. A subclass says how many rows there are
+// and, for a row, its cell texts, record id and optional background.
+class ModeleColonnes : public QAbstractTableModel {
 public:
-    ModeleTable(QObject* parent, std::vector<Colonne> colonnes)
+    ModeleColonnes(QObject* parent, std::vector<Colonne> colonnes)
         : QAbstractTableModel(parent), m_colonnes(std::move(colonnes)) {}
+
+    int columnCount(const QModelIndex& p = {}) const override {
+        return p.isValid() ? 0 : static_cast<int>(m_colonnes.size());
+    }
+    QVariant data(const QModelIndex& i, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+
+protected:
+    // False for a row without a record (out of range, or gone since the count).
+    virtual bool existe(int rang) const = 0;
+    virtual QString texte_rang(int rang, int colonne) const = 0;
+    virtual std::int64_t id_rang(int rang) const = 0;
+    virtual QColor fond_rang(int) const { return {}; }
+
+private:
+    const Colonne& colonne(int i) const { return m_colonnes[static_cast<std::size_t>(i)]; }
+    std::vector<Colonne> m_colonnes;
+};
+
+// A model that finds the row of a record without reading the rows before it (one that
+// reads a large table by pages): the view keeps its selection across a reload through it.
+class RangParId {
+public:
+    virtual ~RangParId() = default;
+    virtual std::optional<int> rang_de(std::int64_t id) const = 0;
+};
+
+// A table model over records of type T, all held. A subclass gives its columns, the text
+// of a cell, the record id, and optionally a row's background.
+template <class T>
+class ModeleTable : public ModeleColonnes {
+public:
+    using ModeleColonnes::ModeleColonnes;
 
     // Replaces every record, in one reset.
     void recharger(std::vector<T> lignes) {
@@ -56,58 +89,20 @@ public:
     int rowCount(const QModelIndex& p = {}) const override {
         return p.isValid() ? 0 : static_cast<int>(m_lignes.size());
     }
-    int columnCount(const QModelIndex& p = {}) const override {
-        return p.isValid() ? 0 : static_cast<int>(m_colonnes.size());
-    }
-
-    QVariant data(const QModelIndex& i, int role) const override {
-        const T* l = i.isValid() ? ligne(i.row()) : nullptr;
-        if (!l)
-            return {};
-        switch (role) {
-            case Qt::DisplayRole:
-            case Qt::ToolTipRole:  // a cut text shows whole there
-                return texte(*l, i.column());
-            case Qt::TextAlignmentRole:
-                return QVariant::fromValue(colonne(i.column()).alignement | Qt::AlignVCenter);
-            case ROLE_ID:
-                return QVariant::fromValue<qlonglong>(id_de(*l));
-            case Qt::BackgroundRole: {
-                QColor c = fond(*l);
-                return c.isValid() ? QVariant(c) : QVariant();
-            }
-            case Qt::ForegroundRole: {
-                QColor c = fond(*l);
-                return c.isValid() ? QVariant(couleurs::texte_sur(c)) : QVariant();
-            }
-            default:
-                return {};
-        }
-    }
-
-    QVariant headerData(int section, Qt::Orientation o, int role) const override {
-        if (o != Qt::Horizontal || section < 0 || section >= columnCount())
-            return {};
-        switch (role) {
-            case Qt::DisplayRole:
-                return colonne(section).titre;
-            case Qt::TextAlignmentRole:
-                return QVariant::fromValue(Qt::AlignCenter);
-            case ROLE_LARGEUR:
-                return colonne(section).largeur;
-            default:
-                return {};
-        }
-    }
 
 protected:
     virtual QString texte(const T& ligne, int colonne) const = 0;
     virtual std::int64_t id_de(const T& ligne) const = 0;
     virtual QColor fond(const T&) const { return {}; }
 
+    bool existe(int rang) const override { return ligne(rang) != nullptr; }
+    QString texte_rang(int rang, int colonne) const override {
+        return texte(*ligne(rang), colonne);
+    }
+    std::int64_t id_rang(int rang) const override { return id_de(*ligne(rang)); }
+    QColor fond_rang(int rang) const override { return fond(*ligne(rang)); }
+
 private:
-    const Colonne& colonne(int i) const { return m_colonnes[static_cast<std::size_t>(i)]; }
-    std::vector<Colonne> m_colonnes;
     std::vector<T> m_lignes;
 };
 
