@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QWheelEvent>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -261,6 +262,30 @@ TEST_F(Toolkit, MenuSegmentsEntreeMasquee) {
     EXPECT_EQ(menu->currentText(), "0");
     EXPECT_EQ(choisis, QStringList({"0"}));
     delete menu;
+
+    // A wheel turned over a menu while scrolling the page leaves its value alone; the menu
+    // the user is in still follows the wheel.
+    QWidget page;
+    auto* roue = menu_options(&page, {"58", "80"}, "58");
+    auto* ailleurs = entree(&page);
+    roue->setGeometry(0, 0, 120, 32);
+    ailleurs->setGeometry(0, 40, 120, 32);
+    page.show();
+    page.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+    ailleurs->setFocus();
+    auto tourner = [&] {
+        const QPointF ici(10, 10);
+        QWheelEvent e(ici, roue->mapToGlobal(ici), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(roue, &e);
+    };
+    tourner();
+    EXPECT_EQ(roue->currentText(), "58");
+    EXPECT_TRUE(ailleurs->hasFocus());
+    roue->setFocus();
+    tourner();
+    EXPECT_EQ(roue->currentText(), "80");
 
     ChoixSegmente seg(nullptr, "QR code", "Code-barres");
     EXPECT_EQ(seg.currentText(), "QR code");

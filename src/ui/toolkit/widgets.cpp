@@ -3,6 +3,7 @@
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QFontMetrics>
+#include <QWheelEvent>
 
 #include "ui/toolkit/disposition.h"
 #include "ui/toolkit/theme.h"
@@ -89,8 +90,28 @@ QScrollArea* zone_defilante(QWidget* parent, QFrame** contenu, const char* role)
     return zone;
 }
 
+namespace {
+
+// A wheel turned over a menu the user is not in scrolls the page under it; it would
+// otherwise change the setting silently as the page scrolls past.
+class MenuOptions : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void wheelEvent(QWheelEvent* e) override {
+        if (hasFocus())
+            QComboBox::wheelEvent(e);
+        else
+            e->ignore();
+    }
+};
+
+}  // namespace
+
 QComboBox* menu_options(QWidget* parent, const QStringList& valeurs, const QString& courante) {
-    auto* m = new QComboBox(parent);
+    auto* m = new MenuOptions(parent);
+    m->setFocusPolicy(Qt::StrongFocus);
     m->addItems(valeurs);
     if (!valeurs.contains(courante))
         m->addItem(courante);
