@@ -233,8 +233,9 @@ void ProductsView::imprimer_etiquette() {
 }
 
 void ProductsView::imprimer_toutes_etiquettes() {
-    // The whole catalogue, whatever the search entry holds, as it is when the choice is made.
-    if (models::lister_produits().empty()) {
+    // The whole catalogue, whatever the search entry holds: only counted here, read by the
+    // sheet's own thread once the format is chosen.
+    if (models::compter_produits({}) == 0) {
         boites::information(this, QStringLiteral("Vide"),
                             QStringLiteral("Aucun produit à imprimer."));
         return;
