@@ -203,17 +203,28 @@ void exporter(benchmark::State& state, F&& travail) {
     state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
+// The library's set-up the floor is written with: the program's by default; the others
+// are experiments, to learn what each would give the export.
+struct Reglage {
+    bool memoire_constante = true;  // rows flushed to the working files as they come
+    std::string brouillons;         // the working files' folder; empty: the exports folder
+    bool zip64 = false;
+};
+
 // The floor of the export: the same three reads, and bare libxlsxwriter writing the same
 // cells with the same options (constant memory, heading style, widths), no checks.
 void export_brut(const std::vector<std::string>& conditions,
-                 const std::vector<std::string>& valeurs, const fs::path& chemin) {
+                 const std::vector<std::string>& valeurs, const fs::path& chemin,
+                 const Reglage& reglage = {}) {
     std::string where;
     for (const auto& c : conditions)
         where += (where.empty() ? " WHERE " : " AND ") + c;
-    std::string brouillons = config::EXPORTS_DIR.string();
+    std::string brouillons =
+        reglage.brouillons.empty() ? config::EXPORTS_DIR.string() : reglage.brouillons;
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = reglage.memoire_constante ? LXW_TRUE : LXW_FALSE;
     options.tmpdir = brouillons.data();
+    options.use_zip64 = reglage.zip64 ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* wb = workbook_new_opt(chemin.c_str(), &options);
     lxw_format* entete = workbook_add_format(wb);
     format_set_bold(entete);
@@ -336,12 +347,32 @@ void BM_export_4mois_deflate1(benchmark::State& state) {
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-4mois-d1.xlsx")) / 1e6;
 }
-void BM_export_4mois_brut(benchmark::State& state) {
+void export_4mois_brut(benchmark::State& state, const Reglage& reglage, const char* nom) {
     preparer();
-    exporter(state, [] {
+    exporter(state, [&] {
         export_brut({"s.date >= ?", "s.date <= ?"}, {QUATRE_MOIS[0], QUATRE_MOIS[1] + "T23:59:59"},
-                    config::EXPORTS_DIR / "brut-4mois.xlsx");
+                    config::EXPORTS_DIR / nom, reglage);
     });
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(config::EXPORTS_DIR / nom)) / 1e6;
+}
+void BM_export_4mois_brut(benchmark::State& state) {
+    export_4mois_brut(state, {}, "brut-4mois.xlsx");
+}
+// Experiments on the floor, each against it: the working files in memory (/dev/shm), the
+// whole workbook held in memory until the end, the zip64 container, and deflate level 1.
+void BM_export_4mois_brut_shm(benchmark::State& state) {
+    export_4mois_brut(state, {true, "/dev/shm", false}, "brut-4mois-shm.xlsx");
+}
+void BM_export_4mois_brut_sans_memoire_constante(benchmark::State& state) {
+    export_4mois_brut(state, {false, "", false}, "brut-4mois-mem.xlsx");
+}
+void BM_export_4mois_brut_zip64(benchmark::State& state) {
+    export_4mois_brut(state, {true, "", true}, "brut-4mois-zip64.xlsx");
+}
+void BM_export_4mois_brut_deflate1(benchmark::State& state) {
+    g_deflate_rapide = true;
+    export_4mois_brut(state, {}, "brut-4mois-d1.xlsx");
+    g_deflate_rapide = false;
 }
 
 // Times in the default unit (ns), as the shared ratio report expects.
@@ -361,6 +392,10 @@ BANC_EXPORT(BM_export_tout_brut);
 BANC_EXPORT(BM_export_4mois);
 BANC_EXPORT(BM_export_4mois_brut);
 BANC_EXPORT(BM_export_4mois_deflate1);
+BANC_EXPORT(BM_export_4mois_brut_shm);
+BANC_EXPORT(BM_export_4mois_brut_sans_memoire_constante);
+BANC_EXPORT(BM_export_4mois_brut_zip64);
+BANC_EXPORT(BM_export_4mois_brut_deflate1);
 
 }  // namespace
 
@@ -375,5 +410,9 @@ int main(int argc, char** argv) {
                           {"BM_rapport_pdf", "BM_rapport_jour_brut"},
                           {"BM_export_tout", "BM_export_tout_brut"},
                           {"BM_export_4mois", "BM_export_4mois_brut"},
-                          {"BM_export_4mois_deflate1", "BM_export_4mois"}});
+                          {"BM_export_4mois_deflate1", "BM_export_4mois"},
+                          {"BM_export_4mois_brut_shm", "BM_export_4mois_brut"},
+                          {"BM_export_4mois_brut_sans_memoire_constante", "BM_export_4mois_brut"},
+                          {"BM_export_4mois_brut_zip64", "BM_export_4mois_brut"},
+                          {"BM_export_4mois_brut_deflate1", "BM_export_4mois_brut"}});
 }

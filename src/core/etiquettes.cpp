@@ -4,6 +4,7 @@
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/qr_generator.h"
@@ -117,43 +118,62 @@ std::filesystem::path chemin_sortie(const std::optional<std::string>& nom_fichie
     return config::EXPORTS_DIR / nom;
 }
 
+// Draws a sheet on a canvas written aside, then puts it in place: a stop or a failure
+// before the end leaves no file.
+std::string ecrire_a_part(const std::filesystem::path& chemin, const progression::Rappel& rappel,
+                          const std::function<void(pdf::Canevas&)>& dessiner) {
+    fichier::Provisoire provisoire(chemin);
+    pdf::Canevas c(provisoire.chemin(), pdf::A4_LARGEUR, pdf::A4_HAUTEUR);
+    dessiner(c);
+    progression::Suivi ecriture(rappel, "Écriture du fichier", 1);
+    c.enregistrer();
+    ecriture.avancer();
+    provisoire.installer();
+    return chemin.string();
+}
+
 // Lays the labels out: each product max(1, copies) times, row by row from the top,
 // a new page after each full one.
 std::string planche(
     const std::vector<models::Produit>& produits, std::int64_t copies,
-    const std::filesystem::path& chemin, int colonnes,
+    const std::filesystem::path& chemin, int colonnes, const progression::Rappel& rappel,
     const std::function<void(pdf::Canevas&, const Cellule&, const models::Produit&)>& dessiner) {
     // Beyond this a sheet runs to thousands of pages and ends in a PDF library error.
     if (copies > qr_generator::COPIES_MAX)
         throw ErreurMetier("Trop de copies : au plus " + std::to_string(qr_generator::COPIES_MAX) +
                            " étiquettes par produit.");
-    pdf::Canevas c(chemin, pdf::A4_LARGEUR, pdf::A4_HAUTEUR);
-    const double marge = MARGE_MM * pdf::MM;
-    const double largeur = (pdf::A4_LARGEUR - 2 * marge) / colonnes;
-    const double hauteur = (pdf::A4_HAUTEUR - 2 * marge) / RANGEES;
-    const int par_page = colonnes * RANGEES;
-    const std::int64_t n = std::max<std::int64_t>(1, copies);
-    std::int64_t i = 0;
-    for (const auto& p : produits)
-        for (std::int64_t k = 0; k < n; ++k, ++i) {
-            if (i > 0 && i % par_page == 0)
-                c.nouvelle_page();
-            const int s = static_cast<int>(i % par_page);
-            const int colonne = s % colonnes, rangee = s / colonnes;
-            Cellule cell{marge + colonne * largeur,
-                         pdf::A4_HAUTEUR - marge - (rangee + 1) * hauteur, largeur, hauteur};
-            dessiner(c, cell, p);
-        }
-    return c.enregistrer();
+    return ecrire_a_part(chemin, rappel, [&](pdf::Canevas& c) {
+        const double marge = MARGE_MM * pdf::MM;
+        const double largeur = (pdf::A4_LARGEUR - 2 * marge) / colonnes;
+        const double hauteur = (pdf::A4_HAUTEUR - 2 * marge) / RANGEES;
+        const int par_page = colonnes * RANGEES;
+        const std::int64_t n = std::max<std::int64_t>(1, copies);
+        // A label costs a picture: told often enough for the count to move on screen.
+        progression::Suivi suivi(rappel, "Étiquettes",
+                                 static_cast<std::int64_t>(produits.size()) * n, 20);
+        std::int64_t i = 0;
+        for (const auto& p : produits)
+            for (std::int64_t k = 0; k < n; ++k, ++i) {
+                if (i > 0 && i % par_page == 0)
+                    c.nouvelle_page();
+                const int s = static_cast<int>(i % par_page);
+                const int colonne = s % colonnes, rangee = s / colonnes;
+                Cellule cell{marge + colonne * largeur,
+                             pdf::A4_HAUTEUR - marge - (rangee + 1) * hauteur, largeur, hauteur};
+                dessiner(c, cell, p);
+                suivi.avancer();
+            }
+    });
 }
 
 }  // namespace
 
 std::string generer_planche_etiquettes(const std::vector<models::Produit>& produits,
                                        std::int64_t copies_par_produit,
-                                       const std::optional<std::string>& nom_fichier) {
+                                       const std::optional<std::string>& nom_fichier,
+                                       const progression::Rappel& rappel) {
     return planche(
-        produits, copies_par_produit, chemin_sortie(nom_fichier, "etiquettes_"), 4,
+        produits, copies_par_produit, chemin_sortie(nom_fichier, "etiquettes_"), 4, rappel,
         [](pdf::Canevas& c, const Cellule& cell, const models::Produit& p) {
             const double cote = 0.55 * std::min(cell.largeur, cell.hauteur);
             etiquette(c, cell, cote, cote, true, p.qr_path, pdf::Cadrage::etire,
@@ -165,15 +185,15 @@ std::string generer_planche_etiquettes(const std::vector<models::Produit>& produ
 
 std::string generer_planche_etiquettes_1d(const std::vector<models::Produit>& produits,
                                           std::int64_t copies_par_produit,
-                                          const std::optional<std::string>& nom_fichier) {
+                                          const std::optional<std::string>& nom_fichier,
+                                          const progression::Rappel& rappel) {
     const auto chemin = chemin_sortie(nom_fichier, "etiquettes_cb_");
-    if (produits.empty()) {
-        pdf::Canevas c(chemin, pdf::A4_LARGEUR, pdf::A4_HAUTEUR);
-        c.police("Helvetica", 12);
-        c.texte_centre(pdf::A4_LARGEUR / 2, pdf::A4_HAUTEUR / 2, "Aucun produit a etiqueter");
-        return c.enregistrer();
-    }
-    return planche(produits, copies_par_produit, chemin, 3,
+    if (produits.empty())
+        return ecrire_a_part(chemin, rappel, [](pdf::Canevas& c) {
+            c.police("Helvetica", 12);
+            c.texte_centre(pdf::A4_LARGEUR / 2, pdf::A4_HAUTEUR / 2, "Aucun produit a etiqueter");
+        });
+    return planche(produits, copies_par_produit, chemin, 3, rappel,
                    [](pdf::Canevas& c, const Cellule& cell, const models::Produit& p) {
                        etiquette(
                            c, cell, 0.86 * cell.largeur, 0.42 * cell.hauteur, false, p.barcode_path,

@@ -21,15 +21,20 @@ void faire_code_barres(models::Produit& p) {
 }
 
 std::string planche(std::vector<models::Produit> produits, const std::string& format,
-                    std::int64_t copies) {
-    if (format == "barcode") {
-        for (auto& p : produits)
+                    std::int64_t copies, const progression::Rappel& rappel) {
+    const bool code_barres = format == "barcode";
+    const auto n = static_cast<std::int64_t>(produits.size());
+    progression::Suivi images(rappel, code_barres ? "Codes-barres" : "Codes QR", n, 20);
+    for (auto& p : produits) {
+        if (code_barres)
             faire_code_barres(p);
-        return qr_generator::generer_planche_etiquettes_1d(produits, copies);
+        else
+            assurer_qr(p);
+        images.avancer();
     }
-    for (auto& p : produits)
-        assurer_qr(p);
-    return qr_generator::generer_planche_etiquettes(produits, copies);
+    if (code_barres)
+        return qr_generator::generer_planche_etiquettes_1d(produits, copies, std::nullopt, rappel);
+    return qr_generator::generer_planche_etiquettes(produits, copies, std::nullopt, rappel);
 }
 
 }  // namespace etiquettes_produits

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progression.h"
 #include "database/models.h"
 
 // What the products screen does before a label sheet: the code pictures each label
@@ -20,8 +21,11 @@ void faire_code_barres(models::Produit& p);
 
 // The sheet of `format` ("qr" or "barcode") for these products, each `copies` times,
 // once their pictures are ready. Returns the PDF's path. A missing barcode renderer
-// comes out as qr_generator::ModuleCodesBarresManquant.
+// comes out as qr_generator::ModuleCodesBarresManquant. The callback hears the pictures
+// made ("Codes QR", "Codes-barres"), the labels laid out, then the writing; when it asks
+// to stop, progression::Annulee is thrown and no sheet (nor temporary file) is left. The
+// pictures made by then stay: they are the products' own.
 std::string planche(std::vector<models::Produit> produits, const std::string& format,
-                    std::int64_t copies);
+                    std::int64_t copies, const progression::Rappel& rappel = {});
 
 }  // namespace etiquettes_produits

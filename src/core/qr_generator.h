@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progression.h"
 #include "database/models.h"
 
 // Code pictures (QR codes of SKUs and sale references, 1-D product barcodes) and the A4
@@ -43,13 +44,17 @@ inline constexpr std::int64_t COPIES_MAX = 500;
 // barcode, name and price (3 x 8). Each product is repeated max(1, copies) times; more
 // than COPIES_MAX is refused (ErreurMetier) before anything is written. A
 // given file name keeps only its last component, so the file stays in EXPORTS_DIR;
-// the default is etiquettes[_cb]_{YYYYmmdd_HHMMSS}.pdf. Returns the path.
-std::string generer_planche_etiquettes(
-    const std::vector<models::Produit>& produits, std::int64_t copies_par_produit = 1,
-    const std::optional<std::string>& nom_fichier = std::nullopt);
+// the default is etiquettes[_cb]_{YYYYmmdd_HHMMSS}.pdf. Returns the path. The callback
+// hears the labels laid out ("Étiquettes") then the writing; when it asks to stop,
+// progression::Annulee is thrown and no file (nor temporary one) is left.
+std::string generer_planche_etiquettes(const std::vector<models::Produit>& produits,
+                                       std::int64_t copies_par_produit = 1,
+                                       const std::optional<std::string>& nom_fichier = std::nullopt,
+                                       const progression::Rappel& rappel = {});
 std::string generer_planche_etiquettes_1d(
     const std::vector<models::Produit>& produits, std::int64_t copies_par_produit = 1,
-    const std::optional<std::string>& nom_fichier = std::nullopt);
+    const std::optional<std::string>& nom_fichier = std::nullopt,
+    const progression::Rappel& rappel = {});
 
 namespace detail {
 

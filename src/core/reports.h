@@ -121,8 +121,10 @@ std::string cle_de_date(const std::string& saisie);
 
 // Builds the end-of-day report "rapport_jour_{key}.pdf" in the exports folder and returns
 // its full path. The date goes through cle_de_date first: a text that is not a date
-// writes nothing and throws its ErreurMetier.
-std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str = std::nullopt);
+// writes nothing and throws its ErreurMetier. The callback hears each step; when it asks
+// to stop, progression::Annulee is thrown and no file (nor temporary one) is left.
+std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str = std::nullopt,
+                                        const progression::Rappel& rappel = {});
 
 namespace detail {
 

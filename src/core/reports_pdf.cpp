@@ -1,6 +1,7 @@
 // The end-of-day report: an A4 document of the day's figures, archived in the exports
 // folder.
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/reports.h"
@@ -104,16 +105,22 @@ void section(pdf::Document& doc, const std::string& titre,
 
 }  // namespace detail
 
-std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str) {
+std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str,
+                                        const progression::Rappel& rappel) {
     // Checked before anything is read or written: a report of a day that is no date
     // would be a signable page of zeros.
-    const RapportJournee r =
-        rapport_journee(date_str ? std::optional(cle_de_date(*date_str)) : std::nullopt);
+    const std::optional<std::string> cle =
+        date_str ? std::optional(cle_de_date(*date_str)) : std::nullopt;
+    progression::Suivi lecture(rappel, "Lecture des ventes", 1);
+    const RapportJournee r = rapport_journee(cle);
+    lecture.avancer();
     // The key is only part of the name: whatever it holds, the file stays in the folder.
     const auto chemin =
         config::EXPORTS_DIR / detail::nom_de_fichier_sur("rapport_jour_" + r.date + ".pdf");
+    // Built aside and put in place last, so that a stop before the end leaves nothing.
+    fichier::Provisoire provisoire(chemin);
     const double marge = 18 * pdf::MM;
-    pdf::Document doc(chemin, {marge, marge, marge, marge});
+    pdf::Document doc(provisoire.chemin(), {marge, marge, marge, marge});
 
     doc.ajouter(pdf::Paragraphe{{{config::NOM_BOUTIQUE, true}}, TITRE});
     doc.ajouter(
@@ -139,7 +146,11 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
 
     doc.ajouter(pdf::Espace{24});
     doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature responsable"}}, CORPS});
-    return doc.construire();
+    progression::Suivi ecriture(rappel, "Écriture du document", 1);
+    doc.construire();
+    ecriture.avancer();
+    provisoire.installer();
+    return chemin.string();
 }
 
 }  // namespace reports

@@ -13,6 +13,7 @@
 #include "core/reports.h"
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
+#include "ui/progress_dialog.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -212,11 +213,16 @@ void DailyReportDialog::pdf() {
     const auto cle = jour();
     if (!cle)
         return;
-    try {
-        ticket::ouvrir_fichier(reports::generer_rapport_journee_pdf(*cle));
-    } catch (const std::exception& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-    }
+    auto* d = new ProgressDialog(this, QStringLiteral("Rapport PDF"),
+                                 [cle = *cle](const progression::Rappel& rappel) {
+                                     return reports::generer_rapport_journee_pdf(cle, rappel);
+                                 });
+    connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
+        boites::erreur(this, QStringLiteral("Erreur"), message);
+    });
+    connect(d, &ProgressDialog::reussi, this,
+            [](const QString& chemin) { ticket::ouvrir_fichier(ss(chemin)); });
+    d->open();
 }
 
 }  // namespace ui

@@ -28,7 +28,8 @@ public:
 
     // "Voir" (or Enter): the figures of the day typed in the entry, in place of those shown.
     void charger();
-    // "🖨  Imprimer / PDF": the document of the day typed now, opened in the viewer.
+    // "🖨  Imprimer / PDF": the document of the day typed now, made on its own thread behind
+    // a progress window, then opened in the viewer.
     void pdf();
 
 private:

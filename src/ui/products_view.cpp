@@ -6,7 +6,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <memory>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -19,6 +21,7 @@
 #include "core/ticket.h"
 #include "ui/label_format_dialog.h"
 #include "ui/product_dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -307,18 +310,41 @@ void ProductsView::imprimer_etiquette() {
 }
 
 void ProductsView::imprimer_toutes_etiquettes() {
-    // The whole catalogue, whatever the search entry holds, as it is when the choice is made.
-    if (models::lister_produits().empty()) {
+    // The whole catalogue, whatever the search entry holds: only counted here, read by the
+    // sheet's own thread once the format is chosen.
+    if (models::compter_produits({}) == 0) {
         boites::information(this, QStringLiteral("Vide"),
                             QStringLiteral("Aucun produit à imprimer."));
         return;
     }
     auto* choix = new LabelFormatDialog(this, false);
     connect(choix, &LabelFormatDialog::choisi, this,
-            [this](const std::string& format, std::int64_t) {
-                proteger(this, [&] { imprimer(models::lister_produits(), format, 1); });
-            });
+            [this](const std::string& format, std::int64_t) { imprimer_tout(format); });
     choix->open();
+}
+
+void ProductsView::imprimer_tout(const std::string& format) {
+    // A sheet of the whole catalogue takes a while: made on its own thread, which reads
+    // the catalogue as it is when the work starts.
+    auto sans_code_barres = std::make_shared<std::atomic<bool>>(false);
+    auto* d = new ProgressDialog(this, QStringLiteral("Étiquettes"),
+                                 [format, sans_code_barres](const progression::Rappel& rappel) {
+                                     try {
+                                         return etiquettes_produits::planche(
+                                             models::lister_produits(), format, 1, rappel);
+                                     } catch (const qr_generator::ModuleCodesBarresManquant&) {
+                                         *sans_code_barres = true;
+                                         throw;
+                                     }
+                                 });
+    connect(d, &ProgressDialog::echoue, this, [this, sans_code_barres](const QString& message) {
+        boites::erreur(this,
+                       *sans_code_barres ? QStringLiteral("Code-barres") : QStringLiteral("Erreur"),
+                       message);
+    });
+    connect(d, &ProgressDialog::reussi, this,
+            [this](const QString& chemin) { ouvrir_fichier(ss(chemin)); });
+    d->open();
 }
 
 void ProductsView::imprimer(std::vector<models::Produit> produits, const std::string& format,

@@ -87,6 +87,8 @@ public:
 private:
     void imprimer(std::vector<models::Produit> produits, const std::string& format,
                   std::int64_t copies);
+    // The sheet of every product, behind a progress window ("Étiquettes : 120 / 400").
+    void imprimer_tout(const std::string& format);
 
     bool archives() const;
     // The actions that fit the products shown: editing ones, or "Restaurer".

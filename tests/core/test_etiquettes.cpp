@@ -321,4 +321,46 @@ TEST_F(Etiquettes, PlusDeCinqCentsCopiesSontRefuseesSansFichier) {
     EXPECT_FALSE(std::filesystem::exists(config::EXPORTS_DIR / "x.pdf"));
 }
 
+TEST_F(Etiquettes, ProgressionEtArretSansFichier) {
+    std::vector<models::Produit> liste;
+    for (int i = 0; i < 25; ++i)
+        liste.push_back(produit("ACC-" + std::to_string(1000 + i), "Coque", 2500));
+    struct Etape {
+        std::string etape;
+        std::int64_t fait, total;
+        bool operator==(const Etape&) const = default;
+    };
+    // Two copies each: 50 labels, told every 20 and at the end, then the writing.
+    const std::vector<Etape> attendues{
+        {"Étiquettes", 0, 50},  {"Étiquettes", 20, 50},        {"Étiquettes", 40, 50},
+        {"Étiquettes", 50, 50}, {"Écriture du fichier", 0, 1}, {"Écriture du fichier", 1, 1}};
+    for (bool qr : {true, false}) {
+        SCOPED_TRACE(qr);
+        auto planche = [&](const progression::Rappel& r) {
+            return qr ? qg::generer_planche_etiquettes(liste, 2, "p.pdf", r)
+                      : qg::generer_planche_etiquettes_1d(liste, 2, "p.pdf", r);
+        };
+        std::vector<Etape> vues;
+        const fs::path chemin = planche([&](const std::string& e, std::int64_t f, std::int64_t t) {
+            vues.push_back({e, f, t});
+            return true;
+        });
+        EXPECT_EQ(vues, attendues);
+        EXPECT_EQ(test::lire_pdf(chemin).size(), qr ? 2u : 3u);  // 32 or 24 labels a page
+        fs::remove(chemin);
+
+        // Stopped anywhere, the last step included: no sheet, no temporary file.
+        for (std::size_t arret = 0; arret < attendues.size(); ++arret) {
+            SCOPED_TRACE(arret);
+            std::size_t n = 0;
+            EXPECT_THROW(planche([&](const std::string&, std::int64_t, std::int64_t) {
+                             return n++ < arret;
+                         }),
+                         progression::Annulee);
+            for (const auto& e : fs::directory_iterator(config::EXPORTS_DIR))
+                EXPECT_FALSE(e.is_regular_file()) << e.path();
+        }
+    }
+}
+
 }  // namespace

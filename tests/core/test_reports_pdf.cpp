@@ -271,4 +271,48 @@ TEST_F(RapportPdf, CleVideEtFichierRemplace) {
     EXPECT_NE(trouver(test::lire_pdf(jour), "Nombre de ventes 2"), nullptr);
 }
 
+TEST_F(RapportPdf, ArretAChaqueEtapeNeLaisseRienEtLAncienResteEntier) {
+    std::int64_t p = produit("ACC-0001", "Coque", 0);
+    vente_simple("2026-03-01T10:00:00", p, 1, 700);
+    const fs::path chemin = reports::generer_rapport_journee_pdf("2026-03-01");
+    vente_simple("2026-03-01T11:00:00", p, 1, 300);
+
+    struct Etape {
+        std::string etape;
+        std::int64_t fait, total;
+        bool operator==(const Etape&) const = default;
+    };
+    std::vector<Etape> toutes;
+    reports::generer_rapport_journee_pdf("2026-03-01",
+                                         [&](const std::string& e, std::int64_t f, std::int64_t t) {
+                                             toutes.push_back({e, f, t});
+                                             return true;
+                                         });
+    const std::vector<Etape> attendues{{"Lecture des ventes", 0, 1},
+                                       {"Lecture des ventes", 1, 1},
+                                       {"Écriture du document", 0, 1},
+                                       {"Écriture du document", 1, 1}};
+    EXPECT_EQ(toutes, attendues);
+    EXPECT_NE(trouver(test::lire_pdf(chemin), "Nombre de ventes 2"), nullptr);
+
+    // Stopped at any step, the former document stays as it was and nothing lies beside it,
+    // the last step included: its file is written but not yet put in place.
+    vente_simple("2026-03-01T12:00:00", p, 1, 100);
+    for (std::size_t arret = 0; arret < attendues.size(); ++arret) {
+        SCOPED_TRACE(arret);
+        std::size_t n = 0;
+        EXPECT_THROW(reports::generer_rapport_journee_pdf(
+                         "2026-03-01", [&](const std::string&, std::int64_t,
+                                           std::int64_t) { return n++ < arret; }),
+                     progression::Annulee);
+        EXPECT_EQ(n, arret + 1);
+        std::vector<fs::path> fichiers;
+        for (const auto& e : fs::directory_iterator(config::EXPORTS_DIR))
+            if (e.is_regular_file())
+                fichiers.push_back(e.path());
+        EXPECT_EQ(fichiers, std::vector<fs::path>{chemin});
+        EXPECT_NE(trouver(test::lire_pdf(chemin), "Nombre de ventes 2"), nullptr);
+    }
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "ui/label_format_dialog.h"
 #include "ui/main_window.h"
 #include "ui/products_view.h"
+#include "ui/progress_dialog.h"
 
 using namespace test;
 using ::testing::AllOf;
@@ -109,6 +110,13 @@ protected:
             for (const auto& m : page.mots)
                 r.push_back(m.texte);
         return r;
+    }
+
+    // The sheet of every product is made on its own thread: waits for its progress window
+    // to go.
+    void attendre_planche() {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !vue().findChild<ui::ProgressDialog*>(); }, 20000));
     }
 
     FaussesCommandes fausses{maison.chemin() / "bin"};
@@ -526,12 +534,46 @@ TEST_F(AvecOuvreur, ToutesLesEtiquettesIgnorentLaRecherche) {
         EXPECT_EQ(champ(&d, "entree_copies"), nullptr);
         cliquer(&d, "bouton_imprimer");
     });
+    auto* progression = v.findChild<ui::ProgressDialog*>();
+    ASSERT_NE(progression, nullptr);
+    EXPECT_TRUE(progression->isModal());
+    EXPECT_EQ(progression->windowTitle(), "Étiquettes");
+    attendre_planche();
+    EXPECT_THAT(textes(), IsEmpty());
     ASSERT_THAT(ouverts(), SizeIs(1));
     auto m = mots(ouverts()[0]);
     for (const char* sku : {"ACC-0001", "ACC-0002", "ACC-0003"})
         EXPECT_EQ(std::count(m.begin(), m.end(), sku), 1) << sku;
     for (const auto& p : models::lister_produits())
         EXPECT_TRUE(p.qr_path && fs::exists(*p.qr_path)) << p.sku;
+}
+
+TEST_F(AvecOuvreur, ToutesLesEtiquettesAnnuleesSansFichier) {
+    for (const char* nom : {"Coque silicone", "Câble USB-C", "Stylet"})
+        produit(nom, 4);
+    ProductsView& v = vue();
+    for (bool echap : {false, true}) {
+        SCOPED_TRACE(echap);
+        etiquette("bouton_toutes_etiquettes",
+                  [](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
+        auto* d = v.findChild<ui::ProgressDialog*>();
+        ASSERT_NE(d, nullptr);
+        if (echap)
+            QTest::keyClick(d, Qt::Key_Escape);
+        else
+            cliquer(d, "bouton_annuler");
+        attendre_planche();
+        EXPECT_THAT(textes(), IsEmpty());
+        EXPECT_THAT(ouverts(), IsEmpty());
+        for (const auto& e : fs::recursive_directory_iterator(config::EXPORTS_DIR))
+            EXPECT_TRUE(e.is_directory()) << e.path();
+    }
+    // Let through, the sheet is there and opened.
+    etiquette("bouton_toutes_etiquettes",
+              [](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
+    attendre_planche();
+    ASSERT_THAT(ouverts(), SizeIs(1));
+    EXPECT_EQ(lire_pdf(ouverts()[0]).size(), 1u);
 }
 
 TEST_F(AvecOuvreur, CodeBarresSansMoteurDeRendu) {
@@ -548,6 +590,7 @@ TEST_F(AvecOuvreur, CodeBarresSansMoteurDeRendu) {
         segment(d)->segment(1)->click();
         cliquer(&d, "bouton_imprimer");
     });
+    attendre_planche();
     qr_generator::detail::BIBLIOTHEQUES_ZINT = bibliotheques;
 
     const std::string attendu = "Code-barres | Le module '" + qr_generator::detail::COMPOSANT_ZINT +

@@ -464,6 +464,12 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     // Another day typed, "Voir" not pressed: the document is the typed day's.
     enfant<QLineEdit>(&d, "entree_date")->setText("2024-05-14");
     enfant(&d, "bouton_pdf")->click();
+    // Made on its own thread behind its progress window, then opened.
+    auto* progression = d.findChild<ProgressDialog*>();
+    ASSERT_NE(progression, nullptr);
+    EXPECT_TRUE(progression->isModal());
+    EXPECT_EQ(progression->windowTitle(), "Rapport PDF");
+    attendre_export(&d);
     const fs::path pdf = config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf";
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(pdf.string())));
     auto pages = test::lire_pdf(pdf);
@@ -478,6 +484,7 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     std::ofstream(maison.chemin() / "bouchon") << "x";
     config::EXPORTS_DIR = maison.chemin() / "bouchon" / "exports";
     enfant(&d, "bouton_pdf")->click();
+    attendre_export(&d);
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
@@ -485,6 +492,35 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     EXPECT_FALSE(b[0].texte.isEmpty());
     EXPECT_TRUE(d.isVisible());
     EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, PdfAnnuleNeLaissePasDeFichier) {
+    boutique();
+    QWidget fenetre;
+    DailyReportDialog& d = *rapport(&fenetre);
+    // An earlier document of the day stays whole when a new one is stopped.
+    enfant(&d, "bouton_pdf")->click();
+    attendre_export(&d);
+    const fs::path pdf = config::EXPORTS_DIR / "rapport_jour_2024-05-15.pdf";
+    ASSERT_THAT(fichiers_exportes(), ElementsAre(pdf.string()));
+    const auto avant = fs::last_write_time(pdf);
+
+    for (bool echap : {false, true}) {
+        SCOPED_TRACE(echap);
+        enfant(&d, "bouton_pdf")->click();
+        auto* p = d.findChild<ProgressDialog*>();
+        ASSERT_NE(p, nullptr);
+        if (echap)
+            QTest::keyClick(p, Qt::Key_Escape);
+        else
+            enfant(p, "bouton_annuler")->click();
+        attendre_export(&d);
+        EXPECT_TRUE(boites.relever().empty());
+        EXPECT_THAT(fichiers_exportes(), ElementsAre(pdf.string()));
+        EXPECT_EQ(fs::last_write_time(pdf), avant);
+        EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+        EXPECT_TRUE(d.isVisible());
+    }
 }
 
 TEST_F(EcranRapports, DateRefuseeNiChiffresNiPdf) {
@@ -499,6 +535,7 @@ TEST_F(EcranRapports, DateRefuseeNiChiffresNiPdf) {
         entree->setText(faux);
         for (const char* bouton : {"bouton_voir", "bouton_pdf"}) {
             enfant(&d, bouton)->click();
+            EXPECT_EQ(d.findChild<ProgressDialog*>(), nullptr);
             EXPECT_FALSE(message->isHidden());
             EXPECT_EQ(message->text(), QString("Date invalide : « %1 ». Format attendu : "
                                                "JJ/MM/AAAA.")
@@ -517,6 +554,7 @@ TEST_F(EcranRapports, DateRefuseeNiChiffresNiPdf) {
     EXPECT_EQ(cartes(d)[0], "1");
     EXPECT_EQ(tableaux(d).size(), 4u);
     enfant(&d, "bouton_pdf")->click();
+    attendre_export(&d);
     EXPECT_THAT(
         commandes.appels("xdg-open"),
         ElementsAre(ElementsAre((config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf").string())));
