@@ -1,4 +1,4 @@
-// The sales workbook: three sheets written row by row straight from the store.
+// The sales workbook: four sheets written row by row straight from the store.
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
@@ -11,9 +11,9 @@
 #include <stdexcept>
 
 #include "base/config.h"
-#include "core/reports.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "pdf/fichier.h"
 
 namespace reports {
@@ -297,6 +297,20 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
             lr.nombre(2, st.getColumn(2).getDouble());
         });
+
+    lxw_worksheet* modes = classeur.feuille("Paiements par mode");
+    detail::entetes_excel(modes, classeur.entete(), {"Mode", "Nb ventes", "Montant" + devise});
+    largeurs(modes, {20, 12, 18});
+    Lignes lm(modes, "Paiements par mode");
+    // The breakdown's query reads the filter twice.
+    detail::Bornes deux_fois = filtre;
+    deux_fois.valeurs.insert(deux_fois.valeurs.end(), filtre.valeurs.begin(), filtre.valeurs.end());
+    parcourir(detail::sql_par_mode(filtre), deux_fois, [&](SQLite::Statement& st) {
+        lm.suivante();
+        lm.texte(0, st.getColumn(0));
+        lm.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
+        lm.nombre(2, st.getColumn(2).getDouble());
+    });
 
     classeur.fermer();
     provisoire.remplacer_final();

@@ -4,11 +4,12 @@
 #include <filesystem>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/texte.h"
+#include "core/paiements.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
-#include "base/erreurs.h"
 #include "pdf/canevas.h"
-#include "base/texte.h"
 
 namespace ticket {
 
@@ -146,7 +147,10 @@ std::string generer_ticket(std::int64_t sale_id) {
     if (longueur < g.caracteres)
         total.insert(0, static_cast<std::size_t>(g.caracteres - longueur), ' ');
     ajouter_texte(total, true, false);
-    ajouter_texte("Paiement: " + vente.mode_paiement);
+    // One line per payment, then the cash handed over and the change.
+    for (std::string& ligne :
+         paiements::lignes_ticket(paiements::paiements_vente(vente.id), g.caracteres))
+        ajouter_texte(std::move(ligne));
     ajouter_texte(separateur);
     if (config::QR_VENTE_SUR_TICKET) {
         try {

@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 6;
+inline constexpr int VERSION_CIBLE = 10;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {
@@ -53,6 +53,7 @@ void v3_forcer_changement_mdp(db::Curseur& cur);
 void v4_cout_unitaire_fige(db::Curseur& cur);
 void v5_index_recherche(db::Curseur& cur);
 void v6_tentatives_connexion(db::Curseur& cur);
+void v10_paiements_et_caisse(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations
