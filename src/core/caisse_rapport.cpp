@@ -67,8 +67,8 @@ pdf::Tableau resume(const BilanSession& b) {
                 CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
                 CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris),
                 CommandeStyle::aligner({1, 0, 1, -1}, Alignement::droite),
-                CommandeStyle::marge_haut(TOUT, 6),
-                CommandeStyle::marge_bas(TOUT, 6)};
+                CommandeStyle::marge_haut(TOUT, 4),
+                CommandeStyle::marge_bas(TOUT, 4)};
     return t;
 }
 

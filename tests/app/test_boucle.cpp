@@ -9,6 +9,7 @@
 #include "base/config.h"
 #include "core/auth.h"
 #include "core/settings.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/login_view.h"
@@ -141,7 +142,7 @@ TEST_F(Boucle, DeconnexionNouvelleConnexionNouveauNom) {
 TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        base.exec("PRAGMA user_version = 7");
+        base.exec("PRAGMA user_version = 99");
     }
     scenario.lancer();
     testing::internal::CaptureStderr();
@@ -153,7 +154,8 @@ TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
     EXPECT_THAT(b[0].texte.toStdString(),
-                ::testing::StartsWith("La base est en version 7, l'application ne connaît que "
-                                      "la version 6."));
+                ::testing::StartsWith("La base est en version 99, l'application ne connaît que "
+                                      "la version " +
+                                      std::to_string(migrations::VERSION_CIBLE) + "."));
     EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
 }

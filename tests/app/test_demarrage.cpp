@@ -6,6 +6,7 @@
 
 #include "app/demarrage.h"
 #include "base/config.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 
 namespace {
@@ -27,14 +28,15 @@ TEST_F(AvecMaison, UneMaisonImpossibleArreteLeDemarrage) {
 TEST_F(AvecMaison, UneBasePlusRecenteArreteLeDemarrageIntacte) {
     {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        base.exec("PRAGMA user_version = 9");
+        base.exec("PRAGMA user_version = 99");
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     testing::internal::CaptureStderr();
     int statut = app::demarrer(maison.chemin());
     std::string erreur = testing::internal::GetCapturedStderr();
     EXPECT_NE(statut, 0);
-    EXPECT_NE(erreur.find("La base est en version 9, l'application ne connaît que la version 6."),
+    EXPECT_NE(erreur.find("La base est en version 99, l'application ne connaît que la version " +
+                          std::to_string(migrations::VERSION_CIBLE) + "."),
               std::string::npos)
         << erreur;
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);

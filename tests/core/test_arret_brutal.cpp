@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/erreurs.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

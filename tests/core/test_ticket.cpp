@@ -5,14 +5,14 @@
 #include <fstream>
 
 #include "base/config.h"
-#include "core/sales.h"
-#include "database/models.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/texte.h"
+#include "core/sales.h"
+#include "database/models.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
-#include "base/texte.h"
 
 namespace {
 

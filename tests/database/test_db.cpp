@@ -9,6 +9,7 @@
 
 #include "base/config.h"
 #include "database/db.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 
 namespace {
@@ -76,11 +77,12 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
+        "v10 — Paiements multiples et sessions de caisse",
     };
     EXPECT_EQ(faites, attendues);
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
-        EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), 6);
+        EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
         auto cats = cur.tous("SELECT id, nom FROM categories ORDER BY id");
         ASSERT_EQ(cats.size(), 8u);
         for (std::size_t i = 0; i < cats.size(); ++i) {
@@ -89,10 +91,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  5);
+                  8);  // the five search indexes, then payments and drawer sessions
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  8);
+                  13);  // the eight of the schema, then payments and drawer sessions
     });
 
     // A second start changes nothing; an emptied category table is seeded again.

@@ -5,9 +5,9 @@
 #include <SQLiteCpp/Database.h>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "database/db.h"
 #include "database/migrations.h"
-#include "base/horloge.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
 
@@ -42,15 +42,17 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
-    EXPECT_EQ(faites.size(), 6u);
-    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(faites.size(), migrations::MIGRATIONS.size());
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
 
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
 
     // The added columns stand after the others; old lines get a frozen cost of 0.
-    EXPECT_EQ(colonnes_ordonnees("sales").back(), "vendeur");
+    EXPECT_EQ(colonnes_ordonnees("sales"),
+              (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
+                                        "montant_recu", "monnaie_rendue", "session_id"}));
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
     EXPECT_EQ(colonnes_ordonnees("products").back(), "code_barres");
     EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
@@ -72,9 +74,10 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
+        "v10 — Paiements multiples et sessions de caisse",
     };
     EXPECT_EQ(faites, attendues);
-    EXPECT_EQ(version(), 6);
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));
@@ -101,7 +104,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
-    test::construire_base_ancienne(config::DB_PATH, 6);
+    test::construire_base_ancienne(config::DB_PATH, migrations::VERSION_CIBLE);
     auto avant = test::lire_fichier(config::DB_PATH);
     EXPECT_TRUE(db::init_db().empty());
     EXPECT_TRUE(sauvegardes().empty());
@@ -114,17 +117,21 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         base.exec(
             "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
-            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = 7;");
+            "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = " +
+            std::to_string(migrations::VERSION_CIBLE + 1));
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     try {
         db::init_db();
         FAIL() << "BaseTropRecente attendue";
     } catch (const migrations::BaseTropRecente& e) {
-        EXPECT_STREQ(e.what(),
-                     "La base est en version 7, l'application ne connaît que la version 6. "
-                     "Mettez l'application à jour avant de continuer, sous peine de corrompre "
-                     "les données.");
+        EXPECT_EQ(std::string(e.what()),
+                  "La base est en version " + std::to_string(migrations::VERSION_CIBLE + 1) +
+                      ", l'application ne connaît que la version " +
+                      std::to_string(migrations::VERSION_CIBLE) +
+                      ". "
+                      "Mettez l'application à jour avant de continuer, sous peine de corrompre "
+                      "les données.");
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
@@ -172,7 +179,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), 2u);
+        ASSERT_EQ(attente.size(), migrations::MIGRATIONS.size() - 4);
         EXPECT_EQ(attente[0].numero, 5);
     });
 }
