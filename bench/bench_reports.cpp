@@ -97,11 +97,18 @@ void BM_rapport_jour_brut(benchmark::State& state) {
             " TOTAL(s.total) AS ca FROM sales s" +
                 jour + " GROUP BY s.vendeur ORDER BY ca DESC",
             cle, ajouter);
+        // Payments by mode: the payment rows, or the stored mode of a sale without any.
+        std::vector<std::string> deux_fois = cle;
+        deux_fois.insert(deux_fois.end(), cle.begin(), cle.end());
         b.lire(
-            "SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
-            " TOTAL(s.total) AS ca FROM sales s" +
-                jour + " GROUP BY s.mode_paiement ORDER BY ca DESC",
-            cle, ajouter);
+            "SELECT mode, COUNT(DISTINCT sale_id) AS nb, TOTAL(montant) AS ca FROM ("
+            " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
+            " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" +
+                jour + " UNION ALL SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total" +
+                " FROM sales s" + jour +
+                " AND NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+                " GROUP BY mode ORDER BY ca DESC, mode",
+            deux_fois, ajouter);
         b.lire(
             "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
             " TOTAL(si.sous_total) AS ca, TOTAL(" +
@@ -148,7 +155,7 @@ void BM_export_tout(benchmark::State& state) {
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-tout.xlsx")) / 1e6;
 }
-// The export's three reads alone, raw, for scale.
+// The export's four reads alone, raw, for scale.
 void BM_export_tout_brut(benchmark::State& state) {
     preparer();
     for (auto _ : state) {
@@ -176,6 +183,17 @@ void BM_export_tout_brut(benchmark::State& state) {
                 " FROM sales s GROUP BY jour ORDER BY jour",
                 {}, ajouter);
         }
+        {
+            Brut b;
+            b.lire(
+                "SELECT mode, COUNT(DISTINCT sale_id), TOTAL(montant) FROM ("
+                " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
+                " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id UNION ALL"
+                " SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s WHERE NOT"
+                " EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+                " GROUP BY mode ORDER BY 3 DESC, mode",
+                {}, ajouter);
+        }
         benchmark::DoNotOptimize(s);
     }
 }
@@ -196,7 +214,7 @@ BENCHMARK(BM_export_tout_brut)->Iterations(1)->Repetitions(3)->ReportAggregatesO
 
 int main(int argc, char** argv) {
     // Each beside the raw SQL of the same figures; the document beside the SQL of its
-    // day report, the export beside its three reads.
+    // day report, the export beside its four reads.
     return bench::lancer(argc, argv,
                          {{"BM_marge_mois", "BM_marge_mois_brut"},
                           {"BM_marge_tout", "BM_marge_tout_brut"},
