@@ -120,8 +120,9 @@ void enregistrer_modes(const std::vector<ModePaiement>& saisis) {
                                           [&](const ModePaiement& s) { return s.id == m.id; }))
                 throw ErreurMetier("Mode de paiement introuvable.");
 
-        // Renames may swap names: park every stored name first so that UNIQUE holds.
-        cur.executer("UPDATE payment_modes SET nom = '#' || id");
+        // Renames may swap names: park every stored name first so that UNIQUE holds. A
+        // parked name begins with a blank, which no trimmed name does.
+        cur.executer("UPDATE payment_modes SET nom = ' ' || id");
         std::int64_t ordre = 0;
         for (const ModePaiement& m : modes) {
             if (m.id == 0)
