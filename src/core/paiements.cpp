@@ -174,6 +174,53 @@ void deplacer_mode(std::int64_t id, int sens) {
 
 Encaissement repartir(double total, const std::vector<Paiement>& saisis,
                       const std::vector<ModePaiement>& modes) {
+    return detail::regler(total, saisis, modes, true);
+}
+
+Reglement::Reglement(double total, std::vector<ModePaiement> modes)
+    : m_total(total), m_modes(std::move(modes)) {}
+
+double Reglement::reste() const {
+    double paye = 0;
+    for (const Paiement& p : m_paiements)
+        paye = detail::arrondi(paye + p.montant);
+    return std::max(0.0, detail::arrondi(detail::arrondi(m_total) - paye));
+}
+
+double Reglement::monnaie() const {
+    if (m_paiements.empty())
+        return 0;
+    return detail::regler(m_total, m_paiements, m_modes, false).monnaie_rendue.value_or(0.0);
+}
+
+bool Reglement::reference_requise(const std::string& mode) const {
+    const ModePaiement* m = mode_nomme(m_modes, mode);
+    return m && m->reference_requise;
+}
+
+void Reglement::ajouter(const std::string& mode, std::optional<double> montant,
+                        const std::optional<std::string>& reference) {
+    std::vector<Paiement> essai = m_paiements;
+    essai.push_back({mode, montant.value_or(reste()), reference});
+    detail::regler(m_total, essai, m_modes, false);  // throws before any change
+    Paiement& p = essai.back();
+    p.mode = texte::trim(p.mode);
+    p.montant = detail::arrondi(p.montant);
+    p.reference = reference && !texte::est_blanc(*reference)
+                      ? std::optional<std::string>(texte::trim(*reference))
+                      : std::nullopt;
+    m_paiements = std::move(essai);
+}
+
+void Reglement::retirer(std::size_t indice) {
+    if (indice < m_paiements.size())
+        m_paiements.erase(m_paiements.begin() + static_cast<std::ptrdiff_t>(indice));
+}
+
+namespace detail {
+
+Encaissement regler(double total, const std::vector<Paiement>& saisis,
+                    const std::vector<ModePaiement>& modes, bool complet) {
     if (saisis.empty())
         throw ErreurMetier("Ajoutez au moins un paiement.");
     const double du = detail::arrondi(total);
@@ -209,12 +256,12 @@ Encaissement repartir(double total, const std::vector<Paiement>& saisis,
         reste = std::max(0.0, detail::arrondi(reste - p.montant));
         e.paiements.push_back(std::move(p));
     }
-    if (paye < du)
+    if (complet && paye < du)
         throw ErreurMetier("Les paiements ne couvrent pas le total : il reste " +
                            config::format_prix(reste) + " à payer.");
 
     // The change comes out of the cash, from the last cash payment back.
-    double monnaie = detail::arrondi(paye - du);
+    double monnaie = std::max(0.0, detail::arrondi(paye - du));
     if (avec_especes) {
         e.montant_recu = especes;
         e.monnaie_rendue = monnaie;
@@ -236,6 +283,8 @@ Encaissement repartir(double total, const std::vector<Paiement>& saisis,
     e.mode_paiement = distincts.size() == 1 ? distincts[0] : MIXTE;
     return e;
 }
+
+}  // namespace detail
 
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,

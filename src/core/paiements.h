@@ -67,6 +67,33 @@ struct Encaissement {
 Encaissement repartir(double total, const std::vector<Paiement>& saisis,
                       const std::vector<ModePaiement>& modes);
 
+// The checkout's payments panel without its widgets: payments added one by one until the
+// total is covered. Each addition passes the rules of repartir (save the coverage) or is
+// refused and changes nothing.
+class Reglement {
+public:
+    Reglement(double total, std::vector<ModePaiement> modes);
+
+    // A payment in the mode; no amount means what is left to pay (the whole total when
+    // nothing was entered: the one-key cash sale).
+    void ajouter(const std::string& mode, std::optional<double> montant = std::nullopt,
+                 const std::optional<std::string>& reference = std::nullopt);
+    void retirer(std::size_t indice);  // nothing for an index out of range
+
+    double total() const { return m_total; }
+    double reste() const;    // rounded, never below 0
+    double monnaie() const;  // cash beyond what was left to pay
+    bool couvert() const { return reste() == 0; }
+    bool reference_requise(const std::string& mode) const;
+    const std::vector<Paiement>& paiements() const { return m_paiements; }
+    const std::vector<ModePaiement>& modes() const { return m_modes; }
+
+private:
+    double m_total;
+    std::vector<ModePaiement> m_modes;
+    std::vector<Paiement> m_paiements;
+};
+
 struct VentePayee {
     std::int64_t id = 0;
     double total = 0;    // unrounded, as stored
@@ -96,6 +123,9 @@ PaiementsVente paiements_vente(std::int64_t sale_id);
 std::vector<std::string> lignes_ticket(const PaiementsVente& p, std::int64_t largeur_car);
 
 namespace detail {
+// repartir's rules; without `complet`, payments that do not cover the total yet pass.
+Encaissement regler(double total, const std::vector<Paiement>& saisis,
+                    const std::vector<ModePaiement>& modes, bool complet);
 // The stored modes in order, on the caller's scope.
 std::vector<ModePaiement> lire_modes(db::Curseur& cur);
 // An amount rounded to DECIMALES, ties to even.

@@ -327,3 +327,42 @@ TEST_F(MagasinAncien, UneVenteDUneAncienneVersionEstUnPaiementDeSonMode) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Reglement, UneToucheOuPlusieursPaiements) {
+    config::valeurs_par_defaut();
+    const std::vector<paiements::ModePaiement> modes = {
+        {1, "Espèces", true, false}, {2, "Mobile Money", true, true}, {3, "Carte", true, false}};
+    // Nothing typed: the whole total in the selected mode.
+    paiements::Reglement une_touche(6500, modes);
+    une_touche.ajouter("Espèces");
+    EXPECT_TRUE(une_touche.couvert());
+    EXPECT_EQ(une_touche.paiements().at(0).montant, 6500);
+    EXPECT_EQ(une_touche.monnaie(), 0);
+
+    paiements::Reglement r(20000, modes);
+    EXPECT_TRUE(r.reference_requise("Mobile Money"));
+    EXPECT_EQ(refus([&] { r.ajouter("Mobile Money", 12000); }),
+              "La référence de transaction est obligatoire pour « Mobile Money ».");
+    EXPECT_TRUE(r.paiements().empty());  // a refusal changes nothing
+    r.ajouter("Mobile Money", 12000, " 7F3K ");
+    EXPECT_EQ(r.reste(), 8000);
+    EXPECT_FALSE(r.couvert());
+    EXPECT_EQ(r.monnaie(), 0);
+    EXPECT_EQ(refus([&] { r.ajouter("Carte", 9000); }),
+              "Le paiement « Carte » de 9 000 FCFA dépasse le reste à payer (8 000 FCFA) : "
+              "seules les espèces peuvent le dépasser.");
+    r.ajouter("Espèces", 10000);
+    EXPECT_TRUE(r.couvert());
+    EXPECT_EQ(r.monnaie(), 2000);
+    EXPECT_EQ(r.paiements().at(0).reference, "7F3K");
+    // Taking the cash back reopens what is left; what remains records as it stands.
+    r.retirer(1);
+    r.retirer(7);
+    EXPECT_EQ(r.reste(), 8000);
+    r.ajouter("Carte");
+    EXPECT_EQ(paiements::repartir(r.total(), r.paiements(), modes).mode_paiement, "Mixte");
+}
+
+}  // namespace
