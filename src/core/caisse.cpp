@@ -151,6 +151,14 @@ std::optional<SessionCaisse> session_par_id(std::int64_t id) {
     return db::db_cursor([&](db::Curseur& cur) { return lire_session(cur, id); });
 }
 
+AvantVente avant_vente(const std::string& vendeur, const std::string& caisse) {
+    AvantVente a{EtatCaisse::a_ouvrir, session_ouverte(vendeur, caisse)};
+    if (a.session)
+        a.etat = a.session->ouverture.starts_with(horloge::aujourdhui()) ? EtatCaisse::ouverte
+                                                                         : EtatCaisse::oubliee;
+    return a;
+}
+
 std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
                             const std::string& caisse) {
     if (texte::est_blanc(vendeur))

@@ -30,6 +30,16 @@ std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
 
 std::optional<SessionCaisse> session_par_id(std::int64_t id);
 
+// What the checkout does before a cashier's sale: ask for the opening float (no open
+// session), sell into the open session of today, or have the drawer left open on an
+// earlier day counted first.
+enum class EtatCaisse { a_ouvrir, ouverte, oubliee };
+struct AvantVente {
+    EtatCaisse etat = EtatCaisse::a_ouvrir;
+    std::optional<SessionCaisse> session;
+};
+AvantVente avant_vente(const std::string& vendeur, const std::string& caisse = CAISSE_PAR_DEFAUT);
+
 // Opens a session with its float (0 allowed). Refused while the cashier still has one open
 // on the till: a drawer is never closed without being counted.
 std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,

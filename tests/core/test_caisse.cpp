@@ -149,7 +149,10 @@ TEST_F(Caisse, LesReglesDeLaCaisse) {
 }
 
 TEST_F(Caisse, UneCaisseOublieeResteOuverteLeLendemain) {
+    EXPECT_EQ(caisse::avant_vente("awa").etat, caisse::EtatCaisse::ouverte);
+    EXPECT_EQ(caisse::avant_vente("ibou").etat, caisse::EtatCaisse::a_ouvrir);
     horloge::fixer("2026-05-11T08:00:00");
+    EXPECT_EQ(caisse::avant_vente("awa").etat, caisse::EtatCaisse::oubliee);
     auto encore = caisse::session_ouverte("awa");
     ASSERT_TRUE(encore);
     EXPECT_EQ(encore->id, session);
