@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/config.h"
-#include "base/texte.h"
 #include "core/reports.h"
 #include "pdf/document.h"
+#include "base/texte.h"
 
 namespace reports {
 

@@ -5,9 +5,9 @@
 #include <regex>
 
 #include "base/config.h"
-#include "base/horloge.h"
 #include "core/auth.h"
 #include "database/db.h"
+#include "base/horloge.h"
 #include "support/maison.h"
 
 namespace {

@@ -3,13 +3,13 @@
 #include <fstream>
 
 #include "base/config.h"
+#include "core/qr_generator.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
-#include "base/texte.h"
-#include "core/qr_generator.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
+#include "base/texte.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "base/config.h"
-#include "base/erreurs.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "database/models.h"
+#include "base/erreurs.h"
 #include "support/fausses_commandes.h"
 #include "support/maison.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "base/horloge.h"
 #include "core/reports.h"
+#include "base/horloge.h"
 #include "reports_fixture.h"
 #include "support/base_ancienne.h"
 

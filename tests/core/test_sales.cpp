@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "base/erreurs.h"
-#include "base/horloge.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "base/config.h"
-#include "base/horloge.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "base/config.h"
-#include "base/horloge.h"
 #include "database/db.h"
+#include "base/horloge.h"
 
 namespace test {
 
