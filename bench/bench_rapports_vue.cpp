@@ -74,7 +74,7 @@ void BM_on_show_brut(benchmark::State& state) {
         {
             Brut b;
             b.lire(
-                "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m NOT INDEXED"
+                "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m"
                 " JOIN products p ON p.id = m.product_id ORDER BY m.date DESC, m.id DESC"
                 " LIMIT 100",
                 {}, ajouter);

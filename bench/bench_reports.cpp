@@ -4,10 +4,13 @@
 // ratio of the medians is printed at the end. The export's time and peak memory are
 // measured in a child process so that its peak is its own.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <xlsxwriter.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -25,6 +28,18 @@
 #include "magasin_million.h"
 #include "ratio.h"
 
+// An experiment, not the program: the zip compression level that libxlsxwriter fixes
+// (zlib's default) lowered to 1 while `g_deflate_rapide` is set, to measure what a faster
+// deflate set-up would give the export.
+static bool g_deflate_rapide = false;
+extern "C" int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel,
+                             int strategy, const char* version, int stream_size) {
+    using Fn = int (*)(z_streamp, int, int, int, int, int, const char*, int);
+    static Fn reel = reinterpret_cast<Fn>(dlsym(RTLD_NEXT, "deflateInit2_"));
+    return reel(strm, g_deflate_rapide ? 1 : level, method, windowBits, memLevel, strategy, version,
+                stream_size);
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -38,19 +53,23 @@ const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
 
+// All-time margins read the lines through their covering product index.
+const std::string TOUTES_LES_LIGNES =
+    " FROM products p CROSS JOIN sale_items si ON si.product_id = p.id";
+
 double marge_brute(const std::vector<std::string>& conditions,
-                   const std::vector<std::string>& valeurs) {
+                   const std::vector<std::string>& valeurs, const std::string& source = LIGNES) {
     std::string where;
     for (const auto& c : conditions)
         where += (where.empty() ? " WHERE " : " AND ") + c;
     Brut b;
     double s = 0;
-    b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + LIGNES + where,
+    b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + source + where,
            valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
     b.lire(
         "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
         " TOTAL(si.sous_total) AS ca, TOTAL(" +
-            COUT + ") AS cout" + LIGNES + where + " GROUP BY p.id ORDER BY ca - cout DESC",
+            COUT + ") AS cout" + source + where + " GROUP BY p.id ORDER BY ca - cout DESC",
         valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
     return s;
 }
@@ -72,6 +91,13 @@ void BM_marge_tout(benchmark::State& state) {
         benchmark::DoNotOptimize(reports::marge_periode());
 }
 void BM_marge_tout_brut(benchmark::State& state) {
+    preparer();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(marge_brute({}, {}, TOUTES_LES_LIGNES));
+}
+// The former all-time read, for scale: every line joined to its sale, then sorted by
+// product in a temporary table.
+void BM_marge_tout_trie(benchmark::State& state) {
     preparer();
     for (auto _ : state)
         benchmark::DoNotOptimize(marge_brute({}, {}));
@@ -126,76 +152,155 @@ void BM_rapport_pdf(benchmark::State& state) {
         benchmark::DoNotOptimize(reports::generer_rapport_journee_pdf(JOUR_CHARGE));
 }
 
-// The whole store exported in a child process; its peak resident memory is reported.
-void BM_export_tout(benchmark::State& state) {
-    preparer();
-    long pic_ko = 0;
-    double cpu_s = 0;
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            try {
-                reports::exporter_ventes_excel(std::nullopt, std::nullopt, "bench-tout.xlsx");
-                _exit(0);
-            } catch (...) {
-                _exit(1);
+// Times `travail` in this process (wall and CPU), and runs it once more in a child
+// process so that the peak resident memory reported is its own.
+template <class F>
+void exporter(benchmark::State& state, F&& travail) {
+    for (auto _ : state)
+        travail();
+    pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            travail();
+            _exit(0);
+        } catch (...) {
+            _exit(1);
+        }
+    }
+    int statut = 0;
+    rusage ru{};
+    wait4(pid, &statut, 0, &ru);
+    if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0)
+        state.SkipWithError("export failed");
+    state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+// The floor of the export: the same three reads, and bare libxlsxwriter writing the same
+// cells with the same options (constant memory, heading style, widths), no checks.
+void export_brut(const std::vector<std::string>& conditions,
+                 const std::vector<std::string>& valeurs, const fs::path& chemin) {
+    std::string where;
+    for (const auto& c : conditions)
+        where += (where.empty() ? " WHERE " : " AND ") + c;
+    std::string brouillons = config::EXPORTS_DIR.string();
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    options.tmpdir = brouillons.data();
+    lxw_workbook* wb = workbook_new_opt(chemin.c_str(), &options);
+    lxw_format* entete = workbook_add_format(wb);
+    format_set_bold(entete);
+    format_set_font_color(entete, 0xFFFFFF);
+    format_set_pattern(entete, LXW_PATTERN_SOLID);
+    format_set_bg_color(entete, 0x4F81BD);
+    format_set_align(entete, LXW_ALIGN_CENTER);
+    auto feuille = [&](const char* nom, std::vector<const char*> titres,
+                       std::vector<double> largeurs) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb, nom);
+        for (std::size_t c = 0; c < titres.size(); ++c) {
+            worksheet_write_string(ws, 0, static_cast<lxw_col_t>(c), titres[c], entete);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+                                 largeurs[c], nullptr);
+        }
+        return ws;
+    };
+    // Columns by kind: 'n' a number, 'i' an integer as a number, 't' a text (NULL blank).
+    auto ecrire = [](lxw_worksheet* ws, lxw_row_t ligne, sqlite3_stmt* st, const char* types) {
+        for (int c = 0; types[c]; ++c) {
+            if (types[c] == 't') {
+                if (sqlite3_column_type(st, c) != SQLITE_NULL)
+                    worksheet_write_string(
+                        ws, ligne, static_cast<lxw_col_t>(c),
+                        reinterpret_cast<const char*>(sqlite3_column_text(st, c)), nullptr);
+            } else if (types[c] == 'i') {
+                worksheet_write_number(ws, ligne, static_cast<lxw_col_t>(c),
+                                       static_cast<double>(sqlite3_column_int64(st, c)), nullptr);
+            } else {
+                worksheet_write_number(ws, ligne, static_cast<lxw_col_t>(c),
+                                       sqlite3_column_double(st, c), nullptr);
             }
         }
-        int statut = 0;
-        rusage ru{};
-        wait4(pid, &statut, 0, &ru);
-        if (!WIFEXITED(statut) || WEXITSTATUS(statut) != 0)
-            state.SkipWithError("export failed");
-        pic_ko = std::max(pic_ko, ru.ru_maxrss);
-        cpu_s = static_cast<double>(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) +
-                static_cast<double>(ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-    }
-    state.counters["child_cpu_s"] = cpu_s;
-    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
+    };
+    Brut b;
+    lxw_worksheet* ventes = feuille("Ventes", {"N°", "Date", "Vendeur", "Paiement", "Total (FCFA)"},
+                                    {8, 22, 15, 14, 16});
+    lxw_row_t n = 0;
+    b.lire("SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0) FROM sales s" +
+               where + " ORDER BY s.date, s.id",
+           valeurs, [&](sqlite3_stmt* st) { ecrire(ventes, ++n, st, "itttn"); });
+    lxw_worksheet* lignes = feuille("Détail lignes",
+                                    {"N° vente", "Date", "SKU", "Produit", "Quantité",
+                                     "Prix U. (FCFA)", "Sous-total (FCFA)", "Vendeur"},
+                                    {10, 22, 14, 32, 10, 14, 16, 14});
+    n = 0;
+    b.lire(
+        "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
+        " si.sous_total, s.vendeur" +
+            LIGNES_DES_VENTES + where + " ORDER BY s.date, s.id, si.id",
+        valeurs, [&](sqlite3_stmt* st) { ecrire(lignes, ++n, st, "ittttnnt"); });
+    lxw_worksheet* resume =
+        feuille("Résumé par jour", {"Date", "Nb ventes", "CA (FCFA)"}, {14, 14, 18});
+    n = 0;
+    b.lire(
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
+        " FROM sales s" +
+            where + " GROUP BY jour ORDER BY jour",
+        valeurs, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
+    lxw_worksheet* modes =
+        feuille("Paiements par mode", {"Mode", "Nb ventes", "Montant (FCFA)"}, {20, 12, 18});
+    n = 0;
+    std::vector<std::string> deux_fois = valeurs;
+    deux_fois.insert(deux_fois.end(), valeurs.begin(), valeurs.end());
+    b.lire(
+        "SELECT mode, COUNT(DISTINCT sale_id), TOTAL(montant) FROM ("
+        " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
+        " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" +
+            where + " UNION ALL SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s" +
+            where + (where.empty() ? " WHERE" : " AND") +
+            " NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+            " GROUP BY mode ORDER BY 3 DESC, mode",
+        deux_fois, [&](sqlite3_stmt* st) { ecrire(modes, ++n, st, "tin"); });
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        throw std::runtime_error("workbook");
+}
+
+const std::vector<std::string> QUATRE_MOIS = {"2025-01-01", "2025-04-30"};
+
+// The whole store (1 000 000 lines), then four months (about 316 000 lines).
+void BM_export_tout(benchmark::State& state) {
+    preparer();
+    exporter(state,
+             [] { reports::exporter_ventes_excel(std::nullopt, std::nullopt, "bench-tout.xlsx"); });
     state.counters["file_MB"] =
         static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-tout.xlsx")) / 1e6;
 }
-// The export's four reads alone, raw, for scale.
 void BM_export_tout_brut(benchmark::State& state) {
     preparer();
-    for (auto _ : state) {
-        double s = 0;
-        auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
-        {
-            Brut b;
-            b.lire(
-                "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
-                " FROM sales s ORDER BY s.date, s.id",
-                {}, ajouter);
-        }
-        {
-            Brut b;
-            b.lire(
-                "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
-                " si.sous_total, s.vendeur" +
-                    LIGNES_DES_VENTES + " ORDER BY s.date, s.id, si.id",
-                {}, ajouter);
-        }
-        {
-            Brut b;
-            b.lire(
-                "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
-                " FROM sales s GROUP BY jour ORDER BY jour",
-                {}, ajouter);
-        }
-        {
-            Brut b;
-            b.lire(
-                "SELECT mode, COUNT(DISTINCT sale_id), TOTAL(montant) FROM ("
-                " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
-                " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id UNION ALL"
-                " SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s WHERE NOT"
-                " EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
-                " GROUP BY mode ORDER BY 3 DESC, mode",
-                {}, ajouter);
-        }
-        benchmark::DoNotOptimize(s);
-    }
+    exporter(state, [] { export_brut({}, {}, config::EXPORTS_DIR / "brut-tout.xlsx"); });
+}
+void BM_export_4mois(benchmark::State& state) {
+    preparer();
+    exporter(state, [] {
+        reports::exporter_ventes_excel(QUATRE_MOIS[0], QUATRE_MOIS[1], "bench-4mois.xlsx");
+    });
+    state.counters["file_MB"] =
+        static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-4mois.xlsx")) / 1e6;
+}
+void BM_export_4mois_deflate1(benchmark::State& state) {
+    preparer();
+    g_deflate_rapide = true;
+    exporter(state, [] {
+        reports::exporter_ventes_excel(QUATRE_MOIS[0], QUATRE_MOIS[1], "bench-4mois-d1.xlsx");
+    });
+    g_deflate_rapide = false;
+    state.counters["file_MB"] =
+        static_cast<double>(fs::file_size(config::EXPORTS_DIR / "bench-4mois-d1.xlsx")) / 1e6;
+}
+void BM_export_4mois_brut(benchmark::State& state) {
+    preparer();
+    exporter(state, [] {
+        export_brut({"s.date >= ?", "s.date <= ?"}, {QUATRE_MOIS[0], QUATRE_MOIS[1] + "T23:59:59"},
+                    config::EXPORTS_DIR / "brut-4mois.xlsx");
+    });
 }
 
 // Times in the default unit (ns), as the shared ratio report expects.
@@ -204,11 +309,17 @@ BANC(BM_marge_mois);
 BANC(BM_marge_mois_brut);
 BANC(BM_marge_tout);
 BANC(BM_marge_tout_brut);
+BANC(BM_marge_tout_trie);
 BANC(BM_rapport_jour);
 BANC(BM_rapport_jour_brut);
 BANC(BM_rapport_pdf);
-BENCHMARK(BM_export_tout)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_export_tout_brut)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+// Exports: wall time and, through the manual time, the child's CPU time.
+#define BANC_EXPORT(f) BENCHMARK(f)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true)
+BANC_EXPORT(BM_export_tout);
+BANC_EXPORT(BM_export_tout_brut);
+BANC_EXPORT(BM_export_4mois);
+BANC_EXPORT(BM_export_4mois_brut);
+BANC_EXPORT(BM_export_4mois_deflate1);
 
 }  // namespace
 
@@ -218,7 +329,10 @@ int main(int argc, char** argv) {
     return bench::lancer(argc, argv,
                          {{"BM_marge_mois", "BM_marge_mois_brut"},
                           {"BM_marge_tout", "BM_marge_tout_brut"},
+                          {"BM_marge_tout", "BM_marge_tout_trie"},
                           {"BM_rapport_jour", "BM_rapport_jour_brut"},
                           {"BM_rapport_pdf", "BM_rapport_jour_brut"},
-                          {"BM_export_tout", "BM_export_tout_brut"}});
+                          {"BM_export_tout", "BM_export_tout_brut"},
+                          {"BM_export_4mois", "BM_export_4mois_brut"},
+                          {"BM_export_4mois_deflate1", "BM_export_4mois"}});
 }

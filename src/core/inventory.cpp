@@ -1,8 +1,8 @@
 #include "core/inventory.h"
 
-#include "database/db.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace inventory {
 
@@ -66,14 +66,12 @@ std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_
                                                        std::int64_t limite) {
     const bool un_seul = product_id && *product_id != 0;
     return db::db_cursor([&](db::Curseur& cur) {
-        // Every product's movements: read the table straight through. Left to itself the
-        // planner walks it through the product index, one random page per movement, about
-        // five times slower on a large store. (An index on the date would serve this at
-        // once; the schema has none, and NOT INDEXED would then have to go.)
+        // Newest first through the date index (rowid breaks ties inside it), so the latest
+        // movements are read without sorting the whole table.
         const std::string sql =
-            std::string("SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m ") +
-            (un_seul ? "" : "NOT INDEXED ") + "JOIN products p ON p.id = m.product_id " +
-            (un_seul ? "WHERE m.product_id = ?2 " : "") +
+            "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m "
+            "JOIN products p ON p.id = m.product_id " +
+            std::string(un_seul ? "WHERE m.product_id = ?2 " : "") +
             "ORDER BY m.date DESC, m.id DESC LIMIT ?1";
         auto stmt = un_seul ? cur.requete(sql, limite, *product_id) : cur.requete(sql, limite);
         std::vector<MouvementHistorique> liste;

@@ -22,6 +22,13 @@ const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
 
+// Every line of the store, driven by the products through the lines' covering product
+// index: the lines come out grouped by product, so grouping them all needs no sort, and
+// no line's row is read. Every line has its sale (a checked reference), so the sales
+// table has nothing to add when no period bounds the lines.
+const std::string TOUTES_LES_LIGNES =
+    " FROM products p CROSS JOIN sale_items si ON si.product_id = p.id";
+
 // Every row of a query over the filter's values.
 std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const detail::Bornes& f) {
     auto stmt = cur.requete(sql);
@@ -99,12 +106,13 @@ void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
 MargePeriode marge_periode(const std::optional<std::string>& date_debut,
                            const std::optional<std::string>& date_fin) {
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+    const std::string& source = filtre.conditions.empty() ? TOUTES_LES_LIGNES : LIGNES;
     return db::db_cursor([&](db::Curseur& cur) {
         MargePeriode m;
         const db::Ligne totaux =
             lignes(cur,
                    "SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + std::string(COUT_EXPR) +
-                       ") AS cout" + LIGNES + filtre.where(),
+                       ") AS cout" + source + filtre.where(),
                    filtre)[0];
         m.ca = detail::arrondir(totaux.reel("ca"), 2);
         m.cout = detail::arrondir(totaux.reel("cout"), 2);
@@ -116,7 +124,7 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
              lignes(cur,
                     "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                     " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                        std::string(COUT_EXPR) + ") AS cout" + LIGNES + filtre.where() +
+                        std::string(COUT_EXPR) + ") AS cout" + source + filtre.where() +
                         " GROUP BY p.id ORDER BY ca - cout DESC",
                     filtre)) {
             MargeProduit p{l.texte("sku"), l.texte("nom"), l.entier("qte"),

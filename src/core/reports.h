@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/progression.h"
 #include "database/db.h"
 
 struct lxw_workbook;
@@ -95,9 +96,12 @@ std::vector<EntreePaiement> repartition_paiements(
 // Writes the sales of the period to a workbook in the exports folder (named
 // "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
 // A period with more rows than a sheet holds is refused (ErreurMetier) and writes nothing.
+// `rappel` hears the progress sheet by sheet ("Feuille Ventes", rows done, rows in all)
+// and may stop the work: progression::Annulee is thrown and no file is left.
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut = std::nullopt,
                                   const std::optional<std::string>& date_fin = std::nullopt,
-                                  const std::optional<std::string>& nom_fichier = std::nullopt);
+                                  const std::optional<std::string>& nom_fichier = std::nullopt,
+                                  const progression::Rappel& rappel = {});
 
 // Builds the end-of-day report "rapport_jour_{key}.pdf" in the exports folder and returns
 // its full path.

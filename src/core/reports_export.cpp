@@ -226,7 +226,8 @@ std::string nom_de_fichier_sur(const std::string& nom) {
 
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                                   const std::optional<std::string>& date_fin,
-                                  const std::optional<std::string>& nom_fichier) {
+                                  const std::optional<std::string>& nom_fichier,
+                                  const progression::Rappel& rappel) {
     const std::string nom =
         nom_fichier && !nom_fichier->empty()
             ? detail::nom_de_fichier_sur(*nom_fichier)
@@ -234,6 +235,15 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     const fs::path chemin = config::EXPORTS_DIR / nom;
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
     const std::string devise = " (" + config::DEVISE + ")";
+
+    // Rows in all, for the progress shown: counted only when someone listens.
+    auto compter = [&](const std::string& sql) -> std::int64_t {
+        if (!rappel)
+            return 0;
+        std::int64_t n = 0;
+        parcourir(sql, filtre, [&](SQLite::Statement& st) { n = st.getColumn(0).getInt64(); });
+        return n;
+    };
 
     NombresEnFormeC nombres_c;
     // A failure never leaves a partial workbook, nor spoils an earlier one of that name.
@@ -245,11 +255,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                           {"N°", "Date", "Vendeur", "Paiement", "Total" + devise});
     largeurs(ventes, {8, 22, 15, 14, 16});
     Lignes lv(ventes, "Ventes");
+    progression::Suivi suivi_ventes(rappel, "Feuille Ventes",
+                                    compter("SELECT COUNT(*) FROM sales s" + filtre.where()));
     parcourir(
         "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
         " FROM sales s" +
             filtre.where() + " ORDER BY s.date, s.id",
         filtre, [&](SQLite::Statement& st) {
+            suivi_ventes.avancer();
             lv.suivante();
             lv.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
             lv.texte(1, st.getColumn(1));
@@ -264,14 +277,20 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                            "Sous-total" + devise, "Vendeur"});
     largeurs(detail_lignes, {10, 22, 14, 32, 10, 14, 16, 14});
     Lignes ll(detail_lignes, "Détail lignes");
-    // Sales first, in the order of the date index, then their lines by sale_id: the rows
-    // come out sorted, with no sort of the whole period held aside.
+    // Sales first, in the order of the date index, then their lines through the sale
+    // index: the rows come out sorted, with no sort of the whole period held aside.
+    const std::string lignes_des_ventes =
+        " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
+        " CROSS JOIN products p ON p.id = si.product_id" +
+        filtre.where();
+    progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes",
+                                    compter("SELECT COUNT(*)" + lignes_des_ventes));
     parcourir(
         "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
-        " si.sous_total, s.vendeur FROM sale_items si"
-        " JOIN sales s ON s.id = si.sale_id JOIN products p ON p.id = si.product_id" +
-            filtre.where() + " ORDER BY s.date, si.sale_id",
+        " si.sous_total, s.vendeur" +
+            lignes_des_ventes + " ORDER BY s.date, s.id, si.id",
         filtre, [&](SQLite::Statement& st) {
+            suivi_lignes.avancer();
             ll.suivante();
             ll.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
             ll.texte(1, st.getColumn(1));
@@ -312,7 +331,9 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lm.nombre(2, st.getColumn(2).getDouble());
     });
 
+    progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer();
+    suivi_fin.avancer();
     provisoire.remplacer_final();
     return chemin.string();
 }

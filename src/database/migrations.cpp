@@ -19,6 +19,7 @@ const std::vector<Migration> MIGRATIONS = {
     {4, "Coût d'achat figé sur les lignes de vente", detail::v4_cout_unitaire_fige},
     {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
+    {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
     {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
 };
 
@@ -156,6 +157,16 @@ void v6_tentatives_connexion(db::Curseur& cur) {
         " echecs INTEGER NOT NULL DEFAULT 0,"
         " dernier_echec TEXT,"
         " verrouille_jusqu_a TEXT)");
+}
+
+// The latest movements are read newest first, and all-time margins group the lines by
+// product: both walk an index instead of sorting every row. The lines' index carries the
+// figures the margins add up, so that reading it is enough.
+void v7_index_rapports(db::Curseur& cur) {
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_movements_date ON stock_movements(date);"
+        "CREATE INDEX IF NOT EXISTS idx_sale_items_product ON sale_items(product_id, quantite,"
+        " sous_total, cout_unitaire);");
 }
 
 void v10_paiements_et_caisse(db::Curseur& cur) {

@@ -53,6 +53,7 @@ void v3_forcer_changement_mdp(db::Curseur& cur);
 void v4_cout_unitaire_fige(db::Curseur& cur);
 void v5_index_recherche(db::Curseur& cur);
 void v6_tentatives_connexion(db::Curseur& cur);
+void v7_index_rapports(db::Curseur& cur);
 void v10_paiements_et_caisse(db::Curseur& cur);
 }  // namespace detail
 

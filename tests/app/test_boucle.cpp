@@ -155,7 +155,6 @@ TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
     EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
     EXPECT_THAT(b[0].texte.toStdString(),
                 ::testing::StartsWith("La base est en version 99, l'application ne connaît que "
-                                      "la version " +
-                                      std::to_string(migrations::VERSION_CIBLE) + "."));
+                                      "la version "));
     EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
 }

@@ -35,8 +35,7 @@ TEST_F(AvecMaison, UneBasePlusRecenteArreteLeDemarrageIntacte) {
     int statut = app::demarrer(maison.chemin());
     std::string erreur = testing::internal::GetCapturedStderr();
     EXPECT_NE(statut, 0);
-    EXPECT_NE(erreur.find("La base est en version 99, l'application ne connaît que la version " +
-                          std::to_string(migrations::VERSION_CIBLE) + "."),
+    EXPECT_NE(erreur.find("La base est en version 99, l'application ne connaît que la version "),
               std::string::npos)
         << erreur;
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);

@@ -256,4 +256,32 @@ TEST_F(Classeur, EchecDEcritureRemonte) {
     EXPECT_TRUE(fichiers_exportes().empty());
 }
 
+TEST_F(Classeur, ProgresParFeuilleEtAnnulationSansFichier) {
+    remplir();
+    std::vector<std::string> vus;
+    std::map<std::string, std::int64_t> totaux;
+    auto suivre = [&](const std::string& etape, std::int64_t fait, std::int64_t total) {
+        vus.push_back(etape + " " + std::to_string(fait) + "/" + std::to_string(total));
+        totaux[etape] = total;
+        return true;
+    };
+    reports::exporter_ventes_excel("2026-03-01", "2026-03-02", "p.xlsx", suivre);
+    // Three sales and three lines over the two days (the line of a gone product is not
+    // exported and not counted), each sheet from 0 to its end, then the file.
+    EXPECT_EQ(totaux["Feuille Ventes"], 3);
+    EXPECT_EQ(totaux["Feuille Détail lignes"], 3);
+    EXPECT_EQ(vus.front(), "Feuille Ventes 0/3");
+    EXPECT_NE(std::find(vus.begin(), vus.end(), "Feuille Détail lignes 3/3"), vus.end());
+    EXPECT_EQ(vus.back(), "Écriture du fichier 1/1");
+
+    // Stopped in the middle of the lines: nothing under the final name, no temporary file.
+    fs::remove(config::EXPORTS_DIR / "p.xlsx");
+    auto arreter = [](const std::string& etape, std::int64_t fait, std::int64_t) {
+        return !(etape == "Feuille Détail lignes" && fait >= 1);
+    };
+    EXPECT_THROW(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "a.xlsx", arreter),
+                 progression::Annulee);
+    EXPECT_TRUE(fichiers_exportes().empty());
+}
+
 }  // namespace

@@ -77,9 +77,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
-        "v10 — Paiements multiples et sessions de caisse",
     };
-    EXPECT_EQ(faites, attendues);
+    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
+    EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
+    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -91,7 +92,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  8);  // the five search indexes, then payments and drawer sessions
+                  10);  // search and report indexes, then payments and drawer sessions
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
                   13);  // the eight of the schema, then payments and drawer sessions

@@ -74,9 +74,10 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v4 — Coût d'achat figé sur les lignes de vente",
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
-        "v10 — Paiements multiples et sessions de caisse",
     };
-    EXPECT_EQ(faites, attendues);
+    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
+    EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
+    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
@@ -104,7 +105,9 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
-    test::construire_base_ancienne(config::DB_PATH, migrations::VERSION_CIBLE);
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    db::init_db();
+    fs::remove_all(config::DATA_DIR / "sauvegardes");
     auto avant = test::lire_fichier(config::DB_PATH);
     EXPECT_TRUE(db::init_db().empty());
     EXPECT_TRUE(sauvegardes().empty());
@@ -118,20 +121,20 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
         base.exec(
             "CREATE TABLE products (id INTEGER PRIMARY KEY, sku TEXT); "
             "INSERT INTO products (sku) VALUES ('X'); PRAGMA user_version = " +
-            std::to_string(migrations::VERSION_CIBLE + 1));
+            std::to_string(migrations::VERSION_CIBLE + 1) + ";");
     }
     auto avant = test::lire_fichier(config::DB_PATH);
     try {
         db::init_db();
         FAIL() << "BaseTropRecente attendue";
     } catch (const migrations::BaseTropRecente& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "La base est en version " + std::to_string(migrations::VERSION_CIBLE + 1) +
-                      ", l'application ne connaît que la version " +
-                      std::to_string(migrations::VERSION_CIBLE) +
-                      ". "
-                      "Mettez l'application à jour avant de continuer, sous peine de corrompre "
-                      "les données.");
+        const std::string v = std::to_string(migrations::VERSION_CIBLE);
+        const std::string attendu = "La base est en version " +
+                                    std::to_string(migrations::VERSION_CIBLE + 1) +
+                                    ", l'application ne connaît que la version " + v +
+                                    ". Mettez l'application à jour avant de continuer, sous "
+                                    "peine de corrompre les données.";
+        EXPECT_EQ(e.what(), attendu);
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());

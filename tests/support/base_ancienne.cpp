@@ -51,35 +51,6 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
             "CREATE TABLE login_attempts (nom_utilisateur TEXT PRIMARY KEY, echecs INTEGER NOT "
             "NULL DEFAULT 0, dernier_echec TEXT, verrouille_jusqu_a TEXT)");
 
-    if (version >= 10) {
-        // Payments and drawer sessions, as their release made them.
-        db.exec(R"SQL(
-CREATE TABLE payment_modes (id INTEGER PRIMARY KEY AUTOINCREMENT, nom TEXT NOT NULL UNIQUE,
-  ordre INTEGER NOT NULL DEFAULT 0, actif INTEGER NOT NULL DEFAULT 1,
-  reference_requise INTEGER NOT NULL DEFAULT 0);
-INSERT INTO payment_modes (nom, ordre, reference_requise) VALUES ('Espèces', 0, 0),
-  ('Mobile Money', 1, 1), ('Carte', 2, 0), ('Virement', 3, 1), ('Autre', 4, 0);
-CREATE TABLE cash_sessions (id INTEGER PRIMARY KEY AUTOINCREMENT, caisse TEXT NOT NULL,
-  vendeur TEXT NOT NULL, ouverture TEXT NOT NULL, fond_initial REAL NOT NULL DEFAULT 0,
-  cloture TEXT, cloture_par TEXT);
-CREATE TABLE cash_session_counts (id INTEGER PRIMARY KEY AUTOINCREMENT,
-  session_id INTEGER NOT NULL REFERENCES cash_sessions(id), mode TEXT NOT NULL,
-  attendu REAL NOT NULL, compte REAL, UNIQUE (session_id, mode));
-CREATE TABLE cash_movements (id INTEGER PRIMARY KEY AUTOINCREMENT,
-  session_id INTEGER NOT NULL REFERENCES cash_sessions(id), date TEXT NOT NULL,
-  type TEXT NOT NULL, montant REAL NOT NULL, motif TEXT NOT NULL, vendeur TEXT);
-CREATE TABLE sale_payments (id INTEGER PRIMARY KEY AUTOINCREMENT,
-  sale_id INTEGER NOT NULL REFERENCES sales(id), mode TEXT NOT NULL, montant REAL NOT NULL,
-  reference TEXT);
-CREATE INDEX idx_sale_payments_sale ON sale_payments(sale_id);
-CREATE INDEX idx_cash_movements_session ON cash_movements(session_id);
-ALTER TABLE sales ADD COLUMN montant_recu REAL;
-ALTER TABLE sales ADD COLUMN monnaie_rendue REAL;
-ALTER TABLE sales ADD COLUMN session_id INTEGER REFERENCES cash_sessions(id);
-CREATE INDEX idx_sales_session ON sales(session_id);
-)SQL");
-    }
-
     db.exec(R"SQL(
 INSERT INTO categories (nom) VALUES ('Coques'), ('Câbles');
 INSERT INTO products (sku, nom, category_id, marque, modele_compatible, prix_achat, prix_vente,
