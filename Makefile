@@ -1,4 +1,5 @@
 # make run | make test | make bench: each installs what is missing, configures and builds.
+SHELL := /bin/bash
 BUILD ?= build
 GENERATOR := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifeq ($(SANITIZE),1)
@@ -9,9 +10,13 @@ ifeq ($(SANITIZE),1)
   export LSAN_OPTIONS := suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 endif
+# POS_WERROR=1: the project's own warnings fail the build (CI).
+ifeq ($(POS_WERROR),1)
+  CMAKE_EXTRA += -DPOS_WERROR=ON
+endif
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test bench clean format
+.PHONY: deps configure build run test bench package fuzz clean format
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,8 +40,28 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	@for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
+# The Debian package of the installed program (home ~/Vimarda), without the tests.
+package: deps
+	cmake -S . -B build-paquet -G Ninja -DCMAKE_BUILD_TYPE=Release -DPOS_PACKAGED=ON \
+	  -DPOS_TESTS=OFF -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_ARGS)
+	cmake --build build-paquet -j $(JOBS) --target package
+	@ls -l build-paquet/vimarda_*.deb
+
+# Each libFuzzer harness of fuzz/ for FUZZ_SECONDS on its seed corpus (clang, ASan, UBSan).
+FUZZ_SECONDS ?= 60
+FUZZ_HARNAIS := nombre date cp1252 png empreinte scan reglages
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DPOS_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_tous
+	@for h in $(FUZZ_HARNAIS); do \
+	  echo "== fuzz_$$h"; mkdir -p build-fuzz/corpus/$$h; \
+	  build-fuzz/fuzz/fuzz_$$h -max_total_time=$(FUZZ_SECONDS) -rss_limit_mb=2048 -timeout=30 \
+	    -artifact_prefix=build-fuzz/ build-fuzz/corpus/$$h fuzz/corpus/$$h 2>&1 | tail -n 3; \
+	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
+	done
+
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-bench
+	rm -rf build build-asan build-bench build-paquet build-fuzz

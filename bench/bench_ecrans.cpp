@@ -3,12 +3,16 @@
 //   catalogue of 100 000 products, beside the same product lookup through the raw
 //   SQLite C API (open, foreign keys, BEGIN, query, COMMIT, close);
 // - start-up on an existing store up to the login window shown, beside the store work
-//   of start-up through the raw C API and beside a bare window of the same size shown.
+//   of start-up through the raw C API and beside a bare window of the same size shown;
+// - switching the appearance (dark to light or back) with the administrator's main window
+//   open and every section built, beside the palette alone changed on as many bare
+//   widgets.
 #include <sqlite3.h>
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -21,6 +25,7 @@
 #include "database/models.h"
 #include "ratio.h"
 #include "ui/login_view.h"
+#include "ui/main_window.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -75,14 +80,15 @@ void BM_scan_vers_panier(benchmark::State& state) {
     vue.resize(900, 600);
     vue.show();
     QApplication::processEvents();
+    auto* scan = vue.findChild<QLineEdit*>("entree_scan");
     std::int64_t i = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (vue.panier.entrees().size() >= LIGNES_PAR_PANIER)
+        if (vue.contenu().entrees().size() >= LIGNES_PAR_PANIER)
             vue.vider();
-        vue.entree_scan->setText(QString::fromStdString(code_numero(i++)));
+        scan->setText(QString::fromStdString(code_numero(i++)));
         state.ResumeTiming();
-        entree(vue.entree_scan);
+        entree(scan);
         QApplication::processEvents();  // the table's columns are fitted once back in the loop
     }
     if (!boites.affichees().empty())
@@ -126,7 +132,7 @@ void BM_demarrage_vers_connexion(benchmark::State& state) {
         ui::LoginWindow login;
         login.show();
         QApplication::processEvents();
-        benchmark::DoNotOptimize(login.label_boutique->text());
+        benchmark::DoNotOptimize(login.findChild<QLabel*>("label_boutique")->text());
     }
 }
 
@@ -162,11 +168,64 @@ void BM_fenetre_nue(benchmark::State& state) {
     }
 }
 
+// The administrator's main window, every section built, switched between dark and light.
+void BM_changement_apparence(benchmark::State& state) {
+    maison();
+    settings::charger_dans_config();
+    ui::toolkit::boites::Automate boites;
+    ui::MainWindow fenetre(auth::Utilisateur{1, "admin", "admin", false});
+    fenetre.show();
+    for (const std::string& cle : fenetre.sections())
+        fenetre.afficher(cle);
+    QApplication::processEvents();
+    bool sombre = true;
+    for (auto _ : state) {
+        sombre = !sombre;
+        ui::toolkit::set_appearance_mode(sombre ? "dark" : "light");
+        QApplication::processEvents();  // painted
+    }
+    ui::toolkit::set_appearance_mode("dark");
+    state.counters["widgets"] = static_cast<double>(fenetre.findChildren<QWidget*>().size());
+}
+
+// The palette alone changed on a window of as many bare labels, painted.
+void BM_changement_apparence_palette(benchmark::State& state) {
+    int n = 0;
+    {
+        maison();
+        ui::toolkit::boites::Automate boites;
+        ui::MainWindow fenetre(auth::Utilisateur{1, "admin", "admin", false});
+        for (const std::string& cle : fenetre.sections())
+            fenetre.afficher(cle);
+        n = static_cast<int>(fenetre.findChildren<QWidget*>().size());
+    }
+    QWidget w;
+    w.resize(1100, 680);
+    for (int i = 0; i < n; ++i)
+        (new QLabel(QStringLiteral("x"), &w))->move((i * 37) % 1000, (i * 13) % 600);
+    w.show();
+    QApplication::processEvents();
+    const QPalette depart = QApplication::palette();
+    QPalette autre = depart;
+    autre.setColor(QPalette::Window, Qt::white);
+    autre.setColor(QPalette::WindowText, Qt::black);
+    bool bascule = false;
+    for (auto _ : state) {
+        bascule = !bascule;
+        QApplication::setPalette(bascule ? autre : depart);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::ApplicationPaletteChange);
+        QApplication::processEvents();
+    }
+    QApplication::setPalette(depart);
+}
+
 BENCHMARK(BM_scan_vers_panier)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_scan_vers_panier_brut)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_demarrage_vers_connexion)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_demarrage_vers_connexion_brut)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_fenetre_nue)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_changement_apparence)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_changement_apparence_palette)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -177,6 +236,7 @@ int main(int argc, char** argv) {
     bench::lancer(argc, argv,
                   {{"BM_scan_vers_panier", "BM_scan_vers_panier_brut"},
                    {"BM_demarrage_vers_connexion", "BM_demarrage_vers_connexion_brut"},
-                   {"BM_demarrage_vers_connexion", "BM_fenetre_nue"}});
+                   {"BM_demarrage_vers_connexion", "BM_fenetre_nue"},
+                   {"BM_changement_apparence", "BM_changement_apparence_palette"}});
     fs::remove_all(maison());
 }

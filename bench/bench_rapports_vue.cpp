@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/horloge.h"
 #include "core/reports.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "magasin_million.h"
 #include "ratio.h"
 #include "ui/reports_view.h"
@@ -45,14 +45,21 @@ void BM_on_show_brut(benchmark::State& state) {
         " FROM sale_items si JOIN sales s ON s.id = si.sale_id JOIN products p ON p.id = "
         "si.product_id WHERE s.date >= ? AND s.date <= ?";
     const std::vector<std::string> bornes = {jour, jour + "T23:59:59"};
+    const std::string cout_retour = reports::COUT_RETOUR_EXPR;
+    const std::string montant_retour = reports::MONTANT_RETOUR_EXPR;
+    const std::string retours =
+        " FROM sale_returns r CROSS JOIN return_items ri ON ri.return_id = r.id"
+        " CROSS JOIN sale_items si ON si.id = ri.sale_item_id"
+        " CROSS JOIN products p ON p.id = si.product_id WHERE r.date >= ? AND r.date <= ?";
     for (auto _ : state) {
         double s = 0;
         auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
         {
             Brut b;
             b.lire(
-                "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme FROM sales"
-                " WHERE date GLOB ?",
+                "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme,"
+                " (SELECT TOTAL(total) FROM sale_returns WHERE date GLOB ?1) AS rembourse"
+                " FROM sales WHERE date GLOB ?1",
                 {jour + "*"}, ajouter);
         }
         {
@@ -65,10 +72,19 @@ void BM_on_show_brut(benchmark::State& state) {
             Brut b;
             b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + cout + ") AS cout" + lignes,
                    bornes, ajouter);
+            b.lire("SELECT TOTAL(" + montant_retour + ") AS ca, TOTAL(" + cout_retour +
+                       ") AS cout" + retours,
+                   bornes, ajouter);
             b.lire(
-                "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                 " TOTAL(si.sous_total) AS ca, TOTAL(" +
                     cout + ") AS cout" + lignes + " GROUP BY p.id ORDER BY ca - cout DESC",
+                bornes, ajouter);
+            b.lire(
+                "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte,"
+                " TOTAL(" +
+                    montant_retour + ") AS ca, TOTAL(" + cout_retour + ") AS cout" + retours +
+                    " GROUP BY p.id",
                 bornes, ajouter);
         }
         {

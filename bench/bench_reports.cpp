@@ -1,7 +1,7 @@
 // Sales analytics, the sales workbook and the daily report on a year of trade: 1 000 000
-// sale lines in about 300 000 sales. Each analytic runs beside the same SQL through the
-// raw SQLite C API (open, foreign keys, one transaction, every row read, close) and the
-// ratio of the medians is printed at the end. The export's time and peak memory are
+// sale lines in about 300 000 sales, one in twenty partly returned. Each analytic runs beside the
+// same SQL through the raw SQLite C API (open, foreign keys, one transaction, every row read,
+// close) and the ratio of the medians is printed at the end. The export's time and peak memory are
 // measured in a child process so that its peak is its own.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -52,6 +52,21 @@ const std::string LIGNES =
 const std::string LIGNES_DES_VENTES =
     " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
     " CROSS JOIN products p ON p.id = si.product_id";
+const std::string COUT_RETOUR = reports::COUT_RETOUR_EXPR;
+const std::string MONTANT_RETOUR = reports::MONTANT_RETOUR_EXPR;
+const std::string LIGNES_RETOURNEES =
+    " FROM sale_returns r CROSS JOIN return_items ri ON ri.return_id = r.id"
+    " CROSS JOIN sale_items si ON si.id = ri.sale_item_id"
+    " CROSS JOIN products p ON p.id = si.product_id";
+const std::string RETOURS_PAR_PRODUIT =
+    "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte, TOTAL(" +
+    MONTANT_RETOUR + ") AS ca, TOTAL(" + COUT_RETOUR + ") AS cout" + LIGNES_RETOURNEES;
+
+std::string sur_retours(std::string where) {
+    for (auto i = where.find("s.date"); i != std::string::npos; i = where.find("s.date", i))
+        where.replace(i, 6, "r.date");
+    return where;
+}
 
 // All-time margins read the lines through their covering product index.
 const std::string TOUTES_LES_LIGNES =
@@ -62,15 +77,21 @@ double marge_brute(const std::vector<std::string>& conditions,
     std::string where;
     for (const auto& c : conditions)
         where += (where.empty() ? " WHERE " : " AND ") + c;
+    const std::string where_r = sur_retours(where);
     Brut b;
     double s = 0;
+    auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
     b.lire("SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + COUT + ") AS cout" + source + where,
-           valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
+           valeurs, ajouter);
+    b.lire("SELECT TOTAL(" + MONTANT_RETOUR + ") AS ca, TOTAL(" + COUT_RETOUR + ") AS cout" +
+               LIGNES_RETOURNEES + where_r,
+           valeurs, ajouter);
     b.lire(
-        "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+        "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
         " TOTAL(si.sous_total) AS ca, TOTAL(" +
             COUT + ") AS cout" + source + where + " GROUP BY p.id ORDER BY ca - cout DESC",
-        valeurs, [&](sqlite3_stmt* st) { s += somme_colonnes(st); });
+        valeurs, ajouter);
+    b.lire(RETOURS_PAR_PRODUIT + where_r + " GROUP BY p.id", valeurs, ajouter);
     return s;
 }
 
@@ -111,6 +132,7 @@ void BM_rapport_jour(benchmark::State& state) {
 void BM_rapport_jour_brut(benchmark::State& state) {
     preparer();
     const std::string jour = " WHERE s.date LIKE ? || '%' AND s.date >= ? AND s.date < ?";
+    const std::string jour_r = sur_retours(jour);
     const std::vector<std::string> cle = {JOUR_CHARGE, JOUR_CHARGE, "2025-12-21"};
     for (auto _ : state) {
         Brut b;
@@ -118,6 +140,14 @@ void BM_rapport_jour_brut(benchmark::State& state) {
         auto ajouter = [&](sqlite3_stmt* st) { s += somme_colonnes(st); };
         b.lire("SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + jour, cle, ajouter);
         b.lire("SELECT TOTAL(" + COUT + ")" + LIGNES_DES_VENTES + jour, cle, ajouter);
+        // The busiest day has returns: every query of a day with returns.
+        b.lire(
+            "SELECT r.mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(r.total) AS ca"
+            " FROM sale_returns r" +
+                jour_r + " GROUP BY r.mode_remboursement ORDER BY ca DESC",
+            cle, ajouter);
+        b.lire("SELECT TOTAL(" + COUT_RETOUR + ") AS cout" + LIGNES_RETOURNEES + jour_r, cle,
+               ajouter);
         b.lire(
             "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
             " TOTAL(s.total) AS ca FROM sales s" +
@@ -136,11 +166,16 @@ void BM_rapport_jour_brut(benchmark::State& state) {
                 " GROUP BY mode ORDER BY ca DESC, mode",
             deux_fois, ajouter);
         b.lire(
-            "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+            "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
             " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                COUT + ") AS cout" + LIGNES_DES_VENTES + jour +
-                " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
+                COUT + ") AS cout" + LIGNES_DES_VENTES + jour + " GROUP BY p.id ORDER BY qte DESC",
             cle, ajouter);
+        b.lire(
+            "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, TOTAL(r.total) AS ca"
+            " FROM sale_returns r CROSS JOIN sales s ON s.id = r.sale_id" +
+                jour_r + " GROUP BY s.vendeur",
+            cle, ajouter);
+        b.lire(RETOURS_PAR_PRODUIT + jour_r + " GROUP BY p.id", cle, ajouter);
         benchmark::DoNotOptimize(s);
     }
 }
@@ -240,16 +275,41 @@ void export_brut(const std::vector<std::string>& conditions,
     lxw_worksheet* resume =
         feuille("Résumé par jour", {"Date", "Nb ventes", "CA (FCFA)"}, {14, 14, 18});
     n = 0;
+    std::string where_r;
+    for (const auto& c : conditions) {
+        std::string cr = c;
+        cr.replace(cr.find("s.date"), 6, "r.date");
+        where_r += (where_r.empty() ? " WHERE " : " AND ") + cr;
+    }
+    std::vector<std::string> deux_fois = valeurs;
+    deux_fois.insert(deux_fois.end(), valeurs.begin(), valeurs.end());
     b.lire(
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
-        " FROM sales s" +
-            where + " GROUP BY jour ORDER BY jour",
-        valeurs, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
+        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb,"
+        " TOTAL(COALESCE(s.total, 0)) AS ca FROM sales s" +
+            where +
+            " GROUP BY jour UNION ALL SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total)"
+            " FROM sale_returns r" +
+            where_r + " GROUP BY 1) GROUP BY jour ORDER BY jour",
+        deux_fois, [&](sqlite3_stmt* st) { ecrire(resume, ++n, st, "tin"); });
+    lxw_worksheet* retours =
+        feuille("Retours",
+                {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U. (FCFA)",
+                 "Remboursé (FCFA)", "Remis en stock", "Remboursement", "Vendeur", "Motif"},
+                {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
+    n = 0;
+    b.lire(
+        "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE"
+        " 'non' END, r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+        " JOIN return_items ri ON ri.return_id = r.id"
+        " JOIN sale_items si ON si.id = ri.sale_item_id"
+        " JOIN products p ON p.id = si.product_id" +
+            where_r + " ORDER BY r.date, r.id, ri.id",
+        valeurs, [&](sqlite3_stmt* st) { ecrire(retours, ++n, st, "itittinntttt"); });
     lxw_worksheet* modes =
         feuille("Paiements par mode", {"Mode", "Nb ventes", "Montant (FCFA)"}, {20, 12, 18});
     n = 0;
-    std::vector<std::string> deux_fois = valeurs;
-    deux_fois.insert(deux_fois.end(), valeurs.begin(), valeurs.end());
     b.lire(
         "SELECT mode, COUNT(DISTINCT sale_id), TOTAL(montant) FROM ("
         " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"

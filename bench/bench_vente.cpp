@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "ratio.h"
 
 namespace {

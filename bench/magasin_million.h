@@ -2,10 +2,12 @@
 
 // The store the reports benchmarks share: a year of trade, 1 000 000 sale lines in about
 // 300 000 sales over 600 products, with one stock movement per line as recording a sale
-// writes it. Built once with raw SQL in one transaction and kept beside the benchmark
+// writes it, and one sale in twenty partly returned, the same day or up to three days
+// later. Built once with raw SQL in one transaction and kept beside the benchmark
 // binaries for the next runs. Also the raw floor those benchmarks measure against.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -105,6 +107,20 @@ inline void construire(const fs::path& chemin) {
     for (int i = nb_ventes; i < NB_LIGNES; ++i)
         ++lignes_de[entre(0, nb_ventes - 1)];
 
+    // The returns, drawn apart so that the sales stay those of a store without returns.
+    struct RetourPrevu {
+        int vente, ligne, produit, quantite;
+        double prix;
+        std::size_t jour;
+        bool remis;
+    };
+    std::vector<RetourPrevu> retours_prevus;
+    std::mt19937 alea_retours(20250202);
+    auto retour_entre = [&](int a, int b) {
+        return std::uniform_int_distribution<int>(a, b)(alea_retours);
+    };
+    int ligne_id = 0;
+
     int vente = 0;
     for (std::size_t j = 0; j < jours.size(); ++j) {
         const int nb = ventes_du_jour[j];
@@ -126,6 +142,13 @@ inline void construire(const fs::path& chemin) {
                 sqlite3_bind_double(l, 6, q * prix[prod]);
                 sqlite3_step(l);
                 sqlite3_reset(l);
+                ++ligne_id;
+                if (m == 0 && retour_entre(0, 19) == 0)
+                    retours_prevus.push_back(
+                        {vente, ligne_id, prod, retour_entre(1, q), prix[prod],
+                         std::min(jours.size() - 1,
+                                  j + static_cast<std::size_t>(retour_entre(0, 3))),
+                         retour_entre(0, 4) != 0});
                 const std::string motif = "Vente #" + std::to_string(vente);
                 sqlite3_bind_int(mv, 1, prod);
                 sqlite3_bind_int(mv, 2, q);
@@ -148,6 +171,49 @@ inline void construire(const fs::path& chemin) {
     }
     sqlite3_finalize(v);
     sqlite3_finalize(l);
+
+    sqlite3_stmt* r = preparer(
+        "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total)"
+        " VALUES (?, ?, 'admin', ?, ?)");
+    sqlite3_stmt* ri = preparer(
+        "INSERT INTO return_items (return_id, sale_item_id, quantite, prix_unitaire,"
+        " remis_en_stock, motif) VALUES (last_insert_rowid(), ?, ?, ?, ?, ?)");
+    sqlite3_stmt* mvr = preparer(
+        "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+        " VALUES (?, 'entree', ?, ?, ?)");
+    for (const RetourPrevu& rp : retours_prevus) {
+        char date[32];
+        std::snprintf(date, sizeof date, "%sT%02d:%02d:%02d", jours[rp.jour].c_str(),
+                      18 + retour_entre(0, 1), retour_entre(0, 59), retour_entre(0, 59));
+        const std::string suffixe = "vente #" + std::to_string(rp.vente);
+        sqlite3_bind_int(r, 1, rp.vente);
+        sqlite3_bind_text(r, 2, date, -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(r, 3, modes[retour_entre(0, 2)], -1, SQLITE_STATIC);
+        sqlite3_bind_double(r, 4, rp.quantite * rp.prix);
+        sqlite3_step(r);
+        sqlite3_reset(r);
+        const std::string defectueux = "Retour défectueux " + suffixe;
+        sqlite3_bind_int(ri, 1, rp.ligne);
+        sqlite3_bind_int(ri, 2, rp.quantite);
+        sqlite3_bind_double(ri, 3, rp.prix);
+        sqlite3_bind_int(ri, 4, rp.remis ? 1 : 0);
+        rp.remis ? sqlite3_bind_null(ri, 5)
+                 : sqlite3_bind_text(ri, 5, defectueux.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_step(ri);
+        sqlite3_reset(ri);
+        if (rp.remis) {
+            const std::string motif = "Retour " + suffixe;
+            sqlite3_bind_int(mvr, 1, rp.produit);
+            sqlite3_bind_int(mvr, 2, rp.quantite);
+            sqlite3_bind_text(mvr, 3, motif.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(mvr, 4, date, -1, SQLITE_TRANSIENT);
+            sqlite3_step(mvr);
+            sqlite3_reset(mvr);
+        }
+    }
+    sqlite3_finalize(r);
+    sqlite3_finalize(ri);
+    sqlite3_finalize(mvr);
     sqlite3_finalize(mv);
     exec(
         "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
@@ -160,7 +226,7 @@ inline void construire(const fs::path& chemin) {
 inline void preparer() {
     static bool fait = [] {
         fs::path home = fs::read_symlink("/proc/self/exe").parent_path() / "maison-reports-1M";
-        fs::path pret = home / "data" / "pret-v2";
+        fs::path pret = home / "data" / "pret-v3";
         config::charger(home);
         if (!fs::exists(pret)) {
             std::printf("building the store of %d sale lines in %s...\n", NB_LIGNES, home.c_str());

@@ -17,10 +17,15 @@ PACKAGES=(
   python3 python3-openpyxl locales
   # benchmarks
   libbenchmark-dev
+  # fuzzing: clang with its libFuzzer, ASan and UBSan runtimes
+  clang libclang-rt-14-dev
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures
   xvfb xauth imagemagick poppler-utils zbar-tools
+  # the Debian package, its checks, the icon and the guide's pictures
+  dpkg-dev fakeroot lintian debootstrap librsvg2-bin xdotool x11-utils appstream
+  desktop-file-utils
 )
 
 missing=()

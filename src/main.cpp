@@ -1,5 +1,5 @@
-#include "app/demarrage.h"
+#include "app/lancement.h"
 
-int main() {
-    return app::demarrer();
+int main(int argc, char** argv) {
+    return app::lancer(argc, argv);
 }

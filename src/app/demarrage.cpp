@@ -1,6 +1,7 @@
 #include "app/demarrage.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
@@ -45,27 +46,66 @@ std::unique_ptr<QApplication> application() {
     return app;
 }
 
+// One window at a time: the login window, then the user's main window, then the login
+// window again after a logout. The event loop ends when either window is closed.
+class Boucle : public QObject {
+public:
+    explicit Boucle(const ui::Fabriques& fabriques) : m_fabriques(fabriques) {}
+
+    void connexion() {
+        auto* login = new ui::LoginWindow;
+        login->setAttribute(Qt::WA_QuitOnClose, false);
+        connect(login, &QDialog::finished, this, [this, login](int resultat) {
+            std::optional<auth::Utilisateur> user = login->user();
+            login->deleteLater();
+            if (resultat == QDialog::Accepted && user)
+                principale(*user);
+            else
+                QCoreApplication::quit();
+        });
+        login->show();
+    }
+
+private:
+    void principale(const auth::Utilisateur& user) {
+        ui::MainWindow* fenetre = nullptr;
+        try {
+            fenetre = new ui::MainWindow(user, m_fabriques);
+        } catch (const std::exception& e) {
+            // A store that cannot be read while the window is built: say why, and let
+            // the user try again.
+            ui::toolkit::boites::erreur(nullptr, QStringLiteral("Erreur"),
+                                        QString::fromUtf8(e.what()));
+            connexion();
+            return;
+        }
+        fenetre->setAttribute(Qt::WA_DeleteOnClose);
+        fenetre->setAttribute(Qt::WA_QuitOnClose, false);
+        connect(fenetre, &ui::MainWindow::deconnexion, this, [this, fenetre] {
+            fenetre->deleteLater();
+            connexion();
+        });
+        connect(fenetre, &ui::MainWindow::fermee, this, [] { QCoreApplication::quit(); });
+        fenetre->show();
+    }
+
+    const ui::Fabriques& m_fabriques;
+};
+
 }  // namespace
 
-void boucle_connexion() {
-    while (true) {
-        std::optional<auth::Utilisateur> user;
-        {
-            ui::LoginWindow login;
-            login.executer();
-            user = login.user;
-        }
-        if (!user)
-            return;
-        bool relogin = false;
-        {
-            ui::MainWindow fenetre(*user);
-            fenetre.executer();
-            relogin = fenetre.relogin;
-        }
-        if (!relogin)
-            return;
+void boucle_connexion(const ui::Fabriques& fabriques) {
+    Boucle boucle(fabriques);
+    boucle.connexion();
+    QApplication::exec();
+    // Whatever window is left goes before the application does.
+    std::vector<QPointer<QWidget>> restes;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ui::LoginWindow*>(w) || qobject_cast<ui::MainWindow*>(w))
+            restes.emplace_back(w);
     }
+    for (const QPointer<QWidget>& w : restes)
+        delete w.data();
 }
 
 int demarrer(const std::optional<std::filesystem::path>& home) {

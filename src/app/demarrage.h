@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "ui/main_window.h"
+
 namespace app {
 
 // The whole program: configuration and home, store, default accounts, shop settings,
@@ -11,8 +13,10 @@ namespace app {
 // there, in an error box.
 int demarrer(const std::optional<std::filesystem::path>& home = std::nullopt);
 
-// The login loop alone: a new login window, then a main window for the user, as long as
-// users log out. Needs the QApplication.
-void boucle_connexion();
+// The login loop alone, in the application's event loop: a new login window, then a main
+// window for the user, as long as users log out. A main window that cannot be built shows
+// why in an error box and the login window comes back. Needs the QApplication; returns
+// when the program is to end.
+void boucle_connexion(const ui::Fabriques& fabriques = ui::fabriques_sections());
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "base/config.h"
 
+#include "base/fichier.h"
+
 #include <pwd.h>
 #include <unistd.h>
 
@@ -51,9 +53,16 @@ void charger(const std::optional<fs::path>& home) {
     TICKETS_DIR = EXPORTS_DIR / "tickets";
     DB_PATH = DATA_DIR / "stock.db";
     LOGO_TICKET = APP_HOME / "assets" / "logo_boutique.png";
+    // The home holds the store and its password hashes: other local accounts stay out.
+    fichier::creer_dossier_prive(APP_HOME);
     for (const fs::path& dossier : {DATA_DIR, EXPORTS_DIR, QR_DIR, BARCODE_DIR, TICKETS_DIR}) {
         fs::create_directories(dossier);  // throws when a file is in the way or access is denied
     }
+    // What a crash left of files being written (older than a minute: a copy of the
+    // program running beside this one may be writing its own right now).
+    for (const fs::path& dossier : {DATA_DIR, DATA_DIR / "sauvegardes", EXPORTS_DIR, QR_DIR,
+                                    BARCODE_DIR, TICKETS_DIR, APP_HOME / "assets"})
+        fichier::nettoyer_provisoires(dossier);
     valeurs_par_defaut();
 }
 

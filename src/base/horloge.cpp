@@ -35,6 +35,10 @@ void fixer(std::string_view iso_local) {
     g_fixe = *instant;
 }
 
+std::optional<Instant> fixe() {
+    return g_fixe;
+}
+
 void avancer(std::chrono::seconds duree) {
     g_fixe = maintenant() + duree;
 }
@@ -75,7 +79,10 @@ std::optional<Instant> lire_iso(std::string_view t) {
             !lire_entier(t, 11, 2, h) || !lire_entier(t, 14, 2, mi) || !lire_entier(t, 17, 2, s))
             return std::nullopt;
     }
-    if (mois < 1 || mois > 12 || jour < 1 || jour > 31 || h > 23 || mi > 59 || s > 59)
+    // The clock's instants span 1678 to 2261 only: years past ANNEE_MIN..ANNEE_MAX are
+    // refused rather than overflowed.
+    if (an < ANNEE_MIN || an > ANNEE_MAX || mois < 1 || mois > 12 || jour < 1 || jour > 31 ||
+        h > 23 || mi > 59 || s > 59)
         return std::nullopt;
     tm.tm_year = an - 1900;
     tm.tm_mon = mois - 1;

@@ -20,6 +20,8 @@ void fixer(Instant instant);
 void fixer(std::string_view iso_local);
 void avancer(std::chrono::seconds duree);
 void liberer();  // back to the real clock
+// The fixed instant, or none while the clock is the real one.
+std::optional<Instant> fixe();
 
 // Local time "YYYY-MM-DDTHH:MM:SS" of an instant (seconds, fraction dropped).
 std::string iso(Instant instant);
@@ -29,8 +31,12 @@ std::string aujourdhui();
 // Local time of an instant through a strftime format ("%Y%m%d_%H%M%S").
 std::string formater(Instant instant, const char* format);
 
+// Years a date may carry; outside them a date reads as no date.
+inline constexpr int ANNEE_MIN = 1900;
+inline constexpr int ANNEE_MAX = 2200;
+
 // Reads a local "YYYY-MM-DDTHH:MM:SS" (also with a space instead of "T", or a date
-// alone). Returns nothing for any other text.
+// alone), years ANNEE_MIN to ANNEE_MAX. Returns nothing for any other text.
 std::optional<Instant> lire_iso(std::string_view texte);
 
 }  // namespace horloge

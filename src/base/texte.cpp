@@ -81,4 +81,27 @@ std::string tronquer(std::string_view s, std::size_t n) {
     return std::string(s);
 }
 
+std::string utf8_sur(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] == '\0') {
+            ++i;
+            continue;
+        }
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                  static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+        if (n <= 0) {
+            out += "\xEF\xBF\xBD";  // U+FFFD for the one byte that starts no character
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, static_cast<std::size_t>(n)));
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+
 }  // namespace texte

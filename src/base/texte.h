@@ -17,6 +17,9 @@ std::string majuscules(std::string_view s);
 // Folds A to Z only, as SQLite's LOWER does.
 std::string minuscules_ascii(std::string_view s);
 
+// Valid UTF-8 for a document: each malformed sequence becomes U+FFFD, NUL bytes go.
+std::string utf8_sur(std::string_view s);
+
 // Length and cut in code points, not bytes.
 std::size_t longueur(std::string_view s);
 std::string tronquer(std::string_view s, std::size_t n);

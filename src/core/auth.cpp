@@ -19,6 +19,27 @@ namespace {
 constexpr std::size_t TAILLE_SEL = 16;
 constexpr std::size_t TAILLE_EMPREINTE = 32;
 
+// A well-formed stored value that no password is expected to match: checked against for
+// names without an account.
+const std::string EMPREINTE_FACTICE =
+    "5f1c0e9a7d3b2c4e6a8f0b1d3e5c7a9b:"
+    "0000000000000000000000000000000000000000000000000000000000000000";
+
+// The account's name as another one would collide with it: trimmed, case folded.
+bool nom_pris(db::Curseur& cur, const std::string& nom, std::optional<std::int64_t> sauf = {}) {
+    const std::string cle = texte::minuscules(nom);
+    for (const db::Ligne& l : cur.tous("SELECT id, nom_utilisateur FROM users"))
+        if (l.entier("id") != sauf.value_or(-1) &&
+            texte::minuscules(texte::trim(l.texte("nom_utilisateur"))) == cle)
+            return true;
+    return false;
+}
+
+void exiger_longueur(std::string_view mdp) {
+    if (texte::longueur(mdp) < 4)
+        throw ErreurMetier("Le mot de passe doit faire au moins 4 caractères.");
+}
+
 std::string message_blocage(std::int64_t secondes) {
     std::int64_t minutes = detail::minutes_affichees(secondes);
     return "Compte temporairement bloqué après " + std::to_string(MAX_ECHECS) +
@@ -150,7 +171,7 @@ std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_ut
     const std::string cle = detail::cle_echec(nom);
 
     std::int64_t restant =
-        db::db_cursor([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
+        db::db_lecture([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
     if (restant > 0)
         throw CompteVerrouille(restant);
 
@@ -158,18 +179,32 @@ std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_ut
         std::optional<Utilisateur> utilisateur;
         bool vient_de_bloquer = false;
     };
-    Issue issue = db::db_cursor([&](db::Curseur& cur) {
-        auto ligne = cur.un(
-            "SELECT id, nom_utilisateur, mdp_hash, role, doit_changer_mdp FROM users "
-            "WHERE LOWER(nom_utilisateur) = LOWER(?) ORDER BY id LIMIT 1",
-            nom);
-        if (ligne && verifier_mdp(mdp, ligne->texte_opt("mdp_hash"))) {
-            cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?", cle);
-            return Issue{utilisateur_de(*ligne), false};
-        }
-        detail::enregistrer_echec(cur, cle);
-        return Issue{std::nullopt, detail::secondes_de_blocage(cur, cle) > 0};
-    });
+    Issue issue;
+    try {
+        issue = db::db_cursor([&](db::Curseur& cur) {
+            // The failure is counted before the password is even looked at, and taken
+            // back on success: a store that cannot record it lets nobody in, so guessing
+            // is never free.
+            detail::enregistrer_echec(cur, cle);
+            auto ligne = cur.un(
+                "SELECT id, nom_utilisateur, mdp_hash, role, doit_changer_mdp FROM users "
+                "WHERE LOWER(nom_utilisateur) = LOWER(?) ORDER BY id LIMIT 1",
+                nom);
+            // An unknown name costs one derivation too: the answer's delay tells nothing.
+            const bool bon = verifier_mdp(
+                mdp, ligne ? ligne->texte_opt("mdp_hash") : std::optional(EMPREINTE_FACTICE));
+            if (ligne && bon) {
+                cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?", cle);
+                return Issue{utilisateur_de(*ligne), false};
+            }
+            return Issue{std::nullopt, detail::secondes_de_blocage(cur, cle) > 0};
+        });
+    } catch (const SQLite::Exception& e) {
+        throw ErreurMetier(
+            "Connexion refusée : la base de données ne peut pas enregistrer la tentative (" +
+            std::string(e.what()) +
+            "). Vérifiez l'espace disque et les droits du dossier de données, puis réessayez.");
+    }
     // The scope has committed: the failure is on record before it is reported.
     if (issue.vient_de_bloquer)
         throw CompteVerrouille(DUREE_BLOCAGE.count());
@@ -180,14 +215,14 @@ std::int64_t etat_verrouillage(const std::optional<std::string>& nom_utilisateur
     const std::string cle = detail::cle_echec(nom_utilisateur.value_or(""));
     if (cle.empty())
         return 0;
-    return db::db_cursor([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
+    return db::db_lecture([&](db::Curseur& cur) { return detail::secondes_de_blocage(cur, cle); });
 }
 
 std::int64_t nb_echecs(const std::optional<std::string>& nom_utilisateur) {
     const std::string cle = detail::cle_echec(nom_utilisateur.value_or(""));
     if (cle.empty())
         return 0;
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         return cur
             .scalaire<std::int64_t>("SELECT echecs FROM login_attempts WHERE nom_utilisateur = ?",
                                     cle)
@@ -196,7 +231,7 @@ std::int64_t nb_echecs(const std::optional<std::string>& nom_utilisateur) {
 }
 
 std::vector<Compte> lister_utilisateurs() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         std::vector<Compte> comptes;
         for (const db::Ligne& l :
              cur.tous("SELECT id, nom_utilisateur, role, date_creation FROM users "
@@ -212,22 +247,35 @@ void creer_utilisateur(std::string_view nom_utilisateur, std::string_view mdp,
     const std::string nom = texte::trim(nom_utilisateur);
     if (nom.empty() || mdp.empty())
         throw ErreurMetier("Nom d'utilisateur et mot de passe obligatoires.");
+    exiger_longueur(mdp);
     if (!role_valide(role))
         throw ErreurMetier("Rôle invalide.");
     db::db_cursor([&](db::Curseur& cur) {
-        if (cur.un("SELECT id FROM users WHERE nom_utilisateur = ?", nom))
-            throw ErreurMetier("Ce nom d'utilisateur existe déjà.");
+        // Logins ignore case: "Admin" beside "admin" would share one lock-out and
+        // log in as whichever came first.
+        if (nom_pris(cur, nom))
+            throw ErreurMetier("Le nom « " + nom + " » est déjà pris.");
         inserer_compte(cur, nom, mdp, role, false, horloge::maintenant_iso());
     });
 }
 
 void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
-    if (texte::longueur(nouveau_mdp) < 4)
-        throw ErreurMetier("Le mot de passe doit faire au moins 4 caractères.");
+    exiger_longueur(nouveau_mdp);
     const std::string stocke = hacher_mdp(nouveau_mdp);
     db::db_cursor([&](db::Curseur& cur) {
+        auto compte = cur.un(
+            "SELECT nom_utilisateur, mdp_hash, doit_changer_mdp FROM users WHERE id = ?", user_id);
+        if (!compte)
+            return;
+        // The forced change exists to retire the default password: keeping it is refused.
+        if (compte->entier("doit_changer_mdp") != 0 &&
+            verifier_mdp(nouveau_mdp, compte->texte_opt("mdp_hash")))
+            throw ErreurMetier("Le nouveau mot de passe doit être différent de l'actuel.");
         cur.executer("UPDATE users SET mdp_hash = ?, doit_changer_mdp = 0 WHERE id = ?", stocke,
                      user_id);
+        // A new password given by an administrator lifts the lock-out at once.
+        cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?",
+                     detail::cle_echec(compte->texte("nom_utilisateur")));
     });
 }
 

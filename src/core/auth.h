@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "database/db.h"
 #include "base/erreurs.h"
+#include "database/db.h"
 
 // User accounts, password storage and the login lock-out.
 namespace auth {
@@ -57,7 +57,8 @@ void assurer_utilisateurs_defaut();
 
 // The user on success, nothing on wrong credentials. Throws CompteVerrouille when the
 // name's key is locked or when this failure locks it. A failure is stored before
-// anything is reported.
+// anything is reported; when it cannot be stored the login is refused (ErreurMetier),
+// whatever the password. An unknown name takes as long as a known one.
 std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_utilisateur,
                                         std::string_view mdp);
 
@@ -70,6 +71,8 @@ std::int64_t nb_echecs(const std::optional<std::string>& nom_utilisateur);
 std::vector<Compte> lister_utilisateurs();
 
 // Each of these throws ErreurMetier with the user's sentence before writing anything.
+// Names are unique ignoring case; passwords have at least 4 characters. A forced change
+// refuses the current password; any change clears the account's lock-out.
 void creer_utilisateur(std::string_view nom_utilisateur, std::string_view mdp,
                        std::string_view role);
 void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp);

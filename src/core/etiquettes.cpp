@@ -3,11 +3,11 @@
 #include <functional>
 
 #include "base/config.h"
-#include "core/qr_generator.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
-#include "pdf/canevas.h"
 #include "base/texte.h"
+#include "core/qr_generator.h"
+#include "pdf/canevas.h"
 
 namespace qr_generator {
 
@@ -48,6 +48,10 @@ std::string planche(
     const std::vector<models::Produit>& produits, std::int64_t copies,
     const std::filesystem::path& chemin, int colonnes,
     const std::function<void(pdf::Canevas&, const Cellule&, const models::Produit&)>& etiquette) {
+    // Beyond this a sheet runs to thousands of pages and ends in a PDF library error.
+    if (copies > qr_generator::COPIES_MAX)
+        throw ErreurMetier("Trop de copies : au plus " + std::to_string(qr_generator::COPIES_MAX) +
+                           " étiquettes par produit.");
     pdf::Canevas c(chemin, pdf::A4_LARGEUR, pdf::A4_HAUTEUR);
     const double marge = MARGE_MM * pdf::MM;
     const double largeur = (pdf::A4_LARGEUR - 2 * marge) / colonnes;

@@ -125,11 +125,24 @@ void ouvrir_fichier(const std::string& chemin) {
     ouvrir_fichier_avec_raison(chemin);
 }
 
-std::string generer_et_imprimer(std::int64_t sale_id, bool imprimer) {
-    std::string chemin = generer_ticket(sale_id);
+std::string generer_et_imprimer(std::int64_t sale_id, bool imprimer, bool duplicata) {
+    std::string chemin = generer_ticket(sale_id, duplicata);
     if (imprimer && !imprimer_fichier(chemin))
         ouvrir_fichier(chemin);
     return chemin;
+}
+
+Sortie imprimer_ticket(std::int64_t sale_id, bool duplicata) {
+    Sortie s;
+    s.chemin = generer_ticket(sale_id, duplicata);
+    s.imprime = imprimer_fichier(s.chemin);
+    if (s.imprime)
+        return s;
+    Lancement l = ouvrir_fichier_avec_raison(s.chemin);
+    s.ouvert = l.reussi();
+    if (!s.ouvert)
+        s.raison = l.raison.empty() ? "impression et ouverture impossibles" : l.raison;
+    return s;
 }
 
 }  // namespace ticket

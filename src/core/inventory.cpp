@@ -1,5 +1,6 @@
 #include "core/inventory.h"
 
+#include "base/bornes.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "database/db.h"
@@ -28,6 +29,7 @@ std::int64_t stock_actuel(db::Curseur& cur, std::int64_t product_id) {
 void entree_stock(std::int64_t product_id, std::int64_t quantite, const std::string& motif) {
     if (quantite <= 0)
         throw ErreurMetier("La quantité doit être positive.");
+    bornes::verifier_quantite(quantite, "l'entrée en stock");
     db::db_cursor([&](db::Curseur& cur) {
         // No lookup: an unknown id breaks the movement's reference and rolls back.
         cur.executer("UPDATE products SET quantite = quantite + ? WHERE id = ?", quantite,
@@ -65,7 +67,7 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
 std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_t> product_id,
                                                        std::int64_t limite) {
     const bool un_seul = product_id && *product_id != 0;
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         // Newest first through the date index (rowid breaks ties inside it), so the latest
         // movements are read without sorting the whole table.
         const std::string sql =

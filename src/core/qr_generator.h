@@ -36,8 +36,12 @@ std::string generer_qr_vente(std::int64_t sale_id);
 std::string generer_code_barres(const std::string& sku,
                                 const std::optional<std::string>& code_barres = std::nullopt);
 
+// Copies of one product's label a sheet may hold.
+inline constexpr std::int64_t COPIES_MAX = 500;
+
 // A4 sheets of labels in EXPORTS_DIR: QR code, SKU, name and price (4 x 8 per page), or
-// barcode, name and price (3 x 8). Each product is repeated max(1, copies) times. A
+// barcode, name and price (3 x 8). Each product is repeated max(1, copies) times; more
+// than COPIES_MAX is refused (ErreurMetier) before anything is written. A
 // given file name keeps only its last component, so the file stays in EXPORTS_DIR;
 // the default is etiquettes[_cb]_{YYYYmmdd_HHMMSS}.pdf. Returns the path.
 std::string generer_planche_etiquettes(

@@ -1,5 +1,6 @@
 #include "core/reports.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -39,6 +40,67 @@ std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const de
     return res;
 }
 
+// Every returned line taken with its return, the sale line it gives back and that
+// line's product; driven by the returns, whose date the period bounds.
+const std::string LIGNES_RETOURNEES =
+    " FROM sale_returns r CROSS JOIN return_items ri ON ri.return_id = r.id"
+    " CROSS JOIN sale_items si ON si.id = ri.sale_item_id"
+    " CROSS JOIN products p ON p.id = si.product_id";
+
+const std::string RETOURS_PAR_PRODUIT_SELECT =
+    std::string("SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte, TOTAL(") +
+    MONTANT_RETOUR_EXPR + ") AS ca, TOTAL(" + COUT_RETOUR_EXPR + ") AS cout";
+
+// A product's sums over some lines, before rounding.
+struct Cumul {
+    std::int64_t pid = 0;
+    std::string sku, nom;
+    std::int64_t qte = 0;
+    double ca = 0, cout = 0;
+};
+
+Cumul cumul_de(const db::Ligne& l) {
+    return {l.entier("pid"), l.texte("sku"), l.texte("nom"),
+            l.entier("qte"), l.reel("ca"),   l.reel("cout")};
+}
+
+// Takes the returned sums off each product's; a product returned but not sold in the
+// period joins the list. Tells whether anything was taken off.
+bool deduire(std::vector<Cumul>& produits, const std::vector<db::Ligne>& retours) {
+    for (const db::Ligne& l : retours) {
+        const Cumul rendu = cumul_de(l);
+        auto p = std::find_if(produits.begin(), produits.end(),
+                              [&](const Cumul& c) { return c.pid == rendu.pid; });
+        if (p == produits.end())
+            p = produits.insert(produits.end(), {rendu.pid, rendu.sku, rendu.nom, 0, 0.0, 0.0});
+        p->qte -= rendu.qte;
+        p->ca -= rendu.ca;
+        p->cout -= rendu.cout;
+    }
+    return !retours.empty();
+}
+
+// Takes a refund off the entry of that name, or adds the entry, with no sale, when the
+// day has none.
+template <class E>
+void deduire(std::vector<E>& entrees, std::string E::*nom, const std::string& valeur,
+             double montant) {
+    auto e =
+        std::find_if(entrees.begin(), entrees.end(), [&](const E& x) { return x.*nom == valeur; });
+    if (e == entrees.end()) {
+        E nouvelle{};
+        nouvelle.*nom = valeur;
+        e = entrees.insert(entrees.end(), nouvelle);
+    }
+    e->ca -= montant;
+}
+
+template <class E>
+void par_montant(std::vector<E>& entrees) {
+    std::stable_sort(entrees.begin(), entrees.end(),
+                     [](const E& a, const E& b) { return a.ca > b.ca; });
+}
+
 double taux_de(double benefice, double ca) {
     return ca != 0 ? detail::arrondir(benefice / ca * 100, 1) : 0.0;
 }
@@ -61,6 +123,15 @@ std::string Bornes::where() const {
     for (const std::string& c : conditions)
         sql += (sql.empty() ? " WHERE " : " AND ") + c;
     return sql;
+}
+
+Bornes Bornes::sur(const std::string& colonne) const {
+    Bornes b = *this;
+    for (std::string& c : b.conditions)
+        for (std::size_t i = c.find("s.date"); i != std::string::npos;
+             i = c.find("s.date", i + colonne.size()))
+            c.replace(i, 6, colonne);
+    return b;
 }
 
 Bornes bornes(const std::optional<std::string>& date_debut,
@@ -107,28 +178,44 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
                            const std::optional<std::string>& date_fin) {
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
     const std::string& source = filtre.conditions.empty() ? TOUTES_LES_LIGNES : LIGNES;
-    return db::db_cursor([&](db::Curseur& cur) {
+    const detail::Bornes filtre_retours = filtre.sur("r.date");
+    return db::db_lecture([&](db::Curseur& cur) {
         MargePeriode m;
         const db::Ligne totaux =
             lignes(cur,
                    "SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + std::string(COUT_EXPR) +
                        ") AS cout" + source + filtre.where(),
                    filtre)[0];
-        m.ca = detail::arrondir(totaux.reel("ca"), 2);
-        m.cout = detail::arrondir(totaux.reel("cout"), 2);
+        const db::Ligne rendus =
+            lignes(cur,
+                   "SELECT TOTAL(" + std::string(MONTANT_RETOUR_EXPR) + ") AS ca, TOTAL(" +
+                       COUT_RETOUR_EXPR + ") AS cout" + LIGNES_RETOURNEES + filtre_retours.where(),
+                   filtre_retours)[0];
+        m.ca = detail::arrondir(totaux.reel("ca") - rendus.reel("ca"), 2);
+        m.cout = detail::arrondir(totaux.reel("cout") - rendus.reel("cout"), 2);
         m.benefice = detail::arrondir(m.ca - m.cout, 2);
         m.taux = taux_de(m.benefice, m.ca);
 
         // Grouped by product identity; ordered by the unrounded profit.
+        std::vector<Cumul> produits;
         for (const db::Ligne& l :
              lignes(cur,
-                    "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                    "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                     " TOTAL(si.sous_total) AS ca, TOTAL(" +
                         std::string(COUT_EXPR) + ") AS cout" + source + filtre.where() +
                         " GROUP BY p.id ORDER BY ca - cout DESC",
-                    filtre)) {
-            MargeProduit p{l.texte("sku"), l.texte("nom"), l.entier("qte"),
-                           detail::arrondir(l.reel("ca"), 2), detail::arrondir(l.reel("cout"), 2)};
+                    filtre))
+            produits.push_back(cumul_de(l));
+        if (deduire(produits, lignes(cur,
+                                     RETOURS_PAR_PRODUIT_SELECT + LIGNES_RETOURNEES +
+                                         filtre_retours.where() + " GROUP BY p.id",
+                                     filtre_retours)))
+            std::stable_sort(produits.begin(), produits.end(), [](const Cumul& a, const Cumul& b) {
+                return a.ca - a.cout > b.ca - b.cout;
+            });
+        for (const Cumul& c : produits) {
+            MargeProduit p{c.sku, c.nom, c.qte, detail::arrondir(c.ca, 2),
+                           detail::arrondir(c.cout, 2)};
             p.benefice = detail::arrondir(p.ca - p.cout, 2);
             p.taux = taux_de(p.benefice, p.ca);
             m.par_produit.push_back(std::move(p));
@@ -141,17 +228,41 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
     RapportJournee r;
     r.date = date_str ? *date_str : horloge::aujourdhui();
     const detail::Bornes jour = detail::filtre_du_jour(r.date);
+    const detail::Bornes jour_retours = jour.sur("r.date");
     const std::string where = jour.where();
-    return db::db_cursor([&](db::Curseur& cur) {
+    const std::string where_retours = jour_retours.where();
+    return db::db_lecture([&](db::Curseur& cur) {
         auto ventes =
             lignes(cur, "SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + where, jour);
         r.nb_ventes = ventes[0].entier("nb");
-        const double ca = ventes[0].reel("ca");
-        const double cout = lignes(cur,
-                                   "SELECT TOTAL(" + std::string(COUT_EXPR) + ") AS cout" +
-                                       LIGNES_DES_VENTES + where,
-                                   jour)[0]
-                                .reel("cout");
+        double ca = ventes[0].reel("ca");
+        double cout = lignes(cur,
+                             "SELECT TOTAL(" + std::string(COUT_EXPR) + ") AS cout" +
+                                 LIGNES_DES_VENTES + where,
+                             jour)[0]
+                          .reel("cout");
+
+        // The day's returns, by refund mode; their refunds and restocked costs come off.
+        double rembourse = 0;
+        for (const db::Ligne& l :
+             lignes(cur,
+                    "SELECT r.mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(r.total) AS ca"
+                    " FROM sale_returns r" +
+                        where_retours + " GROUP BY r.mode_remboursement ORDER BY ca DESC",
+                    jour_retours)) {
+            r.retours_par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
+            r.nb_retours += l.entier("nb");
+            rembourse += l.reel("ca");
+        }
+        const bool retours = r.nb_retours > 0;
+        if (retours) {
+            ca -= rembourse;
+            cout -= lignes(cur,
+                           "SELECT TOTAL(" + std::string(COUT_RETOUR_EXPR) + ") AS cout" +
+                               LIGNES_RETOURNEES + where_retours,
+                           jour_retours)[0]
+                        .reel("cout");
+        }
 
         for (const db::Ligne& l :
              lignes(cur,
@@ -163,23 +274,49 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
 
         r.par_paiement = detail::par_mode(cur, jour);
 
+        std::vector<Cumul> articles;
         for (const db::Ligne& l :
              lignes(cur,
-                    "SELECT p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
+                    "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                     " TOTAL(si.sous_total) AS ca, TOTAL(" +
                         std::string(COUT_EXPR) + ") AS cout" + LIGNES_DES_VENTES + where +
-                        " GROUP BY p.id ORDER BY qte DESC LIMIT 10",
-                    jour)) {
-            EntreeArticle a{l.texte("sku"), l.texte("nom"), l.entier("qte"),
-                            l.reel("ca"),   l.reel("cout"), 0.0};
-            a.benefice = detail::arrondir(a.ca - a.cout, 2);
-            r.top_articles.push_back(std::move(a));
+                        " GROUP BY p.id ORDER BY qte DESC" + (retours ? "" : " LIMIT 10"),
+                    jour))
+            articles.push_back(cumul_de(l));
+
+        if (retours) {
+            // A refund counts against the seller of the sale it gives back, and against
+            // the mode it was paid out in.
+            for (const db::Ligne& l :
+                 lignes(cur,
+                        "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, TOTAL(r.total) AS ca"
+                        " FROM sale_returns r CROSS JOIN sales s ON s.id = r.sale_id" +
+                            where_retours + " GROUP BY s.vendeur",
+                        jour_retours))
+                deduire(r.par_vendeur, &EntreeVendeur::vendeur, l.texte("vendeur"), l.reel("ca"));
+            for (const EntreePaiement& e : r.retours_par_mode)
+                deduire(r.par_paiement, &EntreePaiement::mode, e.mode, e.ca);
+            par_montant(r.par_vendeur);
+            par_montant(r.par_paiement);
+
+            deduire(articles, lignes(cur,
+                                     RETOURS_PAR_PRODUIT_SELECT + LIGNES_RETOURNEES +
+                                         where_retours + " GROUP BY p.id",
+                                     jour_retours));
+            std::stable_sort(articles.begin(), articles.end(),
+                             [](const Cumul& a, const Cumul& b) { return a.qte > b.qte; });
+            if (articles.size() > 10)
+                articles.resize(10);
         }
+        for (const Cumul& c : articles)
+            r.top_articles.push_back(
+                {c.sku, c.nom, c.qte, c.ca, c.cout, detail::arrondir(c.ca - c.cout, 2)});
 
         r.ca_total = detail::arrondir(ca, 2);
         r.cout_total = detail::arrondir(cout, 2);
         r.benefice = detail::arrondir(r.ca_total - r.cout_total, 2);
         r.taux_marge = taux_de(r.benefice, r.ca_total);
+        r.montant_retours = detail::arrondir(rembourse, 2);
         return r;
     });
 }

@@ -26,6 +26,16 @@ namespace reports {
 inline constexpr const char* COUT_EXPR =
     "(si.quantite * COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0))";
 
+// What a returned line takes back from the cost, over `return_items ri` joined to its
+// sale line `si` and product `p`: the sale line's unit cost by the rule above, for the
+// items back in stock only (a faulty item's cost stays a loss).
+inline constexpr const char* COUT_RETOUR_EXPR =
+    "(CASE WHEN ri.remis_en_stock THEN ri.quantite * "
+    "COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0) ELSE 0 END)";
+
+// What a returned line refunds.
+inline constexpr const char* MONTANT_RETOUR_EXPR = "(ri.quantite * ri.prix_unitaire)";
+
 struct MargeProduit {
     std::string sku;
     std::string nom;
@@ -75,15 +85,23 @@ struct RapportJournee {
     std::vector<EntreeVendeur> par_vendeur;    // highest revenue first
     std::vector<EntreePaiement> par_paiement;  // highest revenue first
     std::vector<EntreeArticle> top_articles;   // at most 10, largest quantity first
+    // The day's returns: how many, what they refunded (rounded to 2 decimals), and by
+    // refund mode (highest amount first). The figures above are already net of them.
+    std::int64_t nb_retours = 0;
+    double montant_retours = 0;
+    std::vector<EntreePaiement> retours_par_mode;
 };
 
 // Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or
-// empty day leaves that side open.
+// empty day leaves that side open. Returns recorded in the period are taken off on
+// their own date: their refunds from the revenue, their restocked items' cost from the
+// cost, their quantities from the quantities sold.
 MargePeriode marge_periode(const std::optional<std::string>& date_debut = std::nullopt,
                            const std::optional<std::string>& date_fin = std::nullopt);
 
-// Figures of the sales whose date begins with the key (today when absent). The key is
-// used as given: it is a LIKE prefix, so "%" and "_" in it are wildcards.
+// Figures of the sales whose date begins with the key (today when absent), net of the
+// returns recorded that day. The key is used as given: it is a LIKE prefix, so "%" and
+// "_" in it are wildcards.
 RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt);
 
 // Payments of the sales of the period broken down by mode, highest amount first: `nb`
@@ -120,6 +138,8 @@ struct Bornes {
     std::vector<std::string> valeurs;
     // " WHERE c1 AND c2", or "" without conditions.
     std::string where() const;
+    // The same filter on another date column (the returns' "r.date").
+    Bornes sur(const std::string& colonne) const;
 };
 Bornes bornes(const std::optional<std::string>& date_debut,
               const std::optional<std::string>& date_fin);

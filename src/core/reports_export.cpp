@@ -1,20 +1,19 @@
-// The sales workbook: four sheets written row by row straight from the store.
-#include <fcntl.h>
+// The sales workbook: five sheets written row by row straight from the store.
 #include <locale.h>
-#include <unistd.h>
 #include <xlsxwriter.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
+#include "base/texte.h"
 #include "core/reports.h"
-#include "pdf/fichier.h"
 
 namespace reports {
 
@@ -95,53 +94,21 @@ public:
     }
     lxw_format* entete() { return m_entete; }
 
-    void fermer() {
+    // Writes the workbook out. A failure names the file the user asked for.
+    void fermer(const fs::path& final) {
         lxw_workbook* wb = m_wb;
         m_wb = nullptr;  // workbook_close frees it, whatever it returns
-        verifier(workbook_close(wb));
+        errno = 0;
+        const lxw_error code = workbook_close(wb);
+        const int erreur = errno;
+        if (code != LXW_NO_ERROR)
+            throw fichier::ErreurEcriture(fichier::message_ecriture(final, erreur ? erreur : EIO));
     }
 
 private:
     std::string m_brouillons;
     lxw_workbook* m_wb = nullptr;
     lxw_format* m_entete = nullptr;
-};
-
-// The workbook is written aside under a name of its own, created here first so that a
-// folder that cannot take it fails with a clear sentence before any work; it replaces
-// the final file only once whole, and is removed on every other path.
-class FichierProvisoire {
-public:
-    explicit FichierProvisoire(fs::path final) : m_final(std::move(final)) {
-        static unsigned compteur = 0;
-        m_chemin = m_final.string() + ".tmp-" + std::to_string(::getpid()) + "-" +
-                   std::to_string(++compteur);
-        int fd = ::open(m_chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) {
-            int e = errno;
-            m_chemin.clear();
-            throw pdf::ErreurEcriture(pdf::message_ecriture(m_final, e));
-        }
-        ::close(fd);
-    }
-    ~FichierProvisoire() {
-        if (!m_chemin.empty())
-            ::unlink(m_chemin.c_str());
-    }
-    FichierProvisoire(const FichierProvisoire&) = delete;
-    FichierProvisoire& operator=(const FichierProvisoire&) = delete;
-
-    const std::string& chemin() const { return m_chemin; }
-
-    void remplacer_final() {
-        if (std::rename(m_chemin.c_str(), m_final.c_str()) != 0)
-            throw pdf::ErreurEcriture(pdf::message_ecriture(m_final, errno));
-        m_chemin.clear();
-    }
-
-private:
-    fs::path m_final;
-    std::string m_chemin;
 };
 
 std::string entier_groupe(std::int64_t n) {
@@ -165,14 +132,18 @@ public:
                                "plus courte. Aucun fichier n'a été écrit.");
     }
     void nombre(lxw_col_t col, double v) {
+        if (!std::isfinite(v))
+            return;  // an infinity from an old store would make the file unreadable: blank
         verifier(worksheet_write_number(m_ws, static_cast<lxw_row_t>(m_ligne), col, v, nullptr));
     }
     // NULL leaves the cell blank.
     void texte(lxw_col_t col, SQLite::Column c) {
         if (c.isNull())
             return;
-        verifier(worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col, c.getText(),
-                                        nullptr));
+        // A text stored by another tool may not be UTF-8: the workbook must stay readable.
+        const std::string t = texte::utf8_sur(c.getString());
+        verifier(
+            worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col, t.c_str(), nullptr));
     }
 
 private:
@@ -192,7 +163,7 @@ void largeurs(lxw_worksheet* ws, std::initializer_list<double> valeurs) {
 // Runs the query of the period in its own scope and hands each row to `ecrire`.
 void parcourir(const std::string& sql, const detail::Bornes& filtre,
                const std::function<void(SQLite::Statement&)>& ecrire) {
-    db::db_cursor([&](db::Curseur& cur) {
+    db::db_lecture([&](db::Curseur& cur) {
         auto stmt = cur.requete(sql);
         detail::lier(stmt, filtre);
         while (stmt.executeStep())
@@ -207,7 +178,7 @@ namespace detail {
 void entetes_excel(lxw_worksheet* ws, lxw_format* style, const std::vector<std::string>& entetes) {
     lxw_col_t col = 0;
     for (const std::string& e : entetes)
-        verifier(worksheet_write_string(ws, 0, col++, e.c_str(), style));
+        verifier(worksheet_write_string(ws, 0, col++, texte::utf8_sur(e).c_str(), style));
 }
 
 std::string nom_de_fichier_sur(const std::string& nom) {
@@ -247,7 +218,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
 
     NombresEnFormeC nombres_c;
     // A failure never leaves a partial workbook, nor spoils an earlier one of that name.
-    FichierProvisoire provisoire(chemin);
+    fichier::Provisoire provisoire(chemin);
     Classeur classeur(provisoire.chemin(), config::EXPORTS_DIR);
 
     lxw_worksheet* ventes = classeur.feuille("Ventes");
@@ -306,15 +277,53 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
     largeurs(resume, {14, 14, 18});
     Lignes lr(resume, "Résumé par jour");
+    // A day's revenue is net of the refunds paid that day; a day of returns only has
+    // its row, with no sale.
+    const detail::Bornes filtre_retours = filtre.sur("r.date");
+    detail::Bornes deux_filtres = filtre;
+    deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
+                                filtre_retours.valeurs.end());
     parcourir(
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*), TOTAL(COALESCE(s.total, 0))"
+        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
         " FROM sales s" +
-            filtre.where() + " GROUP BY jour ORDER BY jour",
-        filtre, [&](SQLite::Statement& st) {
+            filtre.where() +
+            " GROUP BY jour UNION ALL"
+            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+            filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
+        deux_filtres, [&](SQLite::Statement& st) {
             lr.suivante();
             lr.texte(0, st.getColumn(0));
             lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
             lr.nombre(2, st.getColumn(2).getDouble());
+        });
+
+    lxw_worksheet* feuille_retours = classeur.feuille("Retours");
+    detail::entetes_excel(
+        feuille_retours, classeur.entete(),
+        {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U." + devise,
+         "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
+    largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
+    Lignes lrt(feuille_retours, "Retours");
+    parcourir(
+        "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
+        " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
+        " JOIN return_items ri ON ri.return_id = r.id"
+        " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
+            filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
+        filtre_retours, [&](SQLite::Statement& st) {
+            lrt.suivante();
+            lrt.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            lrt.texte(1, st.getColumn(1));
+            lrt.nombre(2, static_cast<double>(st.getColumn(2).getInt64()));
+            lrt.texte(3, st.getColumn(3));
+            lrt.texte(4, st.getColumn(4));
+            lrt.nombre(5, static_cast<double>(st.getColumn(5).getInt64()));
+            lrt.nombre(6, st.getColumn(6).getDouble());
+            lrt.nombre(7, st.getColumn(7).getDouble());
+            for (int c = 8; c <= 11; ++c)
+                lrt.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
         });
 
     lxw_worksheet* modes = classeur.feuille("Paiements par mode");
@@ -332,9 +341,9 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
-    classeur.fermer();
+    classeur.fermer(chemin);
     suivi_fin.avancer();
-    provisoire.remplacer_final();
+    provisoire.installer();
     return chemin.string();
 }
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "base/config.h"
+#include "base/texte.h"
 #include "core/reports.h"
 #include "pdf/document.h"
-#include "base/texte.h"
 
 namespace reports {
 
@@ -56,6 +56,18 @@ pdf::Tableau resume(const RapportJournee& r) {
     return t;
 }
 
+// The day's refunds by mode, then their count and amount together.
+std::vector<std::vector<std::string>> lignes_retours(const RapportJournee& r) {
+    std::vector<std::vector<std::string>> lignes;
+    if (r.nb_retours == 0)
+        return lignes;
+    for (const EntreePaiement& e : r.retours_par_mode)
+        lignes.push_back({e.mode, std::to_string(e.nb), config::format_prix(e.ca)});
+    lignes.push_back(
+        {"Total", std::to_string(r.nb_retours), config::format_prix(r.montant_retours)});
+    return lignes;
+}
+
 }  // namespace
 
 namespace detail {
@@ -73,7 +85,7 @@ std::string jour_affiche(const std::string& cle) {
     if (an < 1 || mois < 1 || mois > 12 || jour < 1 ||
         jour > JOURS[mois - 1] + (mois == 2 && bissextile(an) ? 1 : 0))
         return cle;
-    char texte[16];
+    char texte[40];  // room for any int, though the checks above keep to 10 characters
     std::snprintf(texte, sizeof texte, "%02d/%02d/%04d", jour, mois, an);
     return texte;
 }
@@ -142,6 +154,7 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
                     {"Vendeur", "Nb ventes", "Chiffre d'affaires"});
     detail::section(doc, "Ventes par mode de paiement", paiements,
                     {"Mode", "Nb ventes", "Chiffre d'affaires"});
+    detail::section(doc, "Retours", lignes_retours(r), {"Mode", "Nb retours", "Remboursé"});
     detail::section(doc, "Top articles vendus", articles,
                     {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"});
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/bornes.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -52,8 +53,11 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 
     // Several lines of one product draw on one stock: each is checked against their sum.
     std::map<std::int64_t, std::int64_t> demande;
-    for (const LignePanier& ligne : panier)
-        demande[ligne.product_id] += ligne.quantite;
+    for (const LignePanier& ligne : panier) {
+        std::int64_t& somme = demande[ligne.product_id];
+        if (__builtin_add_overflow(somme, ligne.quantite, &somme))
+            throw ErreurMetier("Quantité demandée trop grande dans le panier.");
+    }
 
     // Check pass, in cart order: nothing is written before every line has passed.
     std::map<std::int64_t, Stock> stocks;
@@ -72,6 +76,8 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         const Stock& s = trouve->second;
         if (ligne.quantite < 1)
             throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
+        bornes::verifier_quantite(ligne.quantite, "« " + s.nom + " »");
+        bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »");
         const std::int64_t voulu = demande[ligne.product_id];
         if (s.quantite < voulu)
             throw ErreurMetier("Stock insuffisant pour « " + s.nom +
@@ -80,6 +86,7 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     }
 
     const double total = total_panier(panier);
+    bornes::verifier_montant(total, "le total de la vente");
 
     cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
                  horloge::maintenant_iso(), total, mode_paiement, vendeur);
@@ -124,21 +131,23 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 }  // namespace detail
 
 VentesDuJour ventes_du_jour() {
-    auto l = db::db_cursor([](db::Curseur& cur) {
+    auto l = db::db_lecture([](db::Curseur& cur) {
         // The day key holds digits and hyphens only: a safe GLOB prefix, served by the
         // index on sales(date).
+        // Today's refunds come off the revenue, whatever the day of the sales they return.
         return cur.un(
-            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme FROM sales "
-            "WHERE date GLOB ?",
+            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme,"
+            " (SELECT TOTAL(total) FROM sale_returns WHERE date GLOB ?1) AS rembourse"
+            " FROM sales WHERE date GLOB ?1",
             horloge::aujourdhui() + "*");
     });
-    const double somme = l->reel("somme");
+    const double somme = l->reel("somme") - l->reel("rembourse");
     return {l->entier("nombre"),
             config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
 }
 
 DetailVente detail_vente(std::int64_t sale_id) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         DetailVente detail;
         auto v = cur.un("SELECT * FROM sales WHERE id = ?", sale_id);
         if (!v)
@@ -166,13 +175,18 @@ DetailVente detail_vente(std::int64_t sale_id) {
 }
 
 std::vector<Vente> historique_ventes(std::int64_t limite) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         std::vector<Vente> ventes;
         for (const db::Ligne& l :
              cur.tous("SELECT * FROM sales ORDER BY date DESC, id DESC LIMIT ?", limite))
             ventes.push_back(vente_depuis(l));
         return ventes;
     });
+}
+
+std::optional<std::int64_t> derniere_vente() {
+    return db::db_cursor(
+        [](db::Curseur& cur) { return cur.scalaire<std::int64_t>("SELECT MAX(id) FROM sales"); });
 }
 
 }  // namespace sales

@@ -53,7 +53,7 @@ struct DetailVente {
 
 struct VentesDuJour {
     std::int64_t nombre = 0;
-    double chiffre_affaires = 0.0;  // rounded to 2 decimals
+    double chiffre_affaires = 0.0;  // net of today's refunds, rounded to 2 decimals
 };
 
 // Checks every line, then writes the sale, its lines, the stock decrements and one
@@ -69,6 +69,9 @@ DetailVente detail_vente(std::int64_t sale_id);
 // Latest first (ties by id), at most `limite`.
 std::vector<Vente> historique_ventes(std::int64_t limite = 100);
 
+// The id of the last sale recorded on this store, whoever recorded it; none before the
+// first.
+std::optional<std::int64_t> derniere_vente();
 namespace detail {
 
 // The sum of quantite x prix_unitaire over the lines, in cart order, not rounded.

@@ -4,8 +4,8 @@
 #include <charconv>
 
 #include "base/config.h"
-#include "database/db.h"
 #include "base/texte.h"
+#include "database/db.h"
 
 namespace settings {
 
@@ -30,7 +30,7 @@ std::optional<std::int64_t> lire_decimales(const std::string& valeur) {
 }  // namespace
 
 std::map<std::string, std::string> get_all() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         std::map<std::string, std::string> valeurs;
         try {
             for (const db::Ligne& l : cur.tous("SELECT cle, valeur FROM settings"))

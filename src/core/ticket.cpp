@@ -1,5 +1,7 @@
 #include "core/ticket.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 
@@ -8,6 +10,7 @@
 #include "base/texte.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
+#include "core/rouleau.h"
 #include "core/sales.h"
 #include "pdf/canevas.h"
 
@@ -63,8 +66,9 @@ std::string date_fr(const std::optional<std::string>& iso) {
     }
     if (!lu)
         return t;
-    return deux(jour) + "/" + deux(mois) + "/" + std::to_string(an) + " " + deux(h) + ":" +
-           deux(mi);
+    std::string annee = std::to_string(an);
+    annee.insert(0, 4 - std::min<std::size_t>(annee.size(), 4), '0');  // "0224", never "224"
+    return deux(jour) + "/" + deux(mois) + "/" + annee + " " + deux(h) + ":" + deux(mi);
 }
 
 std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
@@ -96,113 +100,44 @@ Geometrie geometrie(double largeur_mm) {
 
 }  // namespace detail
 
-namespace {
-
-constexpr double HAUTEUR_LOGO_MM = 16.0, ELEMENT_LOGO_MM = 18.0;
-constexpr double COTE_QR_MM = 22.0, ELEMENT_QR_MM = 24.0;
-
-struct Element {
-    enum class Sorte { logo, qr, texte } sorte;
-    std::string contenu;  // the picture's path, or the line's text
-    bool gras = false;
-    bool centre = false;
-    double hauteur = 0;
-};
-
-}  // namespace
-
-std::string generer_ticket(std::int64_t sale_id) {
+std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     const sales::DetailVente detail = sales::detail_vente(sale_id);
     if (!detail.vente)
         throw ErreurMetier("Vente introuvable.");
     const sales::Vente& vente = *detail.vente;
-    const detail::Geometrie g = detail::geometrie(static_cast<double>(config::LARGEUR_TICKET_MM));
+    Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    const std::int64_t largeur = r.geometrie().caracteres;
 
-    std::vector<Element> elements;
-    auto ajouter_texte = [&](std::string txt = "", bool gras = false, bool centre = false) {
-        elements.push_back({Element::Sorte::texte, std::move(txt), gras, centre, g.interligne});
-    };
-    const std::string separateur(static_cast<std::size_t>(g.caracteres), '-');
-
-    std::error_code ec;
-    if (!config::LOGO_TICKET.empty() && std::filesystem::is_regular_file(config::LOGO_TICKET, ec))
-        elements.push_back({Element::Sorte::logo, config::LOGO_TICKET.string(), false, false,
-                            ELEMENT_LOGO_MM * pdf::MM});
-    ajouter_texte(texte::majuscules(config::NOM_BOUTIQUE), true, true);
-    if (!config::ADRESSE_BOUTIQUE.empty())
-        ajouter_texte(config::ADRESSE_BOUTIQUE, false, true);
-    if (!config::TEL_BOUTIQUE.empty())
-        ajouter_texte("Tel: " + config::TEL_BOUTIQUE, false, true);
-    ajouter_texte(separateur);
-    ajouter_texte("Ticket #" + std::to_string(vente.id));
-    ajouter_texte(detail::date_fr(vente.date));
+    r.entete_boutique(duplicata ? "DUPLICATA" : "");
+    r.texte("Ticket #" + std::to_string(vente.id));
+    r.texte(detail::date_fr(vente.date));
     if (vente.vendeur && !vente.vendeur->empty())
-        ajouter_texte("Vendeur: " + *vente.vendeur);
-    ajouter_texte(separateur);
+        r.texte("Vendeur: " + *vente.vendeur);
+    r.separateur();
     for (const auto& l : detail.lignes)
-        ajouter_texte(detail::ligne_article(l.nom, l.quantite, l.sous_total, g.caracteres));
-    ajouter_texte(separateur);
-    std::string total = "TOTAL: " + config::format_prix(vente.total);
-    auto longueur = static_cast<std::int64_t>(texte::longueur(total));
-    if (longueur < g.caracteres)
-        total.insert(0, static_cast<std::size_t>(g.caracteres - longueur), ' ');
-    ajouter_texte(total, true, false);
+        r.texte(detail::ligne_article(l.nom, l.quantite, l.sous_total, largeur));
+    r.separateur();
+    r.a_droite("TOTAL: " + config::format_prix(vente.total), true);
     // One line per payment, then the cash handed over and the change.
     for (std::string& ligne :
-         paiements::lignes_ticket(paiements::paiements_vente(vente.id), g.caracteres))
-        ajouter_texte(std::move(ligne));
-    ajouter_texte(separateur);
+         paiements::lignes_ticket(paiements::paiements_vente(vente.id), largeur))
+        r.texte(std::move(ligne));
+    r.separateur();
     if (config::QR_VENTE_SUR_TICKET) {
         try {
             std::string qr = qr_generator::generer_qr_vente(vente.id);
-            elements.push_back({Element::Sorte::qr, qr, false, false, ELEMENT_QR_MM * pdf::MM});
-            ajouter_texte("Réf. ticket : VENTE-" + std::to_string(vente.id), false, true);
-            ajouter_texte(separateur);
+            r.qr(qr);
+            r.texte("Réf. ticket : VENTE-" + std::to_string(vente.id), false, true);
+            r.separateur();
         } catch (...) {
             // the receipt goes out without its QR block
         }
     }
     if (!config::PIED_TICKET.empty())
-        ajouter_texte(config::PIED_TICKET, false, true);
-    ajouter_texte();
+        r.texte(config::PIED_TICKET, false, true);
+    r.texte();
 
-    double hauteur = 2 * g.marge;
-    for (const auto& e : elements)
-        hauteur += e.hauteur;
-
-    const auto chemin = config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) + ".pdf");
-    pdf::Canevas c(chemin, g.largeur, hauteur);
-    const double milieu = g.largeur / 2;
-    double y = hauteur - g.marge;
-    for (const auto& e : elements) {
-        switch (e.sorte) {
-            case Element::Sorte::logo:
-                try {
-                    double h = HAUTEUR_LOGO_MM * pdf::MM;
-                    c.image(e.contenu, g.marge, y - h, g.largeur - 2 * g.marge, h,
-                            pdf::Cadrage::centre);
-                } catch (const std::exception&) {
-                    // an unreadable logo leaves its band blank
-                }
-                break;
-            case Element::Sorte::qr:
-                try {
-                    double cote = COTE_QR_MM * pdf::MM;
-                    c.image(e.contenu, milieu - cote / 2, y - cote, cote, cote);
-                } catch (const std::exception&) {
-                }
-                break;
-            case Element::Sorte::texte:
-                c.police(e.gras ? "Courier-Bold" : "Courier", g.taille);
-                if (e.centre)
-                    c.texte_centre(milieu, y - g.taille, e.contenu);
-                else
-                    c.texte(g.marge, y - g.taille, e.contenu);
-                break;
-        }
-        y -= e.hauteur;
-    }
-    return c.enregistrer();
+    return r.enregistrer(config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) + ".pdf"));
 }
 
 }  // namespace ticket

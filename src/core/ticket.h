@@ -10,8 +10,9 @@ namespace ticket {
 
 // TICKETS_DIR/ticket_{id}.pdf: one page as wide as the roll and as tall as its content,
 // in Courier on a grid of whole characters. Throws ErreurMetier("Vente introuvable.")
-// before writing anything when no sale has the id; write failures reach the caller.
-std::string generer_ticket(std::int64_t sale_id);
+// before writing anything when no sale has the id; write failures reach the caller. A
+// reprint carries "DUPLICATA" on its own centred line under the shop's header.
+std::string generer_ticket(std::int64_t sale_id, bool duplicata = false);
 
 // The outcome of starting a system command and waiting for it.
 struct Lancement {
@@ -36,7 +37,17 @@ Lancement ouvrir_fichier_avec_raison(const std::string& chemin);
 
 // Makes the receipt, then prints it, or opens it when printing fails. Returns its path;
 // the errors of generer_ticket reach the caller.
-std::string generer_et_imprimer(std::int64_t sale_id, bool imprimer = true);
+std::string generer_et_imprimer(std::int64_t sale_id, bool imprimer = true, bool duplicata = false);
+
+// The same, telling whether the receipt reached the printer or, failing that, a viewer,
+// and why not. Never throws for printing; the errors of generer_ticket reach the caller.
+struct Sortie {
+    std::string chemin;
+    bool imprime = false;  // printed
+    bool ouvert = false;   // or at least opened
+    std::string raison;    // why neither, in French
+};
+Sortie imprimer_ticket(std::int64_t sale_id, bool duplicata = false);
 
 namespace detail {
 

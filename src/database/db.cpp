@@ -1,7 +1,10 @@
 #include "database/db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "base/config.h"
@@ -77,9 +80,35 @@ const std::vector<std::string> CATEGORIES_DE_BASE = {
     "Coques",   "Chargeurs",          "Câbles", "Écouteurs", "Protections écran",
     "Supports", "Batteries externes", "Autres"};
 
+namespace {
+int attendre_verrou(void*, int essais) {
+    using horloge_stable = std::chrono::steady_clock;
+    thread_local horloge_stable::time_point debut;
+    if (essais == 0)
+        debut = horloge_stable::now();
+    if (horloge_stable::now() - debut >= std::chrono::milliseconds(BUSY_TIMEOUT_MS))
+        return 0;
+    // 0.2 to 1 ms, varied so that two waiters do not wake together.
+    thread_local unsigned graine = static_cast<unsigned>(::getpid()) * 2654435761u;
+    graine = graine * 1103515245u + 12345u;
+    ::usleep(200 + (graine >> 16) % 800);
+    return 1;
+}
+}  // namespace
+
 SQLite::Database get_connection() {
+    // A new store holds password hashes: created private to its owner (SQLite would use
+    // 0644). An empty file is a valid empty database. Anything in the way is left for
+    // SQLite to report.
+    const int fd = ::open(config::DB_PATH.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
     SQLite::Database connexion(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                BUSY_TIMEOUT_MS);
+    // SQLite's own wait sleeps up to 100 ms between tries: a copy of the program that
+    // records sale after sale takes the lock back in that gap every time, and the other
+    // one waits out its whole timeout. Short tries give it its turn.
+    sqlite3_busy_handler(connexion.getHandle(), attendre_verrou, nullptr);
     // Enforcement is per connection and ignored inside a transaction: first thing.
     connexion.exec("PRAGMA foreign_keys = ON");
     return connexion;
@@ -190,6 +219,8 @@ void Curseur::lier(SQLite::Statement& s, int i, const Valeur& v) {
 }
 
 std::vector<std::string> init_db() {
+    // A store that cannot be used is said so now, before any login, and left untouched.
+    verifier_avant_ouverture();
     // A newer database is refused before anything, the schema script included, so
     // that its file is never changed.
     db_cursor([](Curseur& cur) {

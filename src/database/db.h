@@ -5,6 +5,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include "database/problemes.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -139,22 +141,46 @@ private:
     SQLite::Database& m_db;
 };
 
+namespace detail {
+// Store problems (damaged, locked, read-only, disk full) leave as ErreurBase with the
+// user's sentence; every other error passes unchanged.
+template <class F>
+auto dans_transaction(SQLite::TransactionBehavior mode, F&& fn)
+    -> std::invoke_result_t<F, Curseur&> {
+    try {
+        SQLite::Database connexion = get_connection();
+        SQLite::Transaction transaction(connexion, mode);
+        Curseur cur(connexion);
+        if constexpr (std::is_void_v<std::invoke_result_t<F, Curseur&>>) {
+            std::forward<F>(fn)(cur);
+            transaction.commit();
+        } else {
+            auto resultat = std::forward<F>(fn)(cur);
+            transaction.commit();
+            return resultat;
+        }
+    } catch (const SQLite::Exception& e) {
+        relancer_traduit(e);
+    }
+}
+}  // namespace detail
+
 // The transaction scope: opens a connection, runs fn(cursor) inside one transaction,
 // commits when fn returns (its result is returned), rolls back and rethrows when it
 // throws, and always closes the connection. Scopes are never nested.
+// The write lock is taken at the start (IMMEDIATE): a scope that reads then writes
+// waits for another writer through the busy timeout instead of failing at once on
+// the upgrade.
 template <class F>
 auto db_cursor(F&& fn) -> std::invoke_result_t<F, Curseur&> {
-    SQLite::Database connexion = get_connection();
-    SQLite::Transaction transaction(connexion);
-    Curseur cur(connexion);
-    if constexpr (std::is_void_v<std::invoke_result_t<F, Curseur&>>) {
-        std::forward<F>(fn)(cur);
-        transaction.commit();
-    } else {
-        auto resultat = std::forward<F>(fn)(cur);
-        transaction.commit();
-        return resultat;
-    }
+    return detail::dans_transaction(SQLite::TransactionBehavior::IMMEDIATE, std::forward<F>(fn));
+}
+
+// The same scope for reading only: no write lock, so a long report never holds up a
+// sale. A write inside it may fail with "database is locked".
+template <class F>
+auto db_lecture(F&& fn) -> std::invoke_result_t<F, Curseur&> {
+    return detail::dans_transaction(SQLite::TransactionBehavior::DEFERRED, std::forward<F>(fn));
 }
 
 // Prepares the database at start-up: tables, backup and migrations, base categories.

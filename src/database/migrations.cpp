@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
 
 namespace migrations {
@@ -20,7 +21,8 @@ const std::vector<Migration> MIGRATIONS = {
     {5, "Index de recherche produits et ventes", detail::v5_index_recherche},
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
     {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
-    {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
+    {8, "Retours de vente", detail::v8_retours_de_vente},
+    {9, "Paiements multiples et sessions de caisse", detail::v9_paiements_et_caisse},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -58,17 +60,13 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
         return std::nullopt;
 
     fs::path dossier = source.parent_path() / "sauvegardes";
-    fs::create_directories(dossier);
+    fichier::creer_dossier_prive(dossier);
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
-    fs::copy_file(source, cible, fs::copy_options::overwrite_existing);
-    fs::permissions(cible, static_cast<fs::perms>(st.st_mode & 07777), fs::perm_options::replace);
-    const timespec temps[2] = {st.st_atim, st.st_mtim};
-    if (::utimensat(AT_FDCWD, cible.c_str(), temps, 0) != 0) {
-        throw fs::filesystem_error("sauvegarde : dates non copiées", cible,
-                                   std::error_code(errno, std::generic_category()));
-    }
+    // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
+    // copy under the backup's name (an empty file would open as an empty store).
+    fichier::copier(source, cible);
     return cible;
 }
 
@@ -169,7 +167,33 @@ void v7_index_rapports(db::Curseur& cur) {
         " sous_total, cout_unitaire);");
 }
 
-void v10_paiements_et_caisse(db::Curseur& cur) {
+// A return belongs to one sale; each of its lines names the sale line it gives back.
+// Faulty items carry their own motif on the line, since they write no stock movement.
+void v8_retours_de_vente(db::Curseur& cur) {
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS sale_returns ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " sale_id INTEGER NOT NULL REFERENCES sales(id),"
+        " date TEXT NOT NULL,"
+        " vendeur TEXT,"
+        " mode_remboursement TEXT NOT NULL,"
+        " total REAL NOT NULL,"
+        " motif TEXT);"
+        "CREATE TABLE IF NOT EXISTS return_items ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " return_id INTEGER NOT NULL REFERENCES sale_returns(id),"
+        " sale_item_id INTEGER NOT NULL REFERENCES sale_items(id),"
+        " quantite INTEGER NOT NULL,"
+        " prix_unitaire REAL NOT NULL,"
+        " remis_en_stock INTEGER NOT NULL DEFAULT 1,"
+        " motif TEXT);"
+        "CREATE INDEX IF NOT EXISTS idx_returns_sale ON sale_returns(sale_id);"
+        "CREATE INDEX IF NOT EXISTS idx_returns_date ON sale_returns(date);"
+        "CREATE INDEX IF NOT EXISTS idx_return_items_return ON return_items(return_id);"
+        "CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_id);");
+}
+
+void v9_paiements_et_caisse(db::Curseur& cur) {
     // The modes a sale can be paid by, in the till's order. "Espèces" is the cash mode and
     // always exists; the others are the shop's to rename or switch off.
     cur.script(

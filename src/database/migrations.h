@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 10;
+inline constexpr int VERSION_CIBLE = 9;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {
@@ -33,7 +33,8 @@ std::vector<Migration> migrations_en_attente(db::Curseur& cur);
 bool base_contient_des_donnees(db::Curseur& cur);
 
 // Copies DB_PATH into DATA_DIR/sauvegardes as "stock-YYYYmmdd-HHMMSS-avant-v{n}.db"
-// with its times and permission bits; nothing when no file exists. Opens no connection.
+// with its times and permission bits, whole or not at all; nothing when no file
+// exists. Opens no connection. Throws fichier::ErreurEcriture.
 std::optional<std::filesystem::path> sauvegarder_base(int version_depart);
 
 // Runs the pending steps, stamping the version after each; returns "v{n} — {desc}".
@@ -54,7 +55,8 @@ void v4_cout_unitaire_fige(db::Curseur& cur);
 void v5_index_recherche(db::Curseur& cur);
 void v6_tentatives_connexion(db::Curseur& cur);
 void v7_index_rapports(db::Curseur& cur);
-void v10_paiements_et_caisse(db::Curseur& cur);
+void v8_retours_de_vente(db::Curseur& cur);
+void v9_paiements_et_caisse(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations

@@ -6,10 +6,11 @@
 #include <iterator>
 #include <set>
 
+#include "base/bornes.h"
 #include "base/config.h"
-#include "database/migrations.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/migrations.h"
 
 namespace models {
 
@@ -102,7 +103,7 @@ private:
 
 template <class... A>
 std::vector<Produit> produits(const std::string& sql, const A&... args) {
-    return db::db_cursor([&](db::Curseur& cur) {
+    return db::db_lecture([&](db::Curseur& cur) {
         std::vector<Produit> liste;
         auto stmt = cur.requete(sql, args...);
         const LecteurProduit lecteur(stmt);
@@ -121,7 +122,7 @@ std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
 }
 
 std::int64_t numero_sku_suivant() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM products").value_or(0) + 1;
     });
 }
@@ -129,7 +130,7 @@ std::int64_t numero_sku_suivant() {
 }  // namespace
 
 std::vector<Categorie> lister_categories() {
-    return db::db_cursor([](db::Curseur& cur) {
+    return db::db_lecture([](db::Curseur& cur) {
         std::vector<Categorie> liste;
         for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories ORDER BY nom, id"))
             liste.push_back({l.entier("id"), l.texte("nom")});
@@ -156,6 +157,10 @@ std::pair<std::int64_t, std::string> creer_produit(
     const std::string& modele_compatible, double prix_achat, double prix_vente,
     std::int64_t quantite, std::optional<std::int64_t> seuil_alerte,
     const std::optional<std::string>& sku, const std::optional<std::string>& code_barres) {
+    bornes::verifier_montant(prix_achat, "le prix d'achat");
+    bornes::verifier_montant(prix_vente, "le prix de vente");
+    if (quantite > bornes::QUANTITE_MAX)
+        throw ErreurMetier("Quantité invalide : le stock initial est d'au plus 1 000 000.");
     const bool sku_donne = sku && !sku->empty();
     // Numbered like generer_sku, in its own scope before the insertion.
     std::int64_t numero = sku_donne ? 0 : numero_sku_suivant();
@@ -206,6 +211,11 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
         for (const auto& [nom, valeur] : champs) {
             if (!colonnes.count(nom))
                 throw SQLite::Exception("no such column: " + nom, SQLITE_ERROR);
+            if (nom == "prix_achat" || nom == "prix_vente") {
+                if (const double* v = std::get_if<double>(&valeur))
+                    bornes::verifier_montant(
+                        *v, nom == "prix_achat" ? "le prix d'achat" : "le prix de vente");
+            }
             sql += (premier ? "\"" : ", \"") + nom + "\" = ?";
             premier = false;
         }
@@ -221,6 +231,12 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
 
 void supprimer_produit(std::int64_t product_id) {
     db::db_cursor([&](db::Curseur& cur) {
+        // Returned lines go with the sale lines they name; the returns keep their totals,
+        // as the sales do.
+        cur.executer(
+            "DELETE FROM return_items WHERE sale_item_id IN "
+            "(SELECT id FROM sale_items WHERE product_id = ?)",
+            product_id);
         cur.executer("DELETE FROM sale_items WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM stock_movements WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM products WHERE id = ?", product_id);

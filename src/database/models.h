@@ -67,7 +67,8 @@ void maj_qr_path(std::int64_t product_id, const std::string& qr_path);
 // SQLite::Exception and changes nothing; no field at all opens no scope.
 void modifier_produit(std::int64_t product_id, const Champs& champs);
 
-// Removes the product's sale lines, then its movements, then the product.
+// Removes the returned lines of its sale lines, those sale lines, its movements, then
+// the product.
 void supprimer_produit(std::int64_t product_id);
 
 // Products whose nom, sku, marque, modele_compatible or code_barres is LIKE

@@ -50,7 +50,16 @@ double Canevas::largeur_texte(std::string_view utf8) {
 
 void Canevas::image(const std::filesystem::path& png, double x, double y, double largeur,
                     double hauteur, Cadrage cadrage) {
-    HPDF_Image img = m_doc.image_png(png);
+    poser(m_doc.image_png(png), x, y, largeur, hauteur, cadrage);
+}
+
+void Canevas::image(const std::string& cle, const Pixels& pixels, double x, double y,
+                    double largeur, double hauteur, Cadrage cadrage) {
+    poser(m_doc.image_pixels(cle, pixels), x, y, largeur, hauteur, cadrage);
+}
+
+void Canevas::poser(HPDF_Image img, double x, double y, double largeur, double hauteur,
+                    Cadrage cadrage) {
     double l = largeur, h = hauteur;
     if (cadrage != Cadrage::etire) {
         double iw = HPDF_Image_GetWidth(img), ih = HPDF_Image_GetHeight(img);

@@ -36,6 +36,9 @@ public:
     // when the file cannot be read as a picture; the page is then left untouched.
     void image(const std::filesystem::path& png, double x, double y, double largeur, double hauteur,
                Cadrage cadrage = Cadrage::etire);
+    // Pixels already read (a picture shrunk once for many documents), loaded once per key.
+    void image(const std::string& cle, const Pixels& pixels, double x, double y, double largeur,
+               double hauteur, Cadrage cadrage = Cadrage::etire);
 
     // Closes the current page and opens a new one of the same size.
     void nouvelle_page();
@@ -48,6 +51,7 @@ public:
 
 private:
     void appliquer_police();
+    void poser(HPDF_Image img, double x, double y, double largeur, double hauteur, Cadrage cadrage);
 
     std::filesystem::path m_chemin;
     double m_largeur;

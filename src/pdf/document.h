@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -135,7 +136,12 @@ public:
     // An A4 portrait document to be written at `chemin`.
     Document(std::filesystem::path chemin, Marges marges);
 
-    void ajouter(Element e) { m_elements.push_back(std::move(e)); }
+    // Built in place: a temporary variant moved in makes GCC see the other alternatives'
+    // storage as read uninitialised.
+    template <class T>
+    void ajouter(T&& e) {
+        m_elements.emplace_back(std::forward<T>(e));
+    }
     const std::vector<Element>& elements() const { return m_elements; }
 
     // Lays every element out on as many pages as needed and writes the file (replacing

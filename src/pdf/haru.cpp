@@ -61,7 +61,12 @@ HPDF_Font DocumentHaru::police(std::string_view nom) {
 HPDF_Image DocumentHaru::image_png(const std::filesystem::path& chemin) {
     if (auto it = m_images.find(chemin.string()); it != m_images.end())
         return it->second;
-    const Pixels px = lire_png(chemin);
+    return image_pixels(chemin.string(), lire_png(chemin));
+}
+
+HPDF_Image DocumentHaru::image_pixels(const std::string& cle, const Pixels& px) {
+    if (auto it = m_images.find(cle); it != m_images.end())
+        return it->second;
     HPDF_Image img = nullptr;
     if (px.format == FormatPixels::rvba) {
         // Transparency: libharu builds the soft mask from a plain PNG of the pixels.
@@ -76,9 +81,9 @@ HPDF_Image DocumentHaru::image_png(const std::filesystem::path& chemin) {
     if (m_etat->code != HPDF_OK || !img) {
         *m_etat = Etat{};
         HPDF_ResetError(doc());
-        throw ImageIllisible("Image illisible : " + chemin.string());
+        throw ImageIllisible("Image illisible : " + cle);
     }
-    m_images.emplace(chemin.string(), img);
+    m_images.emplace(cle, img);
     return img;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "pdf/png.h"
+
 // One libharu document owned the C++ way: freed on every path, and its errors turned
 // into exceptions in our own code (libharu's handler only records them, since nothing
 // may be thrown through C frames).
@@ -55,6 +57,8 @@ public:
     // 16-bit and palette files are drawn right; transparency is kept. A path already
     // loaded into this document is not read again. Throws ImageIllisible.
     HPDF_Image image_png(const std::filesystem::path& chemin);
+    // Pixels already read, as a libharu image loaded once per key.
+    HPDF_Image image_pixels(const std::string& cle, const Pixels& pixels);
 
     // Writes the whole document to the file, replacing it whole. Throws ErreurEcriture
     // when the file cannot be written, ErreurPdf when libharu fails.

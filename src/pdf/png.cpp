@@ -3,6 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -64,13 +65,21 @@ std::size_t Pixels::canaux() const {
     return format == FormatPixels::gris ? 1 : format == FormatPixels::rvb ? 3 : 4;
 }
 
-Pixels lire_png(const std::filesystem::path& chemin) {
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, chemin.c_str()))
-        throw ImageIllisible("Image illisible : " + chemin.string() + " (" + image.message + ")");
+namespace {
 
+// Reads the pixels of an image whose header has been read; frees it in every case.
+Pixels finir_lecture(png_image& image, const std::string& nom, const LimitesImage& limites) {
+    // The size comes from the header alone: a hostile file asks for gigabytes in a few
+    // bytes, so it is refused before any pixel memory exists.
+    const std::uint64_t pixels = std::uint64_t{image.width} * image.height;
+    if (image.width > limites.cote_max || image.height > limites.cote_max ||
+        pixels > limites.pixels_max) {
+        const std::string taille =
+            std::to_string(image.width) + " × " + std::to_string(image.height);
+        png_image_free(&image);
+        throw ImageIllisible("Image trop grande : " + nom + " (" + taille +
+                             " pixels ; au plus 8 000 pixels de côté et 40 millions de pixels).");
+    }
     // 16-bit files without gamma information come from ordinary image editors and hold
     // sRGB values; libpng would otherwise take them as linear and lighten them.
     image.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
@@ -85,11 +94,72 @@ Pixels lire_png(const std::filesystem::path& chemin) {
     if (!png_image_finish_read(&image, nullptr, p.octets.data(), 0, nullptr)) {
         std::string message = image.message;
         png_image_free(&image);
-        throw ImageIllisible("Image illisible : " + chemin.string() + " (" + message + ")");
+        throw ImageIllisible("Image illisible : " + nom + " (" + message + ")");
     }
     if (p.format == FormatPixels::rvba)
         retirer_alpha(p);
     return p;
+}
+
+png_image image_vide() {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    return image;
+}
+
+}  // namespace
+
+Pixels lire_png(const std::filesystem::path& chemin, const LimitesImage& limites) {
+    png_image image = image_vide();
+    if (!png_image_begin_read_from_file(&image, chemin.c_str()))
+        throw ImageIllisible("Image illisible : " + chemin.string() + " (" + image.message + ")");
+    return finir_lecture(image, chemin.string(), limites);
+}
+
+Pixels lire_png_memoire(std::span<const std::uint8_t> octets, const LimitesImage& limites) {
+    png_image image = image_vide();
+    if (!png_image_begin_read_from_memory(&image, octets.data(), octets.size()))
+        throw ImageIllisible(std::string("Image illisible (") + image.message + ")");
+    return finir_lecture(image, "image en mémoire", limites);
+}
+
+Pixels reduire(const Pixels& source, std::uint32_t largeur_max, std::uint32_t hauteur_max) {
+    if (source.largeur <= largeur_max && source.hauteur <= hauteur_max)
+        return source;
+    const double echelle = std::min(static_cast<double>(largeur_max) / source.largeur,
+                                    static_cast<double>(hauteur_max) / source.hauteur);
+    Pixels r;
+    r.format = source.format;
+    r.largeur = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(source.largeur * echelle));
+    r.hauteur = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(source.hauteur * echelle));
+    const std::size_t c = source.canaux();
+    r.octets.assign(std::size_t{r.largeur} * r.hauteur * c, 0);
+    // Each target pixel is the mean of the source pixels it covers (a box filter): a
+    // shrunk logo keeps its thin lines as grey instead of dropping them.
+    for (std::uint32_t y = 0; y < r.hauteur; ++y) {
+        const std::uint32_t y0 =
+            static_cast<std::uint32_t>(std::uint64_t{y} * source.hauteur / r.hauteur);
+        const std::uint32_t y1 = std::max(
+            y0 + 1, static_cast<std::uint32_t>(std::uint64_t{y + 1} * source.hauteur / r.hauteur));
+        for (std::uint32_t x = 0; x < r.largeur; ++x) {
+            const std::uint32_t x0 =
+                static_cast<std::uint32_t>(std::uint64_t{x} * source.largeur / r.largeur);
+            const std::uint32_t x1 = std::max(
+                x0 + 1,
+                static_cast<std::uint32_t>(std::uint64_t{x + 1} * source.largeur / r.largeur));
+            std::uint64_t somme[4] = {0, 0, 0, 0};
+            for (std::uint32_t sy = y0; sy < y1; ++sy)
+                for (std::uint32_t sx = x0; sx < x1; ++sx)
+                    for (std::size_t k = 0; k < c; ++k)
+                        somme[k] += source.octets[(std::size_t{sy} * source.largeur + sx) * c + k];
+            const std::uint64_t n = std::uint64_t{y1 - y0} * (x1 - x0);
+            for (std::size_t k = 0; k < c; ++k)
+                r.octets[(std::size_t{y} * r.largeur + x) * c + k] =
+                    static_cast<std::uint8_t>((somme[k] + n / 2) / n);
+        }
+    }
+    return r;
 }
 
 std::vector<std::uint8_t> encoder_png(const Pixels& pixels, std::optional<double> ppp) {

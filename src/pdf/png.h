@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -28,10 +29,21 @@ struct Pixels {
     std::size_t canaux() const;
 };
 
+// The largest picture read: its header is checked before any pixel memory is taken.
+struct LimitesImage {
+    std::uint32_t cote_max = 8000;
+    std::uint64_t pixels_max = 40'000'000;
+};
+
 // Reads a PNG file as grey, RGB or RGBA 8-bit samples: grey stays grey, colour becomes
 // RGB, and an alpha channel is kept only when some pixel is not fully opaque.
-// Throws ImageIllisible.
-Pixels lire_png(const std::filesystem::path& chemin);
+// Throws ImageIllisible, also for a picture beyond the limits.
+Pixels lire_png(const std::filesystem::path& chemin, const LimitesImage& limites = {});
+// The same from bytes in memory.
+Pixels lire_png_memoire(std::span<const std::uint8_t> octets, const LimitesImage& limites = {});
+
+// The picture shrunk to fit within the box, proportions kept (a copy when it fits).
+Pixels reduire(const Pixels& source, std::uint32_t largeur_max, std::uint32_t hauteur_max);
 
 // A plain PNG (8-bit, not interlaced) of the pixels; with a resolution, a pHYs chunk
 // states it in dots per inch.

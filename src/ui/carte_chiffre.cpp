@@ -1,6 +1,9 @@
 #include "ui/carte_chiffre.h"
 
 #include <QFontMetrics>
+#include <QVBoxLayout>
+
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
@@ -10,13 +13,14 @@ namespace {
 constexpr int TAILLE_MIN = 10;
 }
 
-LibelleAjuste::LibelleAjuste(QWidget* parent, const QString& texte, int taille, bool gras)
-    : Libelle(parent, texte, taille, gras), m_taille(taille) {
+LibelleAjuste::LibelleAjuste(QWidget* parent, const QString& texte, int taille)
+    : QLabel(texte, parent), m_taille(taille) {
+    police(this, taille, true);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void LibelleAjuste::set_texte(const QString& texte) {
-    Libelle::set_texte(texte);
+void LibelleAjuste::setText(const QString& texte) {
+    QLabel::setText(texte);
     ajuster();
 }
 
@@ -32,7 +36,7 @@ QSize LibelleAjuste::minimumSizeHint() const {
 }
 
 void LibelleAjuste::resizeEvent(QResizeEvent* e) {
-    Libelle::resizeEvent(e);
+    QLabel::resizeEvent(e);
     ajuster();
 }
 
@@ -50,16 +54,20 @@ void LibelleAjuste::ajuster() {
 }
 
 CarteChiffre::CarteChiffre(QWidget* parent, const FormeCarte& forme, const QString& texte_titre,
-                           const QString& texte_valeur, const Couleur& couleur)
-    : Cadre(parent, forme.fond) {
+                           const QString& texte_valeur, const char* role)
+    : QFrame(parent) {
+    set_role(this, forme.fond);
     auto* pile = pile_verticale(this);
     pile->setContentsMargins(0, forme.marge_interne, 0, forme.marge_interne);
-    titre = (new Libelle(this, texte_titre))->couleur(GRIS_TITRE);
+    auto* titre = libelle(this, texte_titre, 0, false, "discret");
+    titre->setObjectName("titre");
     empiler(pile, titre, vertical(forme.espace_titre, 0));
-    valeur = new LibelleAjuste(this, texte_valeur, forme.taille_valeur);
-    valeur->setAlignment(Qt::AlignCenter);
-    valeur->couleur(couleur);
-    empiler(pile, valeur, vertical(0, forme.espace_valeur), Placement::remplir);
+    m_valeur = new LibelleAjuste(this, texte_valeur, forme.taille_valeur);
+    m_valeur->setObjectName("valeur");
+    m_valeur->setAlignment(Qt::AlignCenter);
+    if (role)
+        set_role(m_valeur, role);
+    empiler(pile, m_valeur, vertical(0, forme.espace_valeur), Placement::remplir);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 }
 

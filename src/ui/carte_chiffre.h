@@ -1,20 +1,18 @@
 #pragma once
 
-#include "ui/toolkit/toolkit.h"
+#include <QFrame>
+#include <QLabel>
 
 // The figure cards of the reports screen and of the daily report window: a grey title over
 // a large bold value.
 namespace ui {
 
-// Grey that stays readable on the light panels as on the dark ones.
-inline const toolkit::Couleur GRIS_TITRE{"gray40", "gray"};
-
 // A label at its font size, smaller only when it is given less room than that needs (a
 // large amount on a narrow window), so that its text is never cut.
-class LibelleAjuste : public toolkit::Libelle {
+class LibelleAjuste : public QLabel {
 public:
-    LibelleAjuste(QWidget* parent, const QString& texte, int taille, bool gras = true);
-    void set_texte(const QString& texte);
+    LibelleAjuste(QWidget* parent, const QString& texte, int taille);
+    void setText(const QString& texte);
     QSize minimumSizeHint() const override;
     QSize sizeHint() const override;
 
@@ -27,19 +25,22 @@ private:
 };
 
 struct FormeCarte {
-    toolkit::Cadre::Fond fond;
+    const char* fond;  // the frame's role
     int taille_valeur;
     int marge_interne;  // above and below the content
     int espace_titre;   // above the title
     int espace_valeur;  // below the value
 };
 
-class CarteChiffre : public toolkit::Cadre {
+// The value is named "valeur"; `role` colours it ("chiffre_succes", "chiffre_danger").
+class CarteChiffre : public QFrame {
 public:
     CarteChiffre(QWidget* parent, const FormeCarte& forme, const QString& titre,
-                 const QString& valeur, const toolkit::Couleur& couleur = {});
-    toolkit::Libelle* titre;
-    LibelleAjuste* valeur;
+                 const QString& valeur, const char* role = nullptr);
+    LibelleAjuste* valeur() const { return m_valeur; }
+
+private:
+    LibelleAjuste* m_valeur;
 };
 
 }  // namespace ui

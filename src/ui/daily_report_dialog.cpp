@@ -1,13 +1,18 @@
 #include "ui/daily_report_dialog.h"
 
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <algorithm>
 
 #include "base/config.h"
-#include "core/reports.h"
-#include "core/ticket.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/reports.h"
+#include "core/ticket.h"
 #include "ui/carte_chiffre.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
@@ -18,65 +23,96 @@ namespace {
 // At most this many rows show at a time; the list scrolls to the others.
 constexpr int LIGNES_VISIBLES_MAX = 8;
 
-std::string jour_saisi(const Entree* e) {
-    return texte::trim(e->texte());
+std::string jour_saisi(const QLineEdit* e) {
+    return texte::trim(ss(e->text()));
 }
+
+struct LigneNumerotee {
+    std::int64_t rang;
+    rapports::LigneRapport valeurs;
+};
+
+class ModeleRapport : public ModeleTable<LigneNumerotee> {
+public:
+    ModeleRapport(QObject* parent, const std::vector<rapports::ColonneRapport>& colonnes)
+        : ModeleTable(parent, colonnes_de(colonnes)) {
+        for (const auto& c : colonnes)
+            m_cles.push_back(c.cle);
+    }
+
+protected:
+    QString texte(const LigneNumerotee& l, int colonne) const override {
+        return rapports::texte_cellule(l.valeurs, m_cles[static_cast<std::size_t>(colonne)]);
+    }
+    std::int64_t id_de(const LigneNumerotee& l) const override { return l.rang; }
+
+private:
+    static std::vector<Colonne> colonnes_de(const std::vector<rapports::ColonneRapport>& cs) {
+        std::vector<Colonne> r;
+        for (const auto& c : cs)
+            r.push_back(
+                {c.titre, 120, rapports::colonne_a_gauche(c.cle) ? Qt::AlignLeft : Qt::AlignRight});
+        return r;
+    }
+    std::vector<std::string> m_cles;
+};
 
 }  // namespace
 
-DailyReportDialog::DailyReportDialog(QWidget* parent)
-    : Dialogue(parent, QStringLiteral("Rapport de fin de journée"), 620, 560) {
+DailyReportDialog::DailyReportDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("rapport_journee");
+    setWindowTitle(QStringLiteral("Rapport de fin de journée"));
+    setFixedSize(620, 560);
     setAttribute(Qt::WA_DeleteOnClose);
     auto* pile = pile_verticale(this);
 
     auto* barre = new QWidget(this);
     auto* ligne = rangee(barre);
-    ligne->addWidget(new Libelle(barre, QStringLiteral("Date (AAAA-MM-JJ) :")));
+    auto* titre_date = libelle(barre, QStringLiteral("Date (AAAA-MM-JJ) :"));
+    ligne->addWidget(titre_date);
     ligne->addSpacing(8);
-    entree_date = new Entree(barre);
-    entree_date->setObjectName("entree_date");
-    entree_date->setFixedWidth(140);
-    entree_date->setText(QString::fromStdString(horloge::aujourdhui()));
-    ligne->addWidget(entree_date);
-    bouton_voir = (new Bouton(barre, QStringLiteral("Voir"), [this] { charger(); }))->largeur(80);
-    bouton_voir->setObjectName("bouton_voir");
+    m_date = entree(barre);
+    m_date->setObjectName("entree_date");
+    m_date->setFixedWidth(140);
+    m_date->setText(qs(horloge::aujourdhui()));
+    titre_date->setBuddy(m_date);
+    ligne->addWidget(m_date);
+    auto* voir = bouton(barre, QStringLiteral("Voir"));
+    voir->setFixedWidth(80);
+    voir->setObjectName("bouton_voir");
+    voir->setDefault(true);  // Enter in the date entry
     ligne->addSpacing(8);
-    ligne->addWidget(bouton_voir);
+    ligne->addWidget(voir);
     ligne->addSpacing(8);
     ligne->addStretch(1);
-    bouton_pdf = (new Bouton(barre, QStringLiteral("🖨  Imprimer / PDF"), [this] {
-                     pdf();
-                 }))->largeur(150);
-    bouton_pdf->setObjectName("bouton_pdf");
-    ligne->addWidget(bouton_pdf);
+    auto* pdf = bouton(barre, QStringLiteral("🖨  Imprimer / PDF"));
+    pdf->setFixedWidth(150);
+    pdf->setObjectName("bouton_pdf");
+    ligne->addWidget(pdf);
     empiler(pile, barre, {18, 18, 18, 8}, Placement::remplir);
-    lier_entree(entree_date, [this] { charger(); });
+    connect(voir, &QPushButton::clicked, this, protege(this, [this] { charger(); }));
+    connect(pdf, &QPushButton::clicked, this, protege(this, [this] { this->pdf(); }));
 
-    cadre_cartes = new Cadre(this, Cadre::Fond::transparent);
-    cadre_cartes->setObjectName("cadre_cartes");
-    m_cartes = grille(cadre_cartes);
+    m_cadre_cartes = cadre(this);
+    m_cadre_cartes->setObjectName("cadre_cartes");
+    m_cartes = grille(m_cadre_cartes);
     for (int c = 0; c < 4; ++c)
         m_cartes->setColumnStretch(c, 1);
-    empiler(pile, cadre_cartes, {18, 4, 18, 4}, Placement::remplir);
+    empiler(pile, m_cadre_cartes, {18, 4, 18, 4}, Placement::remplir);
 
-    zone_tableaux = new CadreDefilant(this);
-    zone_tableaux->setObjectName("zone_tableaux");
-    m_tableaux = pile_verticale(zone_tableaux->contenu());
+    auto* zone = zone_defilante(this, &m_contenu_tableaux);
+    zone->setObjectName("zone_tableaux");
+    m_tableaux = pile_verticale(m_contenu_tableaux);
     m_tableaux->addStretch(1);
-    empiler(pile, zone_tableaux, {18, 8, 18, 18}, Placement::remplir, 1);
+    empiler(pile, zone, {18, 8, 18, 18}, Placement::remplir, 1);
 
-    show();
+    m_date->setFocus();
     proteger(this, [this] { charger(); });
 }
 
 void DailyReportDialog::vider() {
-    for (Libelle* v : valeurs_cartes)
-        delete v->parentWidget();
     for (QWidget* b : m_blocs)
         delete b;
-    valeurs_cartes.clear();
-    tableaux.clear();
     m_blocs.clear();
 }
 
@@ -84,17 +120,15 @@ void DailyReportDialog::charger() {
     vider();
     reports::RapportJournee r;
     try {
-        r = reports::rapport_journee(jour_saisi(entree_date));
+        r = reports::rapport_journee(jour_saisi(m_date));
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
         return;
     }
     carte(0, QStringLiteral("Ventes"), QString::number(r.nb_ventes));
-    carte(1, QStringLiteral("Chiffre d'affaires"),
-          QString::fromStdString(config::format_prix(r.ca_total)));
-    carte(2, QStringLiteral("Bénéfice"), QString::fromStdString(config::format_prix(r.benefice)));
-    carte(3, QStringLiteral("Taux de marge"),
-          QString::fromStdString(reports::detail::texte_taux(r.taux_marge)));
+    carte(1, QStringLiteral("Chiffre d'affaires"), qs(config::format_prix(r.ca_total)));
+    carte(2, QStringLiteral("Bénéfice"), qs(config::format_prix(r.benefice)));
+    carte(3, QStringLiteral("Taux de marge"), qs(reports::detail::texte_taux(r.taux_marge)));
 
     tableau(QStringLiteral("Ventes par vendeur"),
             {{"Vendeur", "vendeur"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_vendeurs(r));
@@ -110,48 +144,43 @@ void DailyReportDialog::charger() {
 }
 
 void DailyReportDialog::carte(int colonne, const QString& titre, const QString& valeur) {
-    static const FormeCarte forme{Cadre::Fond::cadre, 22, 8, 0, 0};
-    auto* c = new CarteChiffre(cadre_cartes, forme, titre, valeur);
+    static const FormeCarte forme{"cadre", 22, 8, 0, 0};
+    auto* c = new CarteChiffre(m_cadre_cartes, forme, titre, valeur);
     placer(m_cartes, c, 0, colonne, {6, 4, 6, 4});
     c->show();
-    valeurs_cartes.push_back(c->valeur);
+    m_blocs.push_back(c);
 }
 
 void DailyReportDialog::tableau(const QString& titre,
                                 const std::vector<rapports::ColonneRapport>& colonnes,
                                 const std::vector<rapports::LigneRapport>& lignes) {
     // The title and its table in one block, inserted before the final stretch.
-    auto* bloc = new QWidget(zone_tableaux->contenu());
+    auto* bloc = new QWidget(m_contenu_tableaux);
     auto* pile = pile_verticale(bloc);
-    empiler(pile, new Libelle(bloc, titre, 13, true), vertical(10, 4), Placement::gauche);
+    empiler(pile, libelle(bloc, titre, 13, true), vertical(10, 4), Placement::gauche);
     m_tableaux->insertWidget(m_tableaux->count() - 1, bloc);
     m_blocs.push_back(bloc);
     if (lignes.empty()) {
-        auto* vide = (new Libelle(bloc, QStringLiteral("Aucune donnée.")))->couleur(GRIS_TITRE);
+        auto* vide = libelle(bloc, QStringLiteral("Aucune donnée."), 0, false, "discret");
+        vide->setObjectName("aucune_donnee");
         empiler(pile, vide, {}, Placement::gauche);
-        tableaux.push_back(vide);
         return;
     }
-    std::vector<Colonne> cols;
-    for (const auto& c : colonnes)
-        cols.push_back({c.cle, c.titre, 120,
-                        rapports::colonne_a_gauche(c.cle) ? Qt::AlignLeft : Qt::AlignRight});
-    auto* t = new TableColonnes(bloc, cols);
-    int n = 0;
-    for (const rapports::LigneRapport& ligne : lignes) {
-        QStringList valeurs;
-        for (const auto& c : colonnes)
-            valeurs << rapports::texte_cellule(ligne, c.cle);
-        t->inserer(std::to_string(n++), valeurs);
-    }
-    t->lignes_visibles(std::min(n, LIGNES_VISIBLES_MAX), true);
+    auto* modele = new ModeleRapport(bloc, colonnes);
+    std::vector<LigneNumerotee> numerotees;
+    std::int64_t n = 0;
+    for (const rapports::LigneRapport& l : lignes)
+        numerotees.push_back({n++, l});
+    modele->recharger(std::move(numerotees));
+    auto* t = new VueTable(bloc, modele);
+    t->setObjectName("tableau");
+    t->lignes_visibles(std::min<int>(static_cast<int>(n), LIGNES_VISIBLES_MAX), true);
     empiler(pile, t, {}, Placement::remplir);
-    tableaux.push_back(t);
 }
 
 void DailyReportDialog::pdf() {
     try {
-        ticket::ouvrir_fichier(reports::generer_rapport_journee_pdf(jour_saisi(entree_date)));
+        ticket::ouvrir_fichier(reports::generer_rapport_journee_pdf(jour_saisi(m_date)));
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
     }

@@ -1,31 +1,35 @@
 #pragma once
 
+#include <QDialog>
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <utility>
 
-#include "ui/toolkit/toolkit.h"
+class QLineEdit;
 
 namespace ui {
 
+namespace toolkit {
+class ChoixSegmente;
+}
+
 // Asks which label sheet to print, QR code or 1-D barcode, and optionally how many
-// copies. Building it shows it and returns only once it is closed; `resultat` then
-// holds the choice, or nothing when the user cancelled.
-class LabelFormatDialog : public toolkit::Dialogue {
+// copies. Its widgets are named "segment_format", "entree_copies" (only when copies are
+// asked), "bouton_imprimer" and "bouton_annuler". It deletes itself when closed.
+class LabelFormatDialog : public QDialog {
+    Q_OBJECT
 public:
     explicit LabelFormatDialog(QWidget* parent, bool avec_copies = true);
 
-    // ("qr" or "barcode", copies of at least 1).
-    std::optional<std::pair<std::string, std::int64_t>> resultat;
-
-    // "Imprimer": records the choice and closes.
+    // "Imprimer" (or Enter): emits the choice and closes.
     void imprimer();
 
-    toolkit::BoutonSegmente* segment_format;
-    toolkit::Entree* entree_copies = nullptr;  // only when copies are asked
-    toolkit::Bouton* bouton_imprimer;
-    toolkit::Bouton* bouton_annuler;
+signals:
+    // "qr" or "barcode", and copies of at least 1.
+    void choisi(const std::string& format, std::int64_t copies);
+
+private:
+    toolkit::ChoixSegmente* m_format;
+    QLineEdit* m_copies = nullptr;
 };
 
 namespace detail {

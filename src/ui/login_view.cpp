@@ -1,20 +1,17 @@
 #include "ui/login_view.h"
 
+#include <QKeyEvent>
+#include <QVBoxLayout>
+
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/texte.h"
 #include "base/version.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
-
-namespace {
-const Couleur ROUGE_ERREUR("#e06464");
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-}  // namespace
 
 namespace detail {
 QString texte_echec(std::int64_t echecs) {
@@ -29,137 +26,166 @@ QString texte_echec(std::int64_t echecs) {
 
 // --- LoginWindow -------------------------------------------------------------------
 
-LoginWindow::LoginWindow() {
+LoginWindow::LoginWindow() : QDialog(nullptr) {
+    setObjectName("fenetre_connexion");
     set_appearance_mode(config::APPARENCE);
     set_default_color_theme(config::THEME);
     setWindowTitle(QStringLiteral("Connexion — Vimarda %1").arg(version::VERSION));
     setFixedSize(380, 420);
 
     auto* fond = pile_verticale(this);
-    auto* cadre = new Cadre(this, Cadre::Fond::cadre);
-    fond->addLayout(entoure(cadre, partout(24), Placement::remplir, true));
+    auto* c = cadre(this, "cadre");
+    fond->addLayout(entoure(c, partout(24), Placement::remplir, true));
 
-    auto* pile = pile_verticale(cadre);
-    label_boutique = (new Libelle(cadre, qs(config::NOM_BOUTIQUE), 20, true))->retour_ligne(300);
-    label_boutique->setAlignment(Qt::AlignCenter);
-    empiler(pile, label_boutique, vertical(24, 4));
-    empiler(pile, (new Libelle(cadre, "Gestion de stock"))->couleur(GRIS_TEXTE), vertical(0, 24));
+    auto* pile = pile_verticale(c);
+    auto* boutique = new LibelleRetour(c, 300, qs(config::NOM_BOUTIQUE));
+    boutique->setObjectName("label_boutique");
+    police(boutique, 20, true);
+    boutique->setAlignment(Qt::AlignCenter);
+    empiler(pile, boutique, vertical(24, 4));
+    empiler(pile, libelle(c, QStringLiteral("Gestion de stock"), 0, false, "discret"),
+            vertical(0, 24));
 
-    empiler(pile, (new Libelle(cadre, "Nom d'utilisateur"))->alignement(Qt::AlignLeft),
-            cotes(24, 24), Placement::remplir);
-    entree_nom = (new Entree(cadre))->hauteur(40);
-    empiler(pile, entree_nom, cotes(24, 24, 2, 12), Placement::remplir);
-
-    empiler(pile, (new Libelle(cadre, "Mot de passe"))->alignement(Qt::AlignLeft), cotes(24, 24),
-            Placement::remplir);
-    entree_mdp = (new Entree(cadre))->hauteur(40)->masquee();
-    empiler(pile, entree_mdp, cotes(24, 24, 2, 16), Placement::remplir);
+    m_nom = entree(c, {}, 40);
+    m_nom->setObjectName("entree_nom");
+    champ(pile, c, QStringLiteral("Nom d'utilisateur"), m_nom, 0, 12, 24);
+    m_mdp = entree(c, {}, 40);
+    m_mdp->setObjectName("entree_mdp");
+    m_mdp->setEchoMode(QLineEdit::Password);
+    champ(pile, c, QStringLiteral("Mot de passe"), m_mdp, 0, 16, 24);
 
     // The lock message is longer than the window is wide: it wraps instead of being cut.
-    label_erreur = (new Libelle(cadre))->couleur(ROUGE_ERREUR)->retour_ligne(300);
-    label_erreur->setAlignment(Qt::AlignCenter);
-    empiler(pile, label_erreur);
+    m_erreur = new LibelleRetour(c, 300);
+    m_erreur->setObjectName("label_erreur");
+    set_role(m_erreur, "danger");
+    m_erreur->setAlignment(Qt::AlignCenter);
+    empiler(pile, m_erreur);
 
-    bouton_connexion = (new Bouton(cadre, "Se connecter", [this] { se_connecter(); }))
-                           ->police(15, true)
-                           ->hauteur(44);
-    empiler(pile, bouton_connexion, cotes(24, 24, 6, 8), Placement::remplir);
+    auto* connexion = bouton(c, QStringLiteral("Se connecter"));
+    connexion->setObjectName("bouton_connexion");
+    police(connexion, 15, true);
+    connexion->setFixedHeight(44);
+    empiler(pile, connexion, cotes(24, 24, 6, 8), Placement::remplir);
     pile->addStretch(1);
 
-    lier_entree(entree_mdp, [this] { se_connecter(); });
-    entree_nom->setFocus();
+    // Enter in the user-name entry does nothing: only the password entry logs in.
+    connect(connexion, &QPushButton::clicked, this, protege(this, [this] { se_connecter(); }));
+    connect(m_mdp, &QLineEdit::returnPressed, this, protege(this, [this] { se_connecter(); }));
+    m_nom->setFocus();
 }
 
-void LoginWindow::sur_fermeture() {
-    user.reset();
-    detruire();
+void LoginWindow::keyPressEvent(QKeyEvent* e) {
+    // Escape would close the window, and the program with it.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void LoginWindow::refuser(const QString& texte) {
+    m_erreur->setText(texte);
+    m_mdp->clear();
 }
 
 void LoginWindow::se_connecter() {
-    std::string nom = texte::trim(entree_nom->texte());
-    std::string mdp = entree_mdp->texte();
+    std::string nom = texte::trim(ss(m_nom->text()));
+    std::string mdp = ss(m_mdp->text());
 
     std::optional<auth::Utilisateur> u;
     try {
         u = auth::authentifier(nom, mdp);
     } catch (const auth::CompteVerrouille& e) {
-        label_erreur->set_texte(QString::fromUtf8(e.what()));
-        entree_mdp->clear();
+        refuser(QString::fromUtf8(e.what()));
         return;
     }
     if (!u) {
-        label_erreur->set_texte(ui::detail::texte_echec(auth::nb_echecs(nom)));
-        entree_mdp->clear();
+        refuser(ui::detail::texte_echec(auth::nb_echecs(nom)));
         return;
     }
-    if (u->doit_changer_mdp) {
-        ChangePasswordDialog dialogue(this, *u);
-        dialogue.attendre();
-        if (!dialogue.ok) {
-            label_erreur->set_texte(QStringLiteral("Vous devez définir un nouveau mot de passe."));
-            entree_mdp->clear();
-            return;
-        }
-        u->doit_changer_mdp = false;
+    if (!u->doit_changer_mdp) {
+        terminer(*u);
+        return;
     }
-    user = u;
-    detruire();
+    auto* dialogue = new ChangePasswordDialog(this, *u);
+    dialogue->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialogue, &QDialog::finished, this, protege(this, [this, dialogue, u] {
+                if (dialogue->result() != QDialog::Accepted) {
+                    refuser(QStringLiteral("Vous devez définir un nouveau mot de passe."));
+                    return;
+                }
+                auth::Utilisateur fait = *u;
+                fait.doit_changer_mdp = false;
+                terminer(fait);
+            }));
+    dialogue->open();
+}
+
+void LoginWindow::terminer(auth::Utilisateur u) {
+    m_user = std::move(u);
+    accept();
 }
 
 // --- ChangePasswordDialog ----------------------------------------------------------
 
 ChangePasswordDialog::ChangePasswordDialog(QWidget* parent, const auth::Utilisateur& u)
-    : Dialogue(parent, QStringLiteral("Nouveau mot de passe requis"), 400, 340), user(u) {
+    : QDialog(parent), m_user(u) {
+    setObjectName("dialogue_mot_de_passe");
+    setWindowTitle(QStringLiteral("Nouveau mot de passe requis"));
+    setFixedSize(400, 340);
     auto* fond = pile_verticale(this);
-    auto* cadre = new Cadre(this, Cadre::Fond::fenetre);
-    fond->addLayout(entoure(cadre, partout(24), Placement::remplir, true));
-    auto* pile = pile_verticale(cadre);
+    auto* c = cadre(this, "fenetre");
+    fond->addLayout(entoure(c, partout(24), Placement::remplir, true));
+    auto* pile = pile_verticale(c);
 
-    empiler(pile, new Libelle(cadre, "Sécurité", 18, true), {}, Placement::gauche);
+    empiler(pile, libelle(c, QStringLiteral("Sécurité"), 18, true), {}, Placement::gauche);
     auto* explication =
-        (new Libelle(cadre, QStringLiteral("Compte « %1 » : le mot de passe par défaut doit être "
-                                           "changé avant la première utilisation.")
-                                .arg(qs(user.nom_utilisateur))))
-            ->couleur(GRIS_TEXTE)
-            ->retour_ligne(330)
-            ->alignement(Qt::AlignLeft);
+        new LibelleRetour(c, 330,
+                          QStringLiteral("Compte « %1 » : le mot de passe par défaut doit être "
+                                         "changé avant la première utilisation.")
+                              .arg(qs(m_user.nom_utilisateur)));
+    set_role(explication, "discret");
+    explication->setAlignment(Qt::AlignLeft);
     empiler(pile, explication, vertical(2, 14), Placement::gauche);
 
-    empiler(pile, (new Libelle(cadre, "Nouveau mot de passe"))->alignement(Qt::AlignLeft), {},
-            Placement::remplir);
-    entree_nouveau = (new Entree(cadre))->hauteur(38)->masquee();
-    empiler(pile, entree_nouveau, vertical(2, 10), Placement::remplir);
-    empiler(pile, (new Libelle(cadre, "Confirmer"))->alignement(Qt::AlignLeft), {},
-            Placement::remplir);
-    entree_confirmation = (new Entree(cadre))->hauteur(38)->masquee();
-    empiler(pile, entree_confirmation, vertical(2, 6), Placement::remplir);
+    m_nouveau = entree(c, {}, 38);
+    m_nouveau->setObjectName("entree_nouveau");
+    m_nouveau->setEchoMode(QLineEdit::Password);
+    champ(pile, c, QStringLiteral("Nouveau mot de passe"), m_nouveau, 0, 10);
+    m_confirmation = entree(c, {}, 38);
+    m_confirmation->setObjectName("entree_confirmation");
+    m_confirmation->setEchoMode(QLineEdit::Password);
+    champ(pile, c, QStringLiteral("Confirmer"), m_confirmation, 0, 6);
 
-    label_erreur = (new Libelle(cadre))->couleur(ROUGE_ERREUR)->retour_ligne(330);
-    label_erreur->setAlignment(Qt::AlignCenter);
-    empiler(pile, label_erreur);
-    bouton_valider = (new Bouton(cadre, "Valider", [this] { valider(); }))->hauteur(42);
-    empiler(pile, bouton_valider, vertical(6, 0), Placement::remplir);
+    m_erreur = new LibelleRetour(c, 330);
+    m_erreur->setObjectName("label_erreur");
+    set_role(m_erreur, "danger");
+    m_erreur->setAlignment(Qt::AlignCenter);
+    empiler(pile, m_erreur);
+    auto* valider = bouton(c, QStringLiteral("Valider"));
+    valider->setObjectName("bouton_valider");
+    valider->setFixedHeight(42);
+    valider->setDefault(true);
+    empiler(pile, valider, vertical(6, 0), Placement::remplir);
     pile->addStretch(1);
 
-    lier_entree(entree_confirmation, [this] { valider(); });
-    show();
-    entree_nouveau->setFocus();
+    connect(valider, &QPushButton::clicked, this, protege(this, [this] { this->valider(); }));
+    m_nouveau->setFocus();
 }
 
 void ChangePasswordDialog::valider() {
-    std::string nouveau = entree_nouveau->texte();
-    if (nouveau != entree_confirmation->texte()) {
-        label_erreur->set_texte(QStringLiteral("Les deux mots de passe diffèrent."));
+    std::string nouveau = ss(m_nouveau->text());
+    if (nouveau != ss(m_confirmation->text())) {
+        m_erreur->setText(QStringLiteral("Les deux mots de passe diffèrent."));
         return;
     }
     try {
-        auth::changer_mdp(user.id, nouveau);
+        auth::changer_mdp(m_user.id, nouveau);
     } catch (const ErreurMetier& e) {
-        label_erreur->set_texte(QString::fromUtf8(e.what()));
+        m_erreur->setText(QString::fromUtf8(e.what()));
         return;
     }
-    ok = true;
-    fermer();
+    accept();
 }
 
 }  // namespace ui

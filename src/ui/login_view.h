@@ -1,48 +1,60 @@
 #pragma once
 
+#include <QDialog>
 #include <optional>
 
 #include "core/auth.h"
-#include "ui/toolkit/toolkit.h"
+
+class QLineEdit;
+class QPushButton;
+
+namespace ui::toolkit {
+class LibelleRetour;
+}
 
 // Logging in: the small window shown at start and after each logout, and the dialog that
 // forces a new password on a flagged account.
 namespace ui {
 
-class LoginWindow : public toolkit::FenetreApp {
+// Accepted once a login has fully succeeded; rejected when closed.
+class LoginWindow : public QDialog {
+    Q_OBJECT
 public:
     LoginWindow();
 
     // The authenticated user once a login has fully succeeded; absent otherwise.
-    std::optional<auth::Utilisateur> user;
+    const std::optional<auth::Utilisateur>& user() const { return m_user; }
 
     // The login action: "Se connecter" and Enter in the password entry.
     void se_connecter();
 
-    toolkit::Libelle* label_boutique;
-    toolkit::Entree* entree_nom;
-    toolkit::Entree* entree_mdp;
-    toolkit::Libelle* label_erreur;
-    toolkit::Bouton* bouton_connexion;
-
 protected:
-    void sur_fermeture() override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void terminer(auth::Utilisateur u);
+    void refuser(const QString& texte);
+
+    std::optional<auth::Utilisateur> m_user;
+    QLineEdit* m_nom;
+    QLineEdit* m_mdp;
+    toolkit::LibelleRetour* m_erreur;
 };
 
-class ChangePasswordDialog : public toolkit::Dialogue {
+// Accepted once the new password is stored.
+class ChangePasswordDialog : public QDialog {
+    Q_OBJECT
 public:
     ChangePasswordDialog(QWidget* parent, const auth::Utilisateur& user);
 
-    auth::Utilisateur user;
-    bool ok = false;  // true once the new password is stored
-
-    // "Valider" and Enter in the confirmation entry.
+    // "Valider", and Enter in either entry.
     void valider();
 
-    toolkit::Entree* entree_nouveau;
-    toolkit::Entree* entree_confirmation;
-    toolkit::Libelle* label_erreur;
-    toolkit::Bouton* bouton_valider;
+private:
+    auth::Utilisateur m_user;
+    QLineEdit* m_nouveau;
+    QLineEdit* m_confirmation;
+    toolkit::LibelleRetour* m_erreur;
 };
 
 namespace detail {

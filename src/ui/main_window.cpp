@@ -1,87 +1,124 @@
 #include "ui/main_window.h"
 
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStackedWidget>
+
 #include "base/config.h"
-#include "core/settings.h"
 #include "base/version.h"
+#include "core/settings.h"
+#include "ui/pos_view.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
 namespace {
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
+
+// The designed size, never larger than the screen's available area.
+QSize dans_l_ecran(QSize voulue, const QWidget* w) {
+    QScreen* ecran = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!ecran)
+        return voulue;
+    return voulue.boundedTo(ecran->availableGeometry().size());
 }
+
 }  // namespace
 
 MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques)
-    : current_user(user) {
+    : QMainWindow(nullptr), m_user(user), m_fabriques(fabriques) {
+    setObjectName("fenetre_principale");
     set_appearance_mode(config::APPARENCE);
     set_default_color_theme(config::THEME);
     setWindowTitle(
         QStringLiteral("Gestion de stock %1 — %2").arg(version::VERSION, qs(config::NOM_BOUTIQUE)));
-    resize(1100, 680);
-    setMinimumSize(960, 600);
+    setMinimumSize(dans_l_ecran({960, 600}, this));
+    resize(dans_l_ecran({1100, 680}, this));
 
-    auto* fenetre = grille(this);
+    auto* centre = new QWidget(this);
+    setCentralWidget(centre);
+    auto* fenetre = grille(centre);
     fenetre->setColumnStretch(1, 1);
     fenetre->setRowStretch(0, 1);
 
-    auto* barre = (new Cadre(this, Cadre::Fond::cadre))->coins_carres()->largeur(210);
+    auto* barre = cadre(centre, "barre");
+    barre->setFixedWidth(210);
     fenetre->addWidget(barre, 0, 0);
-    m_barre = grille(barre);
-    m_barre->setColumnStretch(0, 1);
+    auto* g = grille(barre);
+    g->setColumnStretch(0, 1);
 
-    label_boutique = (new Libelle(barre, qs(config::NOM_BOUTIQUE), 18, true))->retour_ligne(180);
-    label_boutique->setAlignment(Qt::AlignCenter);
-    placer(m_barre, label_boutique, 0, 0, cotes(20, 20, 24, 6), Placement::centre);
-    label_utilisateur =
-        (new Libelle(barre,
-                     QStringLiteral("Connecté : %1 (%2)")
-                         .arg(qs(current_user.nom_utilisateur), qs(current_user.role)),
-                     12))
-            ->couleur(GRIS_TEXTE)
-            ->retour_ligne(170);
-    placer(m_barre, label_utilisateur, 1, 0, cotes(20, 20, 0, 16), Placement::centre);
+    auto* boutique = new LibelleRetour(barre, 180, qs(config::NOM_BOUTIQUE));
+    boutique->setObjectName("label_boutique");
+    police(boutique, 18, true);
+    boutique->setAlignment(Qt::AlignCenter);
+    placer(g, boutique, 0, 0, cotes(20, 20, 24, 6), Placement::centre);
+    auto* connecte = new LibelleRetour(
+        barre, 170,
+        QStringLiteral("Connecté : %1 (%2)").arg(qs(m_user.nom_utilisateur), qs(m_user.role)));
+    connecte->setObjectName("label_utilisateur");
+    police(connecte, 12);
+    set_role(connecte, "discret");
+    placer(g, connecte, 1, 0, cotes(20, 20, 0, 16), Placement::centre);
 
-    m_barre->setRowStretch(90, 1);
-    menu_apparence =
-        new MenuOptions(barre, {"dark", "light", "system"}, qs(config::APPARENCE),
-                        [](const QString& v) { set_appearance_mode(v.toStdString()); });
-    placer(m_barre, menu_apparence, 91, 0, cotes(20, 20, 0, 8));
-    bouton_deconnexion = (new Bouton(barre, QStringLiteral("⎋  Déconnexion"), [this] {
-                             deconnecter();
-                         }))->couleurs("gray40", "gray30");
-    placer(m_barre, bouton_deconnexion, 92, 0, cotes(20, 20, 0, 24));
+    auto* pile = new QStackedWidget(centre);
+    m_pile = pile;
+    fenetre->addLayout(entoure(pile, partout(14), Placement::remplir, true), 0, 1);
 
-    zone = new Cadre(this, Cadre::Fond::transparent);
-    fenetre->addLayout(entoure(zone, partout(14), Placement::remplir, true), 0, 1);
-    m_zone = grille(zone);
-    m_zone->setRowStretch(0, 1);
-    m_zone->setColumnStretch(0, 1);
-
-    auto acces = ACCES.find(current_user.role);
+    auto acces = ACCES.find(m_user.role);
     int rang = 2;
     if (acces != ACCES.end()) {
         for (const std::string& cle : acces->second) {
-            auto fabrique = fabriques.find(cle);
-            if (fabrique == fabriques.end())
+            if (!m_fabriques.count(cle))
                 continue;  // its screen is not there yet
-            Vue* v = fabrique->second(zone, current_user);
-            v->hide();
-            vues.emplace_back(cle, v);
-
-            auto* b = (new Bouton(barre, LIBELLES.at(cle), [this, cle] { afficher(cle); }))
-                          ->texte_a_gauche()
-                          ->hauteur(44)
-                          ->police(14);
-            couleur_bouton_defaut = b->fond();
-            boutons[cle] = b;
-            placer(m_barre, b, rang++, 0, cotes(14, 14, 6, 6));
+            m_sections.push_back(cle);
+            auto* b = bouton(barre, LIBELLES.at(cle), "section");
+            b->setObjectName(qs("section_" + cle));
+            b->setFixedHeight(44);
+            police(b, 14);
+            connect(b, &QPushButton::clicked, this, protege(this, [this, cle] { afficher(cle); }));
+            m_boutons[cle] = b;
+            placer(g, b, rang++, 0, cotes(14, 14, 6, 6));
         }
     }
 
-    if (current_user.role == "admin" && vue("reglages") && !settings::est_configure()) {
+    g->setRowStretch(90, 1);
+    auto* apparence = menu_options(barre, {"dark", "light", "system"}, qs(config::APPARENCE));
+    apparence->setObjectName("menu_apparence");
+    connect(apparence, &QComboBox::textActivated, this,
+            [this](const QString& v) { proteger(this, [v] { set_appearance_mode(ss(v)); }); });
+    placer(g, apparence, 91, 0, cotes(20, 20, 0, 8));
+    auto* sortie = bouton(barre, QStringLiteral("⎋  Déconnexion"), "neutre");
+    sortie->setObjectName("bouton_deconnexion");
+    connect(sortie, &QPushButton::clicked, this, protege(this, [this] {
+                if (!peut_quitter())
+                    return;
+                m_deconnecte = true;
+                hide();
+                emit deconnexion();
+            }));
+    placer(g, sortie, 92, 0, cotes(20, 20, 0, 24));
+
+    if (std::find(m_sections.begin(), m_sections.end(), "caisse") != m_sections.end()) {
+        // F2 records a sale only where its cart is seen; elsewhere it brings the checkout.
+        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+        connect(f2, &QShortcut::activated, this, protege(this, [this] {
+                    if (m_section != "caisse") {
+                        afficher("caisse");
+                        return;
+                    }
+                    if (auto* caisse = dynamic_cast<POSView*>(vue("caisse")))
+                        caisse->valider();
+                }));
+    }
+
+    if (m_user.role == "admin" && m_fabriques.count("reglages") && !settings::est_configure()) {
         afficher("reglages");
         apres(this, 400, [this] {
             boites::information(this, QStringLiteral("Bienvenue"),
@@ -89,39 +126,54 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
                                                "dans Réglages — elles apparaîtront sur les "
                                                "tickets."));
         });
-    } else if (!vues.empty()) {
-        afficher(vues.front().first);
+    } else if (!m_sections.empty()) {
+        afficher(m_sections.front());
     }
 }
 
 Vue* MainWindow::vue(const std::string& cle) const {
-    for (const auto& [k, v] : vues) {
-        if (k == cle)
-            return v;
-    }
-    return nullptr;
+    auto v = m_vues.find(cle);
+    return v == m_vues.end() ? nullptr : v->second;
 }
 
 void MainWindow::afficher(const std::string& cle) {
-    Vue* v = vue(cle);
-    if (!v)
+    if (std::find(m_sections.begin(), m_sections.end(), cle) == m_sections.end())
         return;
-    for (const auto& [k, autre] : vues) {
-        autre->hide();
-        m_zone->removeWidget(autre);
+    Vue* v = vue(cle);
+    if (!v) {
+        v = m_fabriques.at(cle)(m_pile, m_user);
+        m_pile->addWidget(v);
+        m_vues[cle] = v;
     }
-    m_zone->addWidget(v, 0, 0);
-    v->show();
-    section_affichee = cle;
+    m_pile->setCurrentWidget(v);
+    m_section = cle;
     v->on_show();
-    for (auto& [k, b] : boutons) {
-        b->set_fond(k == cle ? Couleur("gray75", "gray25") : couleur_bouton_defaut);
+    for (auto& [k, b] : m_boutons) {
+        if (b->property("courant").toBool() != (k == cle)) {
+            b->setProperty("courant", k == cle);
+            set_role(b, "section");
+        }
     }
 }
 
-void MainWindow::deconnecter() {
-    relogin = true;
-    detruire();
+bool MainWindow::peut_quitter() {
+    for (auto& [cle, v] : m_vues) {
+        if (!v->peut_quitter())
+            return false;
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    bool oui = true;
+    proteger(this, [&] { oui = peut_quitter(); });
+    if (!oui) {
+        e->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(e);
+    if (e->isAccepted() && !m_deconnecte)
+        emit fermee();
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMainWindow>
 #include <QString>
 #include <functional>
 #include <map>
@@ -8,11 +9,14 @@
 #include <vector>
 
 #include "core/auth.h"
-#include "ui/toolkit/toolkit.h"
 #include "ui/vue.h"
 
+class QPushButton;
+class QStackedWidget;
+class QGridLayout;
+
 // The window a user works in: a sidebar with one button per section of the user's role,
-// and the content area showing the chosen section's view.
+// and the stack of sections showing the chosen one's view.
 namespace ui {
 
 // The sections of each role, in the order of their buttons.
@@ -30,43 +34,56 @@ inline const std::map<std::string, QString> LIBELLES = {
     {"reglages", QStringLiteral("⚙️  Réglages")},
 };
 
-// Builds a section's view in the content area for the logged-in user.
+// Builds a section's view in the stack for the logged-in user.
 using FabriqueVue = std::function<Vue*(QWidget* zone, const auth::Utilisateur& user)>;
 using Fabriques = std::map<std::string, FabriqueVue>;
 
 // The views that exist (src/ui/sections.cpp); a section without one is left out.
 const Fabriques& fabriques_sections();
 
-class MainWindow : public toolkit::FenetreApp {
+// The sidebar's widgets are named "label_boutique", "label_utilisateur",
+// "menu_apparence", "bouton_deconnexion" and "section_{cle}"; each view is built the first
+// time its section is shown.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
 public:
     explicit MainWindow(const auth::Utilisateur& user,
                         const Fabriques& fabriques = fabriques_sections());
 
-    // Shows a section: its view alone in the content area, its on_show, its button
-    // highlighted. An unknown key does nothing.
+    // Shows a section: its view in the stack (built now if it is the first time), its
+    // on_show, its button highlighted. An unknown key does nothing.
     void afficher(const std::string& cle);
 
-    auth::Utilisateur current_user;
-    bool relogin = false;  // yes once the user pressed the logout button
-
-    // In the order of ACCES.
-    std::vector<std::pair<std::string, Vue*>> vues;
-    std::map<std::string, toolkit::Bouton*> boutons;
-    toolkit::Couleur couleur_bouton_defaut;
-    std::string section_affichee;
-
-    toolkit::Libelle* label_boutique;
-    toolkit::Libelle* label_utilisateur;
-    toolkit::MenuOptions* menu_apparence;
-    toolkit::Bouton* bouton_deconnexion;
-    toolkit::Cadre* zone;
-
+    const auth::Utilisateur& current_user() const { return m_user; }
+    const std::string& section_affichee() const { return m_section; }
+    // The sections of the role that have a screen, in the order of ACCES.
+    const std::vector<std::string>& sections() const { return m_sections; }
+    // A section's view once built; null before.
     Vue* vue(const std::string& cle) const;
-    void deconnecter();
+
+signals:
+    // The logout button was pressed; the window is hidden.
+    void deconnexion();
+    // The window was closed from its title bar.
+    void fermee();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
 
 private:
-    QGridLayout* m_barre;
-    QGridLayout* m_zone;
+    // Asks every view built; false when one of them keeps the window open.
+    bool peut_quitter();
+
+public:
+private:
+    auth::Utilisateur m_user;
+    Fabriques m_fabriques;
+    std::vector<std::string> m_sections;
+    std::map<std::string, Vue*> m_vues;
+    std::map<std::string, QPushButton*> m_boutons;
+    std::string m_section;
+    QStackedWidget* m_pile;
+    bool m_deconnecte = false;
 };
 
 }  // namespace ui

@@ -1,9 +1,20 @@
 #include "ui/pos_view.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <cmath>
+
 #include "base/config.h"
+#include "base/texte.h"
 #include "core/sales.h"
 #include "core/ticket.h"
-#include "base/texte.h"
+#include "ui/nombres.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
@@ -11,226 +22,377 @@ using namespace toolkit;
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
 const QStringList MODES_PAIEMENT = {"Espèces", "Carte", "Virement", "Autre"};
 
 }  // namespace
 
-POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), current_user(user) {
+ModelePanier::ModelePanier(QObject* parent)
+    : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
+                           {"Article", 220, Qt::AlignLeft},
+                           {"Prix U.", 80, Qt::AlignRight},
+                           {"Qté", 50, Qt::AlignHCenter},
+                           {"Sous-total", 100, Qt::AlignRight}}) {}
+
+QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
+    switch (colonne) {
+        case Sku:
+            return qs(e.produit.sku);
+        case Article:
+            return qs(e.produit.nom);
+        case PrixUnitaire:
+            return qs(config::format_nombre(e.produit.prix_vente));
+        case Quantite:
+            return QString::number(e.quantite);
+        case SousTotal:
+            return qs(
+                config::format_nombre(static_cast<double>(e.quantite) * e.produit.prix_vente));
+    }
+    return {};
+}
+
+POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), m_user(user) {
+    setObjectName("vue_caisse");
     auto* g = grille(this);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 1);
     g->setRowStretch(1, 1);
 
-    placer(g, (new Libelle(this, "Caisse", 24, true))->alignement(Qt::AlignLeft), 0, 0, {},
-           Placement::gauche, false, 1, 2);
+    auto* titre = libelle(this, QStringLiteral("Caisse"), 24, true);
+    placer(g, titre, 0, 0, {}, Placement::gauche, false, 1, 2);
 
-    auto* zone_scan = new Cadre(this);
-    auto* ligne_scan = rangee(zone_scan);
-    entree_scan = (new Entree(zone_scan, QStringLiteral("📷  Scannez un QR code ou saisissez un "
-                                                        "SKU puis Entrée…")))
-                      ->hauteur(46)
-                      ->taille_police(16);
-    bouton_ajouter =
-        (new Bouton(zone_scan, "Ajouter", [this] { sur_scan(); }))->largeur(110)->hauteur(46);
-    ligne_scan->addWidget(entree_scan, 1);
-    ligne_scan->addSpacing(8);
-    ligne_scan->addWidget(bouton_ajouter);
-    placer(g, zone_scan, 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
+    placer(g, construire_scan(), 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
 
-    table = new TableColonnes(this, {{"sku", "SKU", 90, Qt::AlignCenter},
-                                     {"nom", "Article", 220, Qt::AlignLeft},
-                                     {"prix", "Prix U.", 80, Qt::AlignCenter},
-                                     {"qte", "Qté", 50, Qt::AlignCenter},
-                                     {"soustotal", "Sous-total", 100, Qt::AlignCenter}});
-    table->barre_verticale();
-    placer(g, table, 1, 0, {0, 0, 10, 0}, Placement::remplir, true);
+    m_modele = new ModelePanier(this);
+    m_table = new VueTable(this, m_modele);
+    m_table->setObjectName("table_panier");
+    m_table->barre_verticale();
+    placer(g, m_table, 1, 0, {0, 0, 10, 0}, Placement::remplir, true);
 
-    auto* boutons_ligne = new Cadre(this);
+    auto* boutons_ligne = cadre(this);
     auto* rangee_boutons = rangee(boutons_ligne);
-    bouton_plus = (new Bouton(boutons_ligne, QStringLiteral("＋ Qté"), [this] {
-                      modifier_qte(1);
-                  }))->largeur(80);
-    bouton_moins = (new Bouton(boutons_ligne, QStringLiteral("－ Qté"), [this] {
-                       modifier_qte(-1);
-                   }))->largeur(80);
-    bouton_retirer = (new Bouton(boutons_ligne, "Retirer", [this] { retirer_ligne(); }))
-                         ->largeur(90)
-                         ->couleurs("#b54343", "#933333");
-    for (Bouton* b : {bouton_plus, bouton_moins, bouton_retirer}) {
+    auto* plus = bouton(boutons_ligne, QStringLiteral("＋ Qté"));
+    plus->setObjectName("bouton_plus");
+    plus->setFixedWidth(80);
+    auto* moins = bouton(boutons_ligne, QStringLiteral("－ Qté"));
+    moins->setObjectName("bouton_moins");
+    moins->setFixedWidth(80);
+    auto* retirer = bouton(boutons_ligne, QStringLiteral("Retirer"), "danger");
+    retirer->setObjectName("bouton_retirer");
+    retirer->setFixedWidth(90);
+    for (QPushButton* b : {plus, moins, retirer})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
-    }
     rangee_boutons->addStretch(1);
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
 
-    lier_entree(entree_scan, [this] { sur_scan(); });
-    lier_relachement(entree_recu, [this] { calc_monnaie(); });
+    // Whatever the cashier did, the next scan goes to the scan entry.
+    auto relier = [this](QPushButton* b, std::function<void()> fn) {
+        connect(b, &QPushButton::clicked, this, protege(this, [this, fn] {
+                    fn();
+                    m_scan->setFocus();
+                }));
+    };
+    relier(findChild<QPushButton*>("bouton_ajouter"), [this] { sur_scan(); });
+    relier(m_reessayer, [this] {
+        if (m_a_reimprimer)
+            imprimer(*m_a_reimprimer, false);
+    });
+    relier(plus, [this] { modifier_qte(1); });
+    relier(moins, [this] { modifier_qte(-1); });
+    relier(retirer, [this] { retirer_ligne(); });
+    relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
+    relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
+    relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
+    connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] {
+                sur_scan();
+                m_scan->setFocus();
+            }));
+    connect(m_table, &QAbstractItemView::clicked, m_scan, [this] { m_scan->setFocus(); });
+    connect(m_table, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& i) {
+        proteger(this, [&] {
+            if (i.column() == ModelePanier::Quantite)
+                saisir_qte();
+            m_scan->setFocus();
+        });
+    });
+    auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, nullptr, nullptr,
+                             Qt::WidgetWithChildrenShortcut);
+    connect(f4, &QShortcut::activated, this, protege(this, [this] {
+                saisir_qte();
+                m_scan->setFocus();
+            }));
+    connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
+    connect(m_paiement, &QComboBox::currentIndexChanged, this,
+            protege(this, [this] { calc_monnaie(); }));
     rafraichir();
 }
 
+QWidget* POSView::construire_scan() {
+    auto* zone_scan = cadre(this);
+    auto* pile = pile_verticale(zone_scan);
+    auto* ligne = new QHBoxLayout;
+    pile->addLayout(ligne);
+    m_scan = entree(zone_scan,
+                    QStringLiteral("📷  Scannez un QR code ou saisissez un SKU puis Entrée…"), 46);
+    m_scan->setObjectName("entree_scan");
+    police(m_scan, 16);
+    auto* ajouter = bouton(zone_scan, QStringLiteral("Ajouter"));
+    ajouter->setObjectName("bouton_ajouter");
+    ajouter->setFixedSize(110, 46);
+    ligne->addWidget(m_scan, 1);
+    ligne->addSpacing(8);
+    ligne->addWidget(ajouter);
+
+    m_bandeau = cadre(zone_scan);
+    m_bandeau->setObjectName("bandeau");
+    auto* rang = rangee(m_bandeau);
+    m_message_titre = libelle(m_bandeau, {}, 0, true, "alerte");
+    m_message_titre->setObjectName("message_titre");
+    m_message = libelle(m_bandeau, {}, 0, false, "alerte");
+    m_message->setObjectName("message");
+    m_message->setWordWrap(true);
+    m_reessayer = bouton(m_bandeau, QStringLiteral("Réessayer"));
+    m_reessayer->setObjectName("bouton_reessayer");
+    m_reessayer->setFocusPolicy(Qt::NoFocus);  // the scan entry keeps the keyboard
+    rang->addWidget(m_message_titre);
+    rang->addSpacing(8);
+    rang->addWidget(m_message, 1);
+    rang->addWidget(m_reessayer);
+    m_reessayer->hide();
+    pile->addSpacing(6);
+    pile->addWidget(m_bandeau);
+    m_bandeau->hide();
+    return zone_scan;
+}
+
+void POSView::avertir(const QString& titre, const QString& texte) {
+    m_message_titre->setText(titre);
+    m_message->setText(texte);
+    m_reessayer->hide();
+    m_bandeau->show();
+    QApplication::beep();
+}
+
+void POSView::effacer_message() {
+    m_bandeau->hide();
+    m_message_titre->clear();
+    m_message->clear();
+    m_reessayer->hide();
+    m_a_reimprimer.reset();
+}
+
 QWidget* POSView::construire_panneau() {
-    auto* panneau = new Cadre(this, Cadre::Fond::cadre);
+    auto* panneau = cadre(this, "cadre");
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
 
-    empiler(pile, new Libelle(panneau, "TOTAL", 14, true), vertical(24, 0));
-    label_total = new Libelle(panneau, {}, 34, true);
-    empiler(pile, label_total, vertical(2, 0));
-    label_articles = (new Libelle(panneau))->couleur(GRIS_TEXTE);
-    empiler(pile, label_articles, vertical(0, 14));
+    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(24, 0));
+    m_total = libelle(panneau, {}, 34, true);
+    m_total->setObjectName("label_total");
+    empiler(pile, m_total, vertical(2, 0));
+    m_articles = libelle(panneau, {}, 0, false, "discret");
+    m_articles->setObjectName("label_articles");
+    empiler(pile, m_articles, vertical(0, 14));
 
-    empiler(pile, new Libelle(panneau, "Mode de paiement"), vertical(0, 4));
-    menu_paiement = new MenuOptions(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front(),
-                                    [this](const QString&) { calc_monnaie(); });
-    empiler(pile, menu_paiement, large(0, 10), Placement::remplir);
+    auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
+    empiler(pile, titre_paiement, vertical(0, 4));
+    m_paiement = menu_options(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front());
+    m_paiement->setObjectName("menu_paiement");
+    titre_paiement->setBuddy(m_paiement);
+    empiler(pile, m_paiement, large(0, 10), Placement::remplir);
 
-    empiler(pile, new Libelle(panneau, "Montant reçu"), vertical(0, 4));
-    entree_recu = (new Entree(panneau, "0"))->hauteur(38)->centree();
-    empiler(pile, entree_recu, large(0, 8), Placement::remplir);
-    label_monnaie = new Libelle(panneau, {}, 16, true);
-    empiler(pile, label_monnaie, vertical(0, 12));
+    auto* titre_recu = libelle(panneau, QStringLiteral("Montant reçu"));
+    empiler(pile, titre_recu, vertical(0, 4));
+    m_recu = entree(panneau, QStringLiteral("0"), 38);
+    m_recu->setObjectName("entree_recu");
+    m_recu->setAlignment(Qt::AlignCenter);
+    titre_recu->setBuddy(m_recu);
+    empiler(pile, m_recu, large(0, 8), Placement::remplir);
+    m_monnaie = libelle(panneau, {}, 16, true);
+    m_monnaie->setObjectName("label_monnaie");
+    empiler(pile, m_monnaie, vertical(0, 12));
 
-    bouton_valider =
-        (new Bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), [this] { valider(); }))
-            ->hauteur(54)
-            ->police(16, true)
-            ->couleurs("#2e8b57", "#256e45");
-    empiler(pile, bouton_valider, large(0, 8), Placement::remplir);
-    bouton_vider = (new Bouton(panneau, "Vider le panier", [this] { vider(); }))
-                       ->hauteur(40)
-                       ->couleurs("gray40", "gray30");
-    empiler(pile, bouton_vider, large(0, 8), Placement::remplir);
-    bouton_reimprimer = (new Bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"),
-                                    [this] { reimprimer(); }))
-                            ->hauteur(40)
-                            ->couleurs("gray40", "gray30");
-    empiler(pile, bouton_reimprimer, large(0, 16), Placement::remplir);
+    auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
+    valider->setObjectName("bouton_valider");
+    valider->setFixedHeight(54);
+    police(valider, 16, true);
+    empiler(pile, valider, large(0, 8), Placement::remplir);
+    auto* vider = bouton(panneau, QStringLiteral("Vider le panier"), "neutre");
+    vider->setObjectName("bouton_vider");
+    vider->setFixedHeight(40);
+    empiler(pile, vider, large(0, 8), Placement::remplir);
+    auto* reimprimer =
+        bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
+    reimprimer->setObjectName("bouton_reimprimer");
+    reimprimer->setFixedHeight(40);
+    empiler(pile, reimprimer, large(0, 16), Placement::remplir);
     pile->addStretch(1);
     return panneau;
 }
 
 void POSView::on_show() {
-    entree_scan->setFocus();
-    lier_touche(window(), Qt::Key_F2, [this] { valider(); });
+    m_scan->setFocus();
+    if (!m_f2_lie && window() == this) {
+        // In a main window, F2 is the window's (it brings the checkout first).
+        auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
+        connect(f2, &QShortcut::activated, this, protege(this, [this] { valider(); }));
+        m_f2_lie = true;
+    }
 }
 
 void POSView::sur_scan() {
-    std::string code = texte::trim(entree_scan->texte());
-    entree_scan->clear();
+    std::string code = texte::trim(ss(m_scan->text()));
+    m_scan->clear();
+    effacer_message();
     if (code.empty())
         return;
 
-    detail::Reference ref = detail::lire_reference(code);
+    panier::detail::Reference ref = panier::detail::lire_reference(code);
     if (ref.est_reference) {
         if (!ref.sale_id) {
-            boites::avertissement(
-                this, QStringLiteral("QR invalide"),
-                QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
+            avertir(QStringLiteral("QR invalide"),
+                    QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
             return;
         }
-        new SaleDetailsDialog(this, *ref.sale_id);
+        (new SaleDetailsDialog(this, *ref.sale_id))->open();
         return;
     }
 
+    // A stored code is read as itself first; otherwise "3*CODE" is three of CODE.
+    std::int64_t n = 1;
     std::optional<models::Produit> p = models::produit_par_code(code);
     if (!p) {
-        boites::avertissement(this, QStringLiteral("Introuvable"),
-                              QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
-    } else if (p->quantite <= 0) {
-        boites::avertissement(this, QStringLiteral("Rupture"),
-                              QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
-    } else {
-        ajouter_au_panier(*p);
+        if (auto multiple = panier::detail::lire_multiple(code)) {
+            n = multiple->quantite;
+            code = multiple->code;
+            p = models::produit_par_code(code);
+        }
     }
-    entree_scan->setFocus();
+    if (!p) {
+        avertir(QStringLiteral("Introuvable"),
+                QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
+    } else if (p->quantite <= 0) {
+        avertir(QStringLiteral("Rupture"),
+                QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
+    } else {
+        ajouter_au_panier(*p, n);
+    }
 }
 
-void POSView::ajouter_au_panier(const models::Produit& p) {
-    if (panier.ajouter(p) == Panier::Ajout::stock_max) {
-        boites::avertissement(this, QStringLiteral("Stock"),
-                              QStringLiteral("Stock maximum atteint (%1).").arg(p.quantite));
+void POSView::ajouter_au_panier(const models::Produit& p, std::int64_t n) {
+    if (m_panier.ajouter(p, n) == panier::Panier::Ajout::stock_max) {
+        avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")
+                                             .arg(qs(p.nom))
+                                             .arg(p.quantite));
     }
     rafraichir();
 }
 
-std::optional<std::int64_t> POSView::ligne_selectionnee() const {
-    std::vector<std::string> ids = table->selection();
-    if (ids.empty())
-        return std::nullopt;
-    return std::stoll(ids.front());
-}
-
 void POSView::modifier_qte(std::int64_t delta) {
-    std::optional<std::int64_t> id = ligne_selectionnee();
+    effacer_message();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
-    if (panier.modifier(*id, delta) == Panier::Changement::au_dela_du_stock) {
-        boites::avertissement(this, QStringLiteral("Stock"),
-                              QStringLiteral("Quantité supérieure au stock disponible."));
+    if (m_panier.modifier(*id, delta) == panier::Panier::Changement::au_dela_du_stock) {
+        avertir(QStringLiteral("Stock"),
+                QStringLiteral("Quantité supérieure au stock disponible."));
+    }
+    rafraichir();
+}
+
+void POSView::saisir_qte() {
+    effacer_message();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
+    const panier::EntreePanier* e = id ? m_panier.entree(*id) : nullptr;
+    if (!e)
+        return;
+    std::optional<QString> saisi =
+        boites::saisie(this, QStringLiteral("Quantité"),
+                       QStringLiteral("Quantité de « %1 » :").arg(qs(e->produit.nom)));
+    if (!saisi || saisi->trimmed().isEmpty())
+        return;
+    auto lu = nombres::lire_entier(ss(*saisi));
+    if (!lu.valeur || *lu.valeur < 1) {
+        avertir(QStringLiteral("Quantité"), QStringLiteral("La quantité doit être au moins 1."));
+        return;
+    }
+    const models::Produit produit = e->produit;
+    if (m_panier.fixer(*id, *lu.valeur) == panier::Panier::Saisie::au_dela_du_stock) {
+        // Capped by the stock, as a scan is.
+        m_panier.fixer(*id, produit.quantite);
+        avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")
+                                             .arg(qs(produit.nom))
+                                             .arg(produit.quantite));
     }
     rafraichir();
 }
 
 void POSView::retirer_ligne() {
-    std::optional<std::int64_t> id = ligne_selectionnee();
+    effacer_message();
+    std::optional<std::int64_t> id = m_table->id_selectionne();
     if (!id)
         return;
-    panier.retirer(*id);
+    m_panier.retirer(*id);
     rafraichir();
 }
 
 void POSView::rafraichir() {
-    table->vider();
-    for (const EntreePanier& e : panier.entrees()) {
-        double sous_total = static_cast<double>(e.quantite) * e.produit.prix_vente;
-        table->inserer(
-            std::to_string(e.produit.id),
-            {qs(e.produit.sku), qs(e.produit.nom), qs(config::format_nombre(e.produit.prix_vente)),
-             QString::number(e.quantite), qs(config::format_nombre(sous_total))});
-    }
-    label_total->set_texte(qs(config::format_prix(panier.total())));
-    label_articles->set_texte(QStringLiteral("%1 article(s)").arg(panier.articles()));
+    m_modele->recharger(m_panier.entrees());
+    m_total->setText(qs(config::format_prix(m_panier.total())));
+    m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
     calc_monnaie();
 }
 
 void POSView::calc_monnaie() {
-    detail::Monnaie m = detail::calc_monnaie(panier.total(), entree_recu->texte());
-    label_monnaie->set_texte(qs(m.texte));
+    panier::detail::Monnaie m = panier::detail::calc_monnaie(m_panier.total(), ss(m_recu->text()));
+    m_monnaie->setText(qs(m.texte));
+    const char* role = "discret";
     switch (m.etat) {
-        case detail::Monnaie::Etat::vide:
-            label_monnaie->couleur(GRIS_TEXTE);
+        case panier::detail::Monnaie::Etat::vide:
+            role = "discret";
             break;
-        case detail::Monnaie::Etat::invalide:
-            label_monnaie->couleur("#e0a040");
+        case panier::detail::Monnaie::Etat::invalide:
+            role = "alerte";
             break;
-        case detail::Monnaie::Etat::manque:
-            label_monnaie->couleur("#e06464");
+        case panier::detail::Monnaie::Etat::manque:
+            role = "danger";
             break;
-        case detail::Monnaie::Etat::rendu:
-            label_monnaie->couleur("#2fbf71");
+        case panier::detail::Monnaie::Etat::rendu:
+            role = "succes";
             break;
     }
+    if (m_monnaie->property("role").toString() != QLatin1String(role))
+        set_role(m_monnaie, role);
 }
 
 void POSView::valider() {
-    if (panier.vide()) {
+    effacer_message();
+    if (m_panier.vide()) {
         boites::information(this, QStringLiteral("Panier vide"),
                             QStringLiteral("Ajoutez au moins un article."));
+        m_scan->setFocus();
         return;
     }
     std::vector<sales::LignePanier> lignes;
-    for (const EntreePanier& e : panier.entrees()) {
+    for (const panier::EntreePanier& e : m_panier.entrees()) {
         lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
     }
     std::optional<std::string> vendeur;
-    if (!current_user.nom_utilisateur.empty())
-        vendeur = current_user.nom_utilisateur;
-    std::string mode = menu_paiement->valeur().toStdString();
+    if (!m_user.nom_utilisateur.empty())
+        vendeur = m_user.nom_utilisateur;
+    std::string mode = ss(m_paiement->currentText());
+    if (mode == "Espèces") {
+        // Cash below the total is refused before anything is written; an empty amount
+        // means paid exactly.
+        if (auto reste = panier::detail::manque(m_panier.total(), ss(m_recu->text()))) {
+            avertir(QStringLiteral("Paiement"),
+                    QStringLiteral("Montant reçu insuffisant : il manque %1.")
+                        .arg(qs(config::format_prix(*reste))));
+            m_scan->setFocus();
+            return;
+        }
+    }
 
     std::int64_t sale_id = 0;
     double total = 0.0;
@@ -238,57 +400,88 @@ void POSView::valider() {
         std::tie(sale_id, total) = sales::finaliser_vente(lignes, mode, vendeur);
     } catch (const ErreurMetier& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        m_scan->setFocus();
         return;
     }
-    derniere_vente = sale_id;
+    m_derniere_vente = sale_id;
 
     QStringList message = {QStringLiteral("Vente #%1 validée.").arg(sale_id),
                            QStringLiteral("Total : %1").arg(qs(config::format_prix(total))),
                            QStringLiteral("Paiement : %1").arg(qs(mode))};
-    std::optional<double> recu = detail::lire_montant(entree_recu->texte());
-    if (recu && !std::isnan(*recu) && *recu - total >= 0) {
-        message
-            << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(*recu - total)));
+    std::optional<double> recu = panier::detail::lire_montant(ss(m_recu->text()));
+    if (recu && !std::isnan(*recu)) {
+        const double rendu = panier::detail::arrondi(panier::detail::arrondi(*recu) -
+                                                     panier::detail::arrondi(total));
+        if (rendu >= 0)
+            message << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(rendu)));
     }
 
-    // The sale is recorded: a receipt that fails never undoes it.
-    QString echec_ticket;
-    try {
-        ticket::generer_et_imprimer(sale_id, config::IMPRIMER_TICKET_AUTO);
-    } catch (const std::exception& e) {
-        echec_ticket = QString::fromUtf8(e.what());
-    } catch (...) {
-        echec_ticket = QStringLiteral("erreur inattendue");
-    }
-    if (!echec_ticket.isNull()) {
-        boites::avertissement(
-            this, QStringLiteral("Ticket"),
-            QStringLiteral("Vente enregistrée mais ticket non imprimé : %1").arg(echec_ticket));
-    }
-    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     vider();
-    entree_scan->setFocus();
+    // The sale is recorded: a receipt that fails never undoes it, and says so in the strip.
+    if (config::IMPRIMER_TICKET_AUTO)
+        imprimer(sale_id, false);
+    else
+        proteger(this, [&] { ticket::generer_ticket(sale_id); });
+    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
+    m_scan->setFocus();
+}
+
+void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
+    QString raison;
+    try {
+        ticket::Sortie s = ticket::imprimer_ticket(sale_id, duplicata);
+        if (s.imprime || s.ouvert) {
+            effacer_message();
+            return;
+        }
+        raison = qs(s.raison);
+    } catch (const std::exception& e) {
+        raison = QString::fromUtf8(e.what());
+    }
+    avertir(
+        QStringLiteral("Ticket"),
+        QStringLiteral("Vente #%1 enregistrée, ticket non imprimé : %2").arg(sale_id).arg(raison));
+    m_a_reimprimer = sale_id;
+    m_reessayer->show();
 }
 
 void POSView::vider() {
-    panier.vider();
-    entree_recu->clear();
+    effacer_message();
+    m_panier.vider();
+    m_recu->clear();
     rafraichir();
 }
 
 void POSView::reimprimer() {
-    if (!derniere_vente) {
+    effacer_message();
+    // The last sale of the store, even one recorded before a restart or another login.
+    std::optional<std::int64_t> derniere = sales::derniere_vente();
+    if (!derniere) {
         boites::information(this, QStringLiteral("Aucun ticket"),
                             QStringLiteral("Aucune vente à réimprimer."));
         return;
     }
     try {
-        ticket::generer_et_imprimer(*derniere_vente, true);
+        ticket::generer_et_imprimer(*derniere, true, true);
     } catch (const std::exception& e) {
         boites::erreur(
             this, QStringLiteral("Erreur"),
             QStringLiteral("Impression impossible : %1").arg(QString::fromUtf8(e.what())));
     }
+}
+
+bool POSView::peut_quitter() {
+    if (m_panier.vide())
+        return true;
+    if (!boites::oui_non(this, QStringLiteral("Panier"),
+                         QStringLiteral("Le panier contient %1 article(s). Le vider et quitter ?")
+                             .arg(m_panier.articles()),
+                         true)) {
+        m_scan->setFocus();
+        return false;
+    }
+    vider();
+    return true;
 }
 
 }  // namespace ui

@@ -1,28 +1,53 @@
 #pragma once
 
+#include <QDialog>
 #include <cstdint>
 #include <optional>
 
 #include "core/auth.h"
-#include "ui/panier.h"
-#include "ui/toolkit/toolkit.h"
+#include "core/panier.h"
+#include "ui/toolkit/table.h"
 #include "ui/vue.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 
 // The till: scan products into a cart, take the payment, record the sale and print its
 // receipt; a scanned sale reference opens that sale's details.
 namespace ui {
 
+// The cart's lines: SKU, article, unit price, quantity, line total.
+class ModelePanier : public toolkit::ModeleTable<panier::EntreePanier> {
+public:
+    enum Colonne { Sku, Article, PrixUnitaire, Quantite, SousTotal };
+    explicit ModelePanier(QObject* parent);
+
+protected:
+    QString texte(const panier::EntreePanier& e, int colonne) const override;
+    std::int64_t id_de(const panier::EntreePanier& e) const override { return e.produit.id; }
+};
+
+// Its widgets are named "entree_scan", the message strip under it "bandeau" (with
+// "message_titre", "message" and "bouton_reessayer"), "table_panier", "bouton_plus",
+// "bouton_moins", "bouton_retirer", "label_total", "label_articles", "menu_paiement",
+// "entree_recu", "label_monnaie", "bouton_valider", "bouton_vider", "bouton_reimprimer".
 class POSView : public Vue {
 public:
     explicit POSView(QWidget* parent, const auth::Utilisateur& user = {});
 
-    // Focus to the scan entry; F2 on the main window validates from any section.
+    // Focus to the scan entry. Alone in its window, F2 validates there.
     void on_show() override;
+    // With a cart, asks before it is dropped; yes empties it.
+    bool peut_quitter() override;
 
     void sur_scan();
-    void ajouter_au_panier(const models::Produit& p);
-    std::optional<std::int64_t> ligne_selectionnee() const;
+    void ajouter_au_panier(const models::Produit& p, std::int64_t n = 1);
     void modifier_qte(std::int64_t delta);
+    // F4 or a double click on a quantity: the selected line's quantity, typed.
+    void saisir_qte();
     void retirer_ligne();
     void rafraichir();
     void calc_monnaie();
@@ -30,44 +55,54 @@ public:
     void vider();
     void reimprimer();
 
-    auth::Utilisateur current_user;
-    Panier panier;
-    std::optional<std::int64_t> derniere_vente;
-
-    toolkit::Entree* entree_scan;
-    toolkit::Bouton* bouton_ajouter;
-    toolkit::TableColonnes* table;
-    toolkit::Bouton* bouton_plus;
-    toolkit::Bouton* bouton_moins;
-    toolkit::Bouton* bouton_retirer;
-    toolkit::Libelle* label_total;
-    toolkit::Libelle* label_articles;
-    toolkit::MenuOptions* menu_paiement;
-    toolkit::Entree* entree_recu;
-    toolkit::Libelle* label_monnaie;
-    toolkit::Bouton* bouton_valider;
-    toolkit::Bouton* bouton_vider;
-    toolkit::Bouton* bouton_reimprimer;
+    const auth::Utilisateur& current_user() const { return m_user; }
+    const panier::Panier& contenu() const { return m_panier; }
+    std::optional<std::int64_t> derniere_vente() const { return m_derniere_vente; }
 
 private:
     QWidget* construire_panneau();
+    QWidget* construire_scan();
+    // The strip under the scan entry: a warning (with a short beep) until the next scan
+    // or action, and a retry button for a receipt that did not print.
+    void avertir(const QString& titre, const QString& texte);
+    void effacer_message();
+    void imprimer(std::int64_t sale_id, bool duplicata);
+
+    auth::Utilisateur m_user;
+    panier::Panier m_panier;
+    std::optional<std::int64_t> m_derniere_vente;
+    bool m_f2_lie = false;
+
+    ModelePanier* m_modele;
+    QLineEdit* m_scan;
+    toolkit::VueTable* m_table;
+    QLabel* m_total;
+    QLabel* m_articles;
+    QComboBox* m_paiement;
+    QLineEdit* m_recu;
+    QLabel* m_monnaie;
+    QFrame* m_bandeau;
+    QLabel* m_message_titre;
+    QLabel* m_message;
+    QPushButton* m_reessayer;
+    std::optional<std::int64_t> m_a_reimprimer;
 };
 
-// One recorded sale as stored, with a reprint of its receipt. Shown when built; the
-// caller does not wait for it.
-class SaleDetailsDialog : public toolkit::Dialogue {
+// One recorded sale as stored, with a reprint of its receipt. Its widgets are named
+// "titre", "infos" (date, seller, payment, total), "table_lignes", "bouton_reimprimer" and
+// "bouton_fermer". It deletes itself when closed.
+class SaleDetailsDialog : public QDialog {
+    Q_OBJECT
 public:
     SaleDetailsDialog(QWidget* parent, std::int64_t sale_id);
 
     void reimprimer();
+    bool trouvee() const { return m_trouvee; }
+    std::int64_t sale_id() const { return m_sale_id; }
 
-    std::int64_t sale_id;
-    bool trouvee = false;
-    toolkit::Libelle* titre = nullptr;
-    std::vector<toolkit::Libelle*> infos;  // date, seller, payment, total
-    toolkit::TableColonnes* table = nullptr;
-    toolkit::Bouton* bouton_reimprimer = nullptr;
-    toolkit::Bouton* bouton_fermer = nullptr;
+private:
+    std::int64_t m_sale_id;
+    bool m_trouvee = false;
 };
 
 }  // namespace ui

@@ -1,111 +1,106 @@
 #include "ui/product_dialog.h"
 
-#include <exception>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "base/config.h"
-#include "core/qr_generator.h"
 #include "base/texte.h"
 #include "ui/nombres.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
+std::string lu(const QLineEdit* e) {
+    return texte::trim(ss(e->text()));
 }
-
-QString qs(const std::optional<std::string>& s) {
-    return s ? qs(*s) : QString();
-}
-
 }  // namespace
 
-ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p,
-                             std::function<void()> apres)
-    : Dialogue(parent,
-               p ? QStringLiteral("Modifier le produit") : QStringLiteral("Nouveau produit"), 440,
-               560),
-      produit(std::move(p)),
-      on_save(std::move(apres)) {
+ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p)
+    : QDialog(parent), m_produit(std::move(p)) {
     setObjectName("dialogue_produit");
+    setWindowTitle(m_produit ? QStringLiteral("Modifier le produit")
+                             : QStringLiteral("Nouveau produit"));
+    setFixedSize(440, 560);
     setAttribute(Qt::WA_DeleteOnClose);
-    categories = models::lister_categories();
+    m_categories = models::lister_categories();
     QStringList noms;
-    for (const auto& c : categories)
+    for (const auto& c : m_categories)
         noms << qs(c.nom);
     if (noms.isEmpty())
         noms << QStringLiteral("Autres");
 
     auto* pile = pile_verticale(this);
-    auto* defilant = new CadreDefilant(this, Cadre::Fond::fenetre);
+    QFrame* contenu = nullptr;
+    auto* defilant = zone_defilante(this, &contenu, "fenetre");
     empiler(pile, defilant, partout(20), Placement::remplir, 1);
-    auto* formulaire = pile_verticale(defilant->contenu());
+    auto* formulaire = pile_verticale(contenu);
 
-    auto ajouter = [&](const char* cle, const QString& libelle, QWidget* widget) {
-        empiler(formulaire, (new Libelle(defilant->contenu(), libelle))->alignement(Qt::AlignLeft),
-                vertical(8, 2), Placement::remplir);
-        widget->setObjectName(QString::fromLatin1(cle));
-        empiler(formulaire, widget, {}, Placement::remplir);
-    };
-    auto entree = [&](const char* cle, const QString& libelle, const QString& valeur) {
-        auto* e = new Entree(defilant->contenu());
+    const bool edition = m_produit.has_value();
+    auto texte = [&](const char* nom, const QString& titre, const QString& valeur) {
+        auto* e = entree(contenu);
+        e->setObjectName(QString::fromLatin1(nom));
         e->setText(valeur);
-        champs[cle] = e;
-        ajouter(cle, libelle, e);
+        champ(formulaire, contenu, titre, e, 8, 0);
+        return e;
     };
-
-    const bool edition = produit.has_value();
-    entree("nom", QStringLiteral("Nom *"), edition ? qs(produit->nom) : QString());
+    m_champs.nom = texte("nom", QStringLiteral("Nom *"), edition ? qs(m_produit->nom) : QString());
     QString choix = noms.front();
-    if (edition && produit->categorie)
-        choix = qs(*produit->categorie);
-    menu_categorie = new MenuOptions(defilant->contenu(), noms, choix);
-    ajouter("categorie", QStringLiteral("Catégorie"), menu_categorie);
-    entree("marque", QStringLiteral("Marque"), edition ? qs(produit->marque) : QString());
-    entree("modele_compatible", QStringLiteral("Modèle compatible"),
-           edition ? qs(produit->modele_compatible) : QString());
-    entree("code_barres", QStringLiteral("Code-barres EAN/UPC (optionnel — scannable)"),
-           edition ? qs(produit->code_barres) : QString());
-    entree("prix_achat", QStringLiteral("Prix d'achat"),
-           edition ? qs(nombres::ecrire_decimal(produit->prix_achat)) : QStringLiteral("0"));
-    entree("prix_vente", QStringLiteral("Prix de vente *"),
-           edition ? qs(nombres::ecrire_decimal(produit->prix_vente)) : QStringLiteral("0"));
-    if (!edition)
-        entree("quantite", QStringLiteral("Quantité initiale"), QStringLiteral("0"));
-    entree("seuil_alerte", QStringLiteral("Seuil d'alerte"),
-           QString::number(edition ? produit->seuil_alerte : config::SEUIL_ALERTE_DEFAUT));
+    if (edition && m_produit->categorie)
+        choix = qs(*m_produit->categorie);
+    m_champs.categorie = menu_options(contenu, noms, choix);
+    m_champs.categorie->setObjectName("categorie");
+    champ(formulaire, contenu, QStringLiteral("Catégorie"), m_champs.categorie, 8, 0);
+    m_champs.marque =
+        texte("marque", QStringLiteral("Marque"), edition ? qs(m_produit->marque) : QString());
+    m_champs.modele = texte("modele_compatible", QStringLiteral("Modèle compatible"),
+                            edition ? qs(m_produit->modele_compatible) : QString());
+    m_champs.code_barres =
+        texte("code_barres", QStringLiteral("Code-barres EAN/UPC (optionnel — scannable)"),
+              edition ? qs(m_produit->code_barres) : QString());
+    m_champs.prix_achat =
+        texte("prix_achat", QStringLiteral("Prix d'achat"),
+              edition ? qs(nombres::ecrire_decimal(m_produit->prix_achat)) : QStringLiteral("0"));
+    m_champs.prix_vente =
+        texte("prix_vente", QStringLiteral("Prix de vente *"),
+              edition ? qs(nombres::ecrire_decimal(m_produit->prix_vente)) : QStringLiteral("0"));
+    if (!edition) {
+        m_champs.stock_initial =
+            texte("quantite", QStringLiteral("Quantité initiale"), QStringLiteral("0"));
+    }
+    m_champs.seuil =
+        texte("seuil_alerte", QStringLiteral("Seuil d'alerte"),
+              QString::number(edition ? m_produit->seuil_alerte : config::SEUIL_ALERTE_DEFAUT));
     formulaire->addStretch(1);
 
-    auto* rang = new Cadre(this);
+    auto* rang = cadre(this);
     auto* boutons = rangee(rang);
     boutons->addStretch(1);
-    bouton_enregistrer = new Bouton(rang, QStringLiteral("Enregistrer"), [this] { enregistrer(); });
-    bouton_enregistrer->setObjectName("bouton_enregistrer");
-    bouton_annuler = (new Bouton(rang, QStringLiteral("Annuler"), [this] {
-                         fermer();
-                     }))->couleurs("gray40", "gray30");
-    bouton_annuler->setObjectName("bouton_annuler");
-    boutons->addWidget(bouton_enregistrer);
+    auto* enregistrer = bouton(rang, QStringLiteral("Enregistrer"));
+    enregistrer->setObjectName("bouton_enregistrer");
+    enregistrer->setDefault(true);
+    auto* annuler = bouton(rang, QStringLiteral("Annuler"), "neutre");
+    annuler->setObjectName("bouton_annuler");
+    boutons->addWidget(enregistrer);
     boutons->addSpacing(8);
-    boutons->addWidget(bouton_annuler);
+    boutons->addWidget(annuler);
     empiler(pile, rang, cotes(20, 20, 0, 16), Placement::remplir);
 
-    show();
-    champs["nom"]->setFocus();
-}
-
-std::string ProductDialog::lu(const std::string& cle) const {
-    return texte::trim(champs.at(cle)->texte());
+    connect(enregistrer, &QPushButton::clicked, this,
+            protege(this, [this] { this->enregistrer(); }));
+    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
+    m_champs.nom->setFocus();
 }
 
 std::optional<std::int64_t> ProductDialog::categorie_choisie() {
-    std::string choix = menu_categorie->valeur().toStdString();
+    std::string choix = ss(m_champs.categorie->currentText());
     if (choix.empty())
         return std::nullopt;
-    for (const auto& c : categories) {
+    for (const auto& c : m_categories) {
         if (c.nom == choix)
             return c.id;
     }
@@ -114,73 +109,60 @@ std::optional<std::int64_t> ProductDialog::categorie_choisie() {
 }
 
 void ProductDialog::enregistrer() {
-    std::string nom = lu("nom");
-    if (nom.empty()) {
+    fiche_produit::FicheProduit f;
+    f.nom = lu(m_champs.nom);
+    if (f.nom.empty()) {
         boites::avertissement(this, QStringLiteral("Champ requis"),
                               QStringLiteral("Le nom est obligatoire."));
         return;
     }
-    std::optional<std::int64_t> category_id = categorie_choisie();
-    std::string marque = lu("marque");
-    std::string modele = lu("modele_compatible");
-    std::string code = lu("code_barres");
+    f.category_id = categorie_choisie();
+    f.marque = lu(m_champs.marque);
+    f.modele_compatible = lu(m_champs.modele);
+    if (std::string code = lu(m_champs.code_barres); !code.empty())
+        f.code_barres = code;
 
-    auto prix = [&](const std::string& cle) -> std::optional<double> {
-        std::string t = lu(cle);
+    auto prix = [](const QLineEdit* e) -> std::optional<double> {
+        std::string t = lu(e);
         return t.empty() ? std::optional<double>(0.0) : nombres::lire_decimal(t);
     };
-    std::optional<double> prix_achat = prix("prix_achat");
-    std::optional<double> prix_vente = prix("prix_vente");
+    std::optional<double> prix_achat = prix(m_champs.prix_achat);
+    std::optional<double> prix_vente = prix(m_champs.prix_vente);
     std::optional<std::int64_t> seuil = config::SEUIL_ALERTE_DEFAUT;
-    if (!lu("seuil_alerte").empty())
-        seuil = nombres::lire_entier(lu("seuil_alerte")).valeur;
+    if (!lu(m_champs.seuil).empty())
+        seuil = nombres::lire_entier(lu(m_champs.seuil)).valeur;
     if (!prix_achat || !prix_vente || !seuil) {
         boites::erreur(this, QStringLiteral("Erreur"),
                        QStringLiteral("Vérifiez les valeurs numériques (prix, seuil)."));
         return;
     }
-    std::optional<std::string> code_barres;
-    if (!code.empty())
-        code_barres = code;
+    f.prix_achat = *prix_achat;
+    f.prix_vente = *prix_vente;
+    f.seuil_alerte = *seuil;
 
-    if (produit) {
-        models::modifier_produit(
-            produit->id, {{"nom", nom},
-                          {"category_id", category_id ? db::Valeur(*category_id) : db::Valeur()},
-                          {"marque", marque},
-                          {"modele_compatible", modele},
-                          {"prix_achat", *prix_achat},
-                          {"prix_vente", *prix_vente},
-                          {"seuil_alerte", *seuil},
-                          {"code_barres", code_barres ? db::Valeur(*code_barres) : db::Valeur()}});
+    if (m_produit) {
+        fiche_produit::modifier(m_produit->id, f);
     } else {
-        creer(nom, category_id, marque, modele, *prix_achat, *prix_vente, *seuil, code_barres);
+        // An unreadable initial quantity is no error: the product starts empty.
+        f.quantite = nombres::lire_entier(lu(m_champs.stock_initial)).valeur.value_or(0);
+        creer(f);
     }
-    if (on_save)
-        on_save();
-    fermer();
+    emit enregistre();
+    accept();
 }
 
-void ProductDialog::creer(const std::string& nom, std::optional<std::int64_t> category_id,
-                          const std::string& marque, const std::string& modele, double prix_achat,
-                          double prix_vente, std::int64_t seuil,
-                          const std::optional<std::string>& code) {
-    // An unreadable initial quantity is no error: the product starts empty.
-    std::int64_t quantite = nombres::lire_entier(lu("quantite")).valeur.value_or(0);
-    auto [id, sku] = models::creer_produit(nom, category_id, marque, modele, prix_achat, prix_vente,
-                                           quantite, seuil, std::nullopt, code);
-    try {
-        models::maj_qr_path(id, qr_generator::generer_qr(sku));
-    } catch (const std::exception& e) {
-        // The product is stored: the form must not stay open for a second, duplicate
-        // save. Its QR picture is made again when its labels are printed.
+void ProductDialog::creer(const fiche_produit::FicheProduit& fiche) {
+    fiche_produit::Creation c = fiche_produit::creer(fiche);
+    if (c.erreur_qr) {
+        // The product is stored: the form closes all the same, so that it is not saved
+        // a second time.
         boites::erreur(this, QStringLiteral("Erreur"),
                        QStringLiteral("Produit créé.\nSKU : %1\nQR code non généré : %2")
-                           .arg(qs(sku), QString::fromUtf8(e.what())));
+                           .arg(qs(c.sku), qs(*c.erreur_qr)));
         return;
     }
     boites::information(this, QStringLiteral("Créé"),
-                        QStringLiteral("Produit créé.\nSKU : %1\nQR code généré.").arg(qs(sku)));
+                        QStringLiteral("Produit créé.\nSKU : %1\nQR code généré.").arg(qs(c.sku)));
 }
 
 }  // namespace ui

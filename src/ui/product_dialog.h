@@ -1,44 +1,53 @@
 #pragma once
 
-#include <functional>
-#include <map>
+#include <QDialog>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/fiche_produit.h"
 #include "database/models.h"
-#include "ui/toolkit/toolkit.h"
+
+class QComboBox;
+class QLineEdit;
 
 namespace ui {
 
-// The form that creates a product or edits one. Building it shows it and returns at
-// once; it takes all input until it closes, and it closes itself after a successful
-// save, once `on_save` has run. It deletes itself when closed.
-class ProductDialog : public toolkit::Dialogue {
+// The form that creates a product or edits one. It takes all input until it closes, and
+// closes itself after a successful save, once `enregistre` is emitted. It deletes itself
+// when closed. Its entries are named after what they hold: "nom", "marque",
+// "modele_compatible", "code_barres", "prix_achat", "prix_vente", "quantite" (new
+// product only), "seuil_alerte"; the category menu "categorie"; the buttons
+// "bouton_enregistrer" and "bouton_annuler".
+class ProductDialog : public QDialog {
+    Q_OBJECT
 public:
-    ProductDialog(QWidget* parent, std::optional<models::Produit> produit,
-                  std::function<void()> on_save = {});
+    ProductDialog(QWidget* parent, std::optional<models::Produit> produit);
 
-    // "Enregistrer": checks the fields, then updates or creates the product.
+    // "Enregistrer" (or Enter): checks the fields, then updates or creates the product.
     void enregistrer();
 
-    std::optional<models::Produit> produit;  // the one edited; nothing for a new product
-    std::function<void()> on_save;
-    std::vector<models::Categorie> categories;  // as they were when the form opened
-
-    // The text entries by key: nom, marque, modele_compatible, code_barres, prix_achat,
-    // prix_vente, quantite (new product only), seuil_alerte.
-    std::map<std::string, toolkit::Entree*> champs;
-    toolkit::MenuOptions* menu_categorie;
-    toolkit::Bouton* bouton_enregistrer;
-    toolkit::Bouton* bouton_annuler;
+signals:
+    void enregistre();
 
 private:
-    void creer(const std::string& nom, std::optional<std::int64_t> category_id,
-               const std::string& marque, const std::string& modele, double prix_achat,
-               double prix_vente, std::int64_t seuil, const std::optional<std::string>& code);
+    struct Champs {
+        QLineEdit* nom;
+        QComboBox* categorie;
+        QLineEdit* marque;
+        QLineEdit* modele;
+        QLineEdit* code_barres;
+        QLineEdit* prix_achat;
+        QLineEdit* prix_vente;
+        QLineEdit* stock_initial = nullptr;  // new product only
+        QLineEdit* seuil;
+    };
     std::optional<std::int64_t> categorie_choisie();
-    std::string lu(const std::string& cle) const;
+    void creer(const fiche_produit::FicheProduit& fiche);
+
+    std::optional<models::Produit> m_produit;     // the one edited; nothing for a new product
+    std::vector<models::Categorie> m_categories;  // as they were when the form opened
+    Champs m_champs;
 };
 
 }  // namespace ui

@@ -1,36 +1,71 @@
 #include "ui/products_view.h"
 
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/texte.h"
+#include "core/etiquettes_produits.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
 #include "core/ticket.h"
-#include "base/erreurs.h"
-#include "base/texte.h"
-#include "ui/etiquettes_produits.h"
 #include "ui/label_format_dialog.h"
 #include "ui/nombres.h"
 #include "ui/product_dialog.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
+ModeleProduits::ModeleProduits(QObject* parent)
+    : ModeleTable(parent, {{"SKU", 80, Qt::AlignHCenter},
+                           {"Nom", 200, Qt::AlignLeft},
+                           {"Catégorie", 110, Qt::AlignHCenter},
+                           {"Marque", 90, Qt::AlignHCenter},
+                           {"Compatible", 110, Qt::AlignHCenter},
+                           {"Achat", 70, Qt::AlignRight},
+                           {"Vente", 70, Qt::AlignRight},
+                           {"Stock", 60, Qt::AlignHCenter},
+                           {"Seuil", 55, Qt::AlignHCenter}}) {}
+
+QString ModeleProduits::texte(const models::Produit& p, int colonne) const {
+    switch (colonne) {
+        case Sku:
+            return qs(p.sku);
+        case Nom:
+            return qs(p.nom);
+        case Categorie:
+            return qs(p.categorie);
+        case Marque:
+            return qs(p.marque);
+        case Compatible:
+            return qs(p.modele_compatible);
+        case Achat:
+            return qs(config::format_nombre(p.prix_achat));
+        case Vente:
+            return qs(config::format_nombre(p.prix_vente));
+        case Stock:
+            return QString::number(p.quantite);
+        case Seuil:
+            return QString::number(p.seuil_alerte);
+    }
+    return {};
+}
+
+QColor ModeleProduits::fond(const models::Produit& p) const {
+    return ui::detail::en_alerte(p) ? couleurs::FOND_ALERTE.pour(mode_sombre()) : QColor();
+}
+
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
-
-QString qs(const std::optional<std::string>& s) {
-    return s ? qs(*s) : QString();
-}
-
-const Couleur FOND_ALERTE("#5c2b2b");
-
-Bouton* bouton(QWidget* parent, QBoxLayout* rang, const char* nom, const QString& texte,
-               int largeur, std::function<void()> action) {
+QPushButton* bouton_action(QWidget* parent, QBoxLayout* rang, const char* nom, const QString& texte,
+                           int largeur, const char* role = "primaire") {
     // The width asked is a least width: a longer text widens the button, never gets cut.
-    auto* b = new Bouton(parent, texte, std::move(action));
+    auto* b = bouton(parent, texte, role);
     b->setMinimumWidth(largeur);
     b->setObjectName(QString::fromLatin1(nom));
     rang->addLayout(entoure(b, cotes(4, 4)));
@@ -45,95 +80,76 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     g->setColumnStretch(0, 1);
     g->setRowStretch(2, 1);
 
-    placer(g, new Libelle(this, QStringLiteral("Produits"), 24, true), 0, 0, vertical(0, 10),
+    placer(g, libelle(this, QStringLiteral("Produits"), 24, true), 0, 0, vertical(0, 10),
            Placement::gauche);
 
-    auto* outils = new Cadre(this);
+    auto* outils = cadre(this);
     auto* rang_outils = rangee(outils);
-    entree_recherche = new Entree(outils, QStringLiteral("Rechercher (nom, SKU, marque, modèle)…"));
-    entree_recherche->setObjectName("entree_recherche");
-    rang_outils->addWidget(entree_recherche, 1);
+    m_recherche = entree(outils, QStringLiteral("Rechercher (nom, SKU, marque, modèle)…"));
+    m_recherche->setObjectName("entree_recherche");
+    rang_outils->addWidget(m_recherche, 1);
     rang_outils->addSpacing(8);
-    bouton_nouveau =
-        bouton(outils, rang_outils, "bouton_nouveau", QStringLiteral("＋ Nouveau produit"), 160,
-               [this] { nouveau_produit(); });
-    bouton_toutes_etiquettes = bouton(outils, rang_outils, "bouton_toutes_etiquettes",
-                                      QStringLiteral("🖨 Imprimer toutes les étiquettes"), 220,
-                                      [this] { imprimer_toutes_etiquettes(); });
+    auto* nouveau = bouton_action(outils, rang_outils, "bouton_nouveau",
+                                  QStringLiteral("＋ Nouveau produit"), 160);
+    auto* toutes = bouton_action(outils, rang_outils, "bouton_toutes_etiquettes",
+                                 QStringLiteral("🖨 Imprimer toutes les étiquettes"), 220);
     placer(g, outils, 1, 0, vertical(6, 6));
 
-    auto* cadre = new Cadre(this, Cadre::Fond::cadre);
-    table = new TableColonnes(cadre, {
-                                         {"sku", "SKU", 80, Qt::AlignCenter},
-                                         {"nom", "Nom", 200, Qt::AlignLeft},
-                                         {"cat", "Catégorie", 110, Qt::AlignCenter},
-                                         {"marque", "Marque", 90, Qt::AlignCenter},
-                                         {"compat", "Compatible", 110, Qt::AlignCenter},
-                                         {"achat", "Achat", 70, Qt::AlignCenter},
-                                         {"vente", "Vente", 70, Qt::AlignCenter},
-                                         {"stock", "Stock", 60, Qt::AlignCenter},
-                                         {"seuil", "Seuil", 55, Qt::AlignCenter},
-                                     });
-    table->setObjectName("table_produits");
-    table->definir_tag("alerte", FOND_ALERTE);
-    table->barre_verticale();
-    auto* pile_cadre = pile_verticale(cadre);
-    pile_cadre->addLayout(entoure(table, partout(6), Placement::remplir, true), 1);
-    placer(g, cadre, 2, 0, {}, Placement::remplir, true);
+    auto* fond = cadre(this, "cadre");
+    m_modele = new ModeleProduits(this);
+    m_table = new VueTable(fond, m_modele);
+    m_table->setObjectName("table_produits");
+    m_table->barre_verticale();
+    auto* pile_cadre = pile_verticale(fond);
+    pile_cadre->addLayout(entoure(m_table, partout(6), Placement::remplir, true), 1);
+    placer(g, fond, 2, 0, {}, Placement::remplir, true);
 
-    auto* actions = new Cadre(this);
+    auto* actions = cadre(this);
     auto* rang_actions = rangee(actions);
-    bouton_modifier = bouton(actions, rang_actions, "bouton_modifier", QStringLiteral("Modifier"),
-                             110, [this] { modifier(); });
-    bouton_entree_stock =
-        bouton(actions, rang_actions, "bouton_entree_stock", QStringLiteral("＋ Entrée stock"), 130,
-               [this] { entree_stock(); });
-    bouton_etiquette =
-        bouton(actions, rang_actions, "bouton_etiquette", QStringLiteral("🖨 Étiquette"), 130,
-               [this] { imprimer_etiquette(); });
-    bouton_supprimer = bouton(actions, rang_actions, "bouton_supprimer",
-                              QStringLiteral("Supprimer"), 110, [this] { supprimer(); });
-    bouton_supprimer->couleurs("#b54343", "#933333");
+    auto* b_modifier =
+        bouton_action(actions, rang_actions, "bouton_modifier", QStringLiteral("Modifier"), 110);
+    auto* stock = bouton_action(actions, rang_actions, "bouton_entree_stock",
+                                QStringLiteral("＋ Entrée stock"), 130);
+    auto* etiquette = bouton_action(actions, rang_actions, "bouton_etiquette",
+                                    QStringLiteral("🖨 Étiquette"), 130);
+    auto* b_supprimer = bouton_action(actions, rang_actions, "bouton_supprimer",
+                                      QStringLiteral("Supprimer"), 110, "danger");
     rang_actions->addStretch(1);
     placer(g, actions, 3, 0, vertical(8, 8));
 
-    lier_relachement(entree_recherche, [this] { charger(); });
-    lier_double_clic(table, [this] { modifier(); });
+    auto relier = [this](QPushButton* b, void (ProductsView::*action)()) {
+        connect(b, &QPushButton::clicked, this,
+                protege(this, [this, action] { (this->*action)(); }));
+    };
+    relier(nouveau, &ProductsView::nouveau_produit);
+    relier(toutes, &ProductsView::imprimer_toutes_etiquettes);
+    relier(b_modifier, &ProductsView::modifier);
+    relier(stock, &ProductsView::entree_stock);
+    relier(etiquette, &ProductsView::imprimer_etiquette);
+    relier(b_supprimer, &ProductsView::supprimer);
+    connect(m_recherche, &QLineEdit::textChanged, this, protege(this, [this] { charger(); }));
+    // Double click, or Enter on a row.
+    connect(m_table, &QAbstractItemView::activated, this, protege(this, [this] { modifier(); }));
     charger();
 }
 
 void ProductsView::charger() {
-    table->vider();
-    for (const models::Produit& p :
-         models::lister_produits(texte::trim(entree_recherche->texte()))) {
-        QStringList valeurs{qs(p.sku),
-                            qs(p.nom),
-                            qs(p.categorie),
-                            qs(p.marque),
-                            qs(p.modele_compatible),
-                            qs(config::format_nombre(p.prix_achat)),
-                            qs(config::format_nombre(p.prix_vente)),
-                            QString::number(p.quantite),
-                            QString::number(p.seuil_alerte)};
-        std::vector<std::string> tags;
-        if (ui::detail::en_alerte(p))
-            tags.push_back("alerte");
-        table->inserer(std::to_string(p.id), valeurs, tags);
-    }
+    m_modele->recharger(models::lister_produits(texte::trim(ss(m_recherche->text()))));
 }
 
 std::optional<std::int64_t> ProductsView::produit_selectionne() {
-    auto ids = table->selection();
-    if (ids.empty()) {
+    auto id = m_table->id_selectionne();
+    if (!id) {
         boites::information(this, QStringLiteral("Sélection"),
                             QStringLiteral("Sélectionnez d'abord un produit."));
-        return std::nullopt;
     }
-    return std::stoll(ids.front());
+    return id;
 }
 
 void ProductsView::nouveau_produit() {
-    new ProductDialog(this, std::nullopt, [this] { charger(); });
+    auto* d = new ProductDialog(this, std::nullopt);
+    connect(d, &ProductDialog::enregistre, this, protege(this, [this] { charger(); }));
+    d->open();
 }
 
 void ProductsView::modifier() {
@@ -145,7 +161,9 @@ void ProductsView::modifier() {
         charger();  // gone since the table was filled
         return;
     }
-    new ProductDialog(this, std::move(p), [this] { charger(); });
+    auto* d = new ProductDialog(this, std::move(p));
+    connect(d, &ProductDialog::enregistre, this, protege(this, [this] { charger(); }));
+    d->open();
 }
 
 void ProductsView::entree_stock() {
@@ -160,7 +178,7 @@ void ProductsView::entree_stock() {
         boites::erreur(this, QStringLiteral("Erreur"),
                        QStringLiteral("Valeur invalide : %1").arg(qs(raison)));
     };
-    auto lu = nombres::lire_entier(saisi->toStdString());
+    auto lu = nombres::lire_entier(ss(*saisi));
     if (!lu.valeur) {
         refus(lu.raison);
         return;
@@ -189,36 +207,41 @@ void ProductsView::imprimer_etiquette() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    LabelFormatDialog choix(this, true);
-    if (!choix.resultat)
-        return;
-    auto p = models::produit_par_id(*id);
-    if (!p) {
-        charger();
-        return;
-    }
-    imprimer({*p}, choix.resultat->first, choix.resultat->second);
+    auto* choix = new LabelFormatDialog(this, true);
+    connect(choix, &LabelFormatDialog::choisi, this,
+            [this, id = *id](const std::string& format, std::int64_t copies) {
+                proteger(this, [&] {
+                    auto p = models::produit_par_id(id);
+                    if (!p) {
+                        charger();
+                        return;
+                    }
+                    imprimer({*p}, format, copies);
+                });
+            });
+    choix->open();
 }
 
 void ProductsView::imprimer_toutes_etiquettes() {
-    // The whole catalogue, whatever the search entry holds.
-    auto produits = models::lister_produits();
-    if (produits.empty()) {
+    // The whole catalogue, whatever the search entry holds, as it is when the choice is made.
+    if (models::lister_produits().empty()) {
         boites::information(this, QStringLiteral("Vide"),
                             QStringLiteral("Aucun produit à imprimer."));
         return;
     }
-    LabelFormatDialog choix(this, false);
-    if (!choix.resultat)
-        return;
-    imprimer(std::move(produits), choix.resultat->first, 1);
+    auto* choix = new LabelFormatDialog(this, false);
+    connect(choix, &LabelFormatDialog::choisi, this,
+            [this](const std::string& format, std::int64_t) {
+                proteger(this, [&] { imprimer(models::lister_produits(), format, 1); });
+            });
+    choix->open();
 }
 
 void ProductsView::imprimer(std::vector<models::Produit> produits, const std::string& format,
                             std::int64_t copies) {
     std::string chemin;
     try {
-        chemin = etiquettes::planche(std::move(produits), format, copies);
+        chemin = etiquettes_produits::planche(std::move(produits), format, copies);
     } catch (const qr_generator::ModuleCodesBarresManquant& e) {
         boites::erreur(this, QStringLiteral("Code-barres"), QString::fromUtf8(e.what()));
         return;

@@ -6,13 +6,29 @@
 #include <vector>
 
 #include "database/models.h"
-#include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/table.h"
 #include "ui/vue.h"
+
+class QLineEdit;
 
 // The catalogue section: the products table with its live search and short-stock
 // highlight, the product form, stock receipts, deletion and label sheets.
 namespace ui {
 
+class ModeleProduits : public toolkit::ModeleTable<models::Produit> {
+public:
+    enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Stock, Seuil };
+    explicit ModeleProduits(QObject* parent);
+
+protected:
+    QString texte(const models::Produit& p, int colonne) const override;
+    std::int64_t id_de(const models::Produit& p) const override { return p.id; }
+    QColor fond(const models::Produit& p) const override;
+};
+
+// Its widgets are named "entree_recherche", "bouton_nouveau", "bouton_toutes_etiquettes",
+// "table_produits", "bouton_modifier", "bouton_entree_stock", "bouton_etiquette" and
+// "bouton_supprimer".
 class ProductsView : public Vue {
 public:
     explicit ProductsView(QWidget* parent);
@@ -36,22 +52,17 @@ public:
     // The first selected row's product, or nothing after the "Sélection" box.
     std::optional<std::int64_t> produit_selectionne();
 
-    toolkit::Entree* entree_recherche;
-    toolkit::Bouton* bouton_nouveau;
-    toolkit::Bouton* bouton_toutes_etiquettes;
-    toolkit::TableColonnes* table;
-    toolkit::Bouton* bouton_modifier;
-    toolkit::Bouton* bouton_entree_stock;
-    toolkit::Bouton* bouton_etiquette;
-    toolkit::Bouton* bouton_supprimer;
-
 private:
     void imprimer(std::vector<models::Produit> produits, const std::string& format,
                   std::int64_t copies);
+
+    ModeleProduits* m_modele;
+    QLineEdit* m_recherche;
+    toolkit::VueTable* m_table;
 };
 
 namespace detail {
-// A row whose stock has fallen to its threshold or below carries the tag "alerte".
+// A row whose stock has fallen to its threshold or below is highlighted.
 inline bool en_alerte(const models::Produit& p) {
     return p.quantite <= p.seuil_alerte;
 }

@@ -2,14 +2,12 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "ui/toolkit/qs.h"
 
 namespace ui::rapports {
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 QString prix(double v) {
     return qs(config::format_prix(v));
 }

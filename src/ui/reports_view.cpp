@@ -2,18 +2,19 @@
 
 #include <QBoxLayout>
 #include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
 #include <exception>
 
 #include "base/config.h"
-#include "core/inventory.h"
-#include "core/reports.h"
-#include "core/sales.h"
-#include "core/ticket.h"
-#include "database/models.h"
 #include "base/horloge.h"
+#include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
 #include "ui/reports_textes.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
@@ -21,14 +22,13 @@ using namespace toolkit;
 
 namespace {
 
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
+// Names read from the left, amounts from the right, the rest centred.
+Colonne decrire(const char* titre, int largeur, Qt::Alignment a = Qt::AlignHCenter) {
+    return {QString::fromUtf8(titre), largeur, a};
 }
 
-Colonne colonne(const char* cle, const char* titre, int largeur) {
-    const std::string c = cle;
-    const bool a_gauche = c == "nom" || c == "produit" || c == "motif";
-    return {c, QString::fromUtf8(titre), largeur, a_gauche ? Qt::AlignLeft : Qt::AlignHCenter};
+QString cellule(const QStringList& ligne, int colonne) {
+    return colonne < ligne.size() ? ligne[colonne] : QString();
 }
 
 // `w` with `n` pixels on either side, in a row.
@@ -47,14 +47,14 @@ public:
         m_boite->setContentsMargins(0, 0, 8, 0);
         m_boite->setSpacing(0);
         groupe = new QWidget(this);
-        resume = new Libelle(this, {}, 13, true);
+        resume = libelle(this, {}, 13, true);
         resume->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         resume->setMinimumWidth(1);
         m_boite->addWidget(groupe, 1, Qt::AlignLeft);
         m_boite->addWidget(resume, 0, Qt::AlignRight);
     }
     QWidget* groupe;
-    Libelle* resume;
+    QLabel* resume;
 
 protected:
     void resizeEvent(QResizeEvent* e) override {
@@ -78,7 +78,60 @@ private:
     QBoxLayout* m_boite;
 };
 
+VueTable* table(QWidget* conteneur, const char* nom, QAbstractItemModel* modele) {
+    auto* t = new VueTable(conteneur, modele);
+    t->setObjectName(QString::fromLatin1(nom));
+    t->barre_verticale();
+    auto* pile = qobject_cast<QVBoxLayout*>(conteneur->layout());
+    if (!pile)
+        pile = pile_verticale(conteneur);
+    empiler(pile, t, {}, Placement::remplir, 1);
+    return t;
+}
+
+QWidget* onglet(QTabWidget* onglets, const QString& nom) {
+    auto* w = new QWidget(onglets);
+    w->setObjectName(nom);
+    onglets->addTab(w, nom);
+    return w;
+}
+
 }  // namespace
+
+ModeleMarges::ModeleMarges(QObject* parent)
+    : ModeleTable(parent, {decrire("SKU", 80), decrire("Produit", 200, Qt::AlignLeft),
+                           decrire("Qté vendue", 90), decrire("Ventes (CA)", 110, Qt::AlignRight),
+                           decrire("Coût d'achat", 110, Qt::AlignRight),
+                           decrire("Bénéfice", 110, Qt::AlignRight), decrire("Marge %", 80)}) {}
+
+QString ModeleMarges::texte(const LigneMarge& l, int c) const {
+    return cellule(rapports::ligne_marge(l.marge), c);
+}
+
+ModeleAlertes::ModeleAlertes(QObject* parent)
+    : ModeleTable(parent, {decrire("SKU", 90), decrire("Produit", 240, Qt::AlignLeft),
+                           decrire("Stock", 80), decrire("Seuil", 80)}) {}
+
+QString ModeleAlertes::texte(const models::Produit& p, int c) const {
+    return cellule(rapports::ligne_alerte(p), c);
+}
+
+ModeleMouvements::ModeleMouvements(QObject* parent)
+    : ModeleTable(parent, {decrire("Date", 150), decrire("SKU", 90),
+                           decrire("Produit", 200, Qt::AlignLeft), decrire("Type", 100),
+                           decrire("Qté", 70), decrire("Motif", 160, Qt::AlignLeft)}) {}
+
+QString ModeleMouvements::texte(const inventory::MouvementHistorique& m, int c) const {
+    return cellule(rapports::ligne_mouvement(m), c);
+}
+
+ModeleVentes::ModeleVentes(QObject* parent)
+    : ModeleTable(parent, {decrire("N°", 60), decrire("Date", 160),
+                           decrire("Total", 100, Qt::AlignRight), decrire("Paiement", 120)}) {}
+
+QString ModeleVentes::texte(const sales::Vente& v, int c) const {
+    return cellule(rapports::ligne_vente(v), c);
+}
 
 ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     setObjectName("vue_rapports");
@@ -89,21 +142,20 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     // Header: the title, then the four buttons at the right.
     auto* entete = new QWidget(this);
     auto* ligne = rangee(entete);
-    ligne->addWidget(new Libelle(entete, QStringLiteral("Rapports"), 24, true));
+    ligne->addWidget(libelle(entete, QStringLiteral("Rapports"), 24, true));
     ligne->addStretch(1);
-    auto bouton = [&](const char* nom, const char* texte, int largeur, std::function<void()> fn) {
-        auto* b = (new Bouton(entete, QString::fromUtf8(texte), std::move(fn)))->largeur(largeur);
+    auto bouton_entete = [&](const char* nom, const char* texte, int largeur,
+                             std::function<void()> fn) {
+        auto* b = bouton(entete, QString::fromUtf8(texte));
+        b->setFixedWidth(largeur);
         b->setObjectName(nom);
+        connect(b, &QPushButton::clicked, this, protege(this, std::move(fn)));
         ajouter(ligne, b, 4);
-        return b;
     };
-    bouton_rapport_jour =
-        bouton("bouton_rapport_jour", "📋 Rapport du jour", 160, [this] { rapport_jour(); });
-    bouton_excel_mois =
-        bouton("bouton_excel_mois", "📊 Excel — ce mois", 160, [this] { excel("mois"); });
-    bouton_excel_tout =
-        bouton("bouton_excel_tout", "📊 Excel — tout", 130, [this] { excel("tout"); });
-    bouton_rafraichir = bouton("bouton_rafraichir", "⟳ Rafraîchir", 110, [this] { on_show(); });
+    bouton_entete("bouton_rapport_jour", "📋 Rapport du jour", 160, [this] { rapport_jour(); });
+    bouton_entete("bouton_excel_mois", "📊 Excel — ce mois", 160, [this] { excel("mois"); });
+    bouton_entete("bouton_excel_tout", "📊 Excel — tout", 130, [this] { excel("tout"); });
+    bouton_entete("bouton_rafraichir", "⟳ Rafraîchir", 110, [this] { on_show(); });
     placer(g, entete, 0, 0, vertical(0, 10));
 
     // Today's cards.
@@ -112,76 +164,58 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     for (int c = 0; c < 4; ++c)
         gc->setColumnStretch(c, 1);
     const QString zero = qs(config::format_prix(0.0));
-    valeur_ventes = carte(gc, 0, QStringLiteral("Ventes aujourd'hui"), "0", {});
-    valeur_ca = carte(gc, 1, QStringLiteral("Chiffre d'affaires"), zero, {});
-    valeur_benefice = carte(gc, 2, QStringLiteral("Bénéfice du jour"), zero, "#2e8b57");
-    valeur_alertes = carte(gc, 3, QStringLiteral("Produits en alerte"), "0", "#b54343");
+    static const FormeCarte forme{"panneau", 28, 10, 10, 10};
+    auto carte = [&](int colonne, const char* nom, const QString& titre, const QString& valeur,
+                     const char* role) {
+        auto* c = new CarteChiffre(cartes, forme, titre, valeur, role);
+        c->setObjectName(QString::fromLatin1(nom));
+        placer(gc, c, 0, colonne, cotes(6, 6));
+        return c->valeur();
+    };
+    m_ventes = carte(0, "carte_ventes", QStringLiteral("Ventes aujourd'hui"), "0", nullptr);
+    m_ca = carte(1, "carte_ca", QStringLiteral("Chiffre d'affaires"), zero, nullptr);
+    m_benefice =
+        carte(2, "carte_benefice", QStringLiteral("Bénéfice du jour"), zero, "chiffre_succes");
+    m_alertes =
+        carte(3, "carte_alertes", QStringLiteral("Produits en alerte"), "0", "chiffre_danger");
     placer(g, cartes, 1, 0);
 
-    onglets = new VueOnglets(this);
+    auto* onglets = new QTabWidget(this);
     onglets->setObjectName("onglets_rapports");
     placer(g, onglets, 3, 0, vertical(12, 0), Placement::remplir, true);
 
     // Margins: the period bar, then the table.
-    QWidget* marges = onglets->ajouter(QStringLiteral("Marges / Bénéfices"));
+    QWidget* marges = onglet(onglets, QStringLiteral("Marges / Bénéfices"));
     auto* pile = pile_verticale(marges);
     auto* barre = new BarrePeriode(marges);
     auto* lb = rangee(barre->groupe);
     lb->addSpacing(8);
-    lb->addWidget(new Libelle(barre->groupe, QStringLiteral("Période :")));
+    lb->addWidget(libelle(barre->groupe, QStringLiteral("Période :")));
     auto periode = [&](const char* nom, const char* texte, const char* cle) {
-        auto* b = (new Bouton(barre->groupe, QString::fromUtf8(texte), [this, cle] {
-                      charger_marges(cle);
-                  }))->largeur(100);
+        auto* b = bouton(barre->groupe, QString::fromUtf8(texte));
+        b->setFixedWidth(100);
         b->setObjectName(nom);
+        connect(b, &QPushButton::clicked, this,
+                protege(this, [this, cle] { charger_marges(cle); }));
         ajouter(lb, b, 3);
-        return b;
     };
-    bouton_jour = periode("bouton_jour", "Aujourd'hui", "jour");
-    bouton_mois = periode("bouton_mois", "Ce mois", "mois");
-    bouton_tout = periode("bouton_tout", "Tout", "tout");
-    label_resume = barre->resume;
-    label_resume->setObjectName("label_resume");
+    periode("bouton_jour", "Aujourd'hui", "jour");
+    periode("bouton_mois", "Ce mois", "mois");
+    periode("bouton_tout", "Tout", "tout");
+    m_resume = barre->resume;
+    m_resume->setObjectName("label_resume");
     empiler(pile, barre, vertical(6, 6), Placement::remplir);
-    table_marges = table(marges, "table_marges",
-                         {colonne("sku", "SKU", 80), colonne("nom", "Produit", 200),
-                          colonne("qte", "Qté vendue", 90), colonne("ca", "Ventes (CA)", 110),
-                          colonne("cout", "Coût d'achat", 110),
-                          colonne("benefice", "Bénéfice", 110), colonne("taux", "Marge %", 80)});
+    m_marges = new ModeleMarges(this);
+    table(marges, "table_marges", m_marges);
 
-    table_alertes = table(onglets->ajouter(QStringLiteral("Alertes stock")), "table_alertes",
-                          {colonne("sku", "SKU", 90), colonne("nom", "Produit", 240),
-                           colonne("stock", "Stock", 80), colonne("seuil", "Seuil", 80)});
-    table_mouvements =
-        table(onglets->ajouter(QStringLiteral("Derniers mouvements")), "table_mouvements",
-              {colonne("date", "Date", 150), colonne("sku", "SKU", 90),
-               colonne("produit", "Produit", 200), colonne("type", "Type", 100),
-               colonne("qte", "Qté", 70), colonne("motif", "Motif", 160)});
-    table_ventes = table(onglets->ajouter(QStringLiteral("Ventes récentes")), "table_ventes",
-                         {colonne("id", "N°", 60), colonne("date", "Date", 160),
-                          colonne("total", "Total", 100), colonne("paiement", "Paiement", 120)});
+    m_modele_alertes = new ModeleAlertes(this);
+    table(onglet(onglets, QStringLiteral("Alertes stock")), "table_alertes", m_modele_alertes);
+    m_mouvements = new ModeleMouvements(this);
+    table(onglet(onglets, QStringLiteral("Derniers mouvements")), "table_mouvements", m_mouvements);
+    m_modele_ventes = new ModeleVentes(this);
+    table(onglet(onglets, QStringLiteral("Ventes récentes")), "table_ventes", m_modele_ventes);
 
     on_show();
-}
-
-LibelleAjuste* ReportsView::carte(QGridLayout* grille, int colonne, const QString& titre,
-                                  const QString& valeur, const Couleur& couleur) {
-    static const FormeCarte forme{Cadre::Fond::panneau, 28, 10, 10, 10};
-    auto* c = new CarteChiffre(grille->parentWidget(), forme, titre, valeur, couleur);
-    placer(grille, c, 0, colonne, cotes(6, 6));
-    return c->valeur;
-}
-
-TableColonnes* ReportsView::table(QWidget* conteneur, const QString& nom,
-                                  std::vector<Colonne> colonnes) {
-    auto* t = new TableColonnes(conteneur, std::move(colonnes));
-    t->setObjectName(nom);
-    t->barre_verticale();
-    auto* pile = qobject_cast<QVBoxLayout*>(conteneur->layout());
-    if (!pile)
-        pile = pile_verticale(conteneur);
-    empiler(pile, t, {}, Placement::remplir, 1);
-    return t;
 }
 
 void ReportsView::on_show() {
@@ -190,27 +224,21 @@ void ReportsView::on_show() {
 
 void ReportsView::rafraichir() {
     const sales::VentesDuJour jour = sales::ventes_du_jour();
-    const std::vector<models::Produit> alertes = models::produits_en_alerte();
+    std::vector<models::Produit> alertes = models::produits_en_alerte();
     const std::string aujourdhui = horloge::aujourdhui();
     const reports::MargePeriode marge = reports::marge_periode(aujourdhui, aujourdhui);
 
-    valeur_ventes->set_texte(QString::number(jour.nombre));
-    valeur_ca->set_texte(qs(config::format_prix(jour.chiffre_affaires)));
-    valeur_benefice->set_texte(qs(config::format_prix(marge.benefice)));
-    valeur_alertes->set_texte(QString::number(static_cast<qlonglong>(alertes.size())));
+    m_ventes->setText(QString::number(jour.nombre));
+    m_ca->setText(qs(config::format_prix(jour.chiffre_affaires)));
+    m_benefice->setText(qs(config::format_prix(marge.benefice)));
+    m_alertes->setText(QString::number(static_cast<qlonglong>(alertes.size())));
 
     // The margins tab back to today: the overview just read is today's.
     afficher_marges(marge);
 
-    table_alertes->vider();
-    table_mouvements->vider();
-    table_ventes->vider();
-    for (const models::Produit& p : alertes)
-        table_alertes->inserer(std::to_string(p.id), rapports::ligne_alerte(p));
-    for (const auto& m : inventory::historique_mouvements(std::nullopt, 100))
-        table_mouvements->inserer(std::to_string(m.id), rapports::ligne_mouvement(m));
-    for (const sales::Vente& v : sales::historique_ventes(100))
-        table_ventes->inserer(std::to_string(v.id), rapports::ligne_vente(v));
+    m_modele_alertes->recharger(std::move(alertes));
+    m_mouvements->recharger(inventory::historique_mouvements(std::nullopt, 100));
+    m_modele_ventes->recharger(sales::historique_ventes(100));
 }
 
 void ReportsView::charger_marges(const std::string& periode) {
@@ -219,15 +247,16 @@ void ReportsView::charger_marges(const std::string& periode) {
 }
 
 void ReportsView::afficher_marges(const reports::MargePeriode& m) {
-    table_marges->vider();
-    int rang = 0;
+    std::vector<LigneMarge> lignes;
+    std::int64_t rang = 0;
     for (const reports::MargeProduit& produit : m.par_produit)
-        table_marges->inserer(std::to_string(rang++), rapports::ligne_marge(produit));
-    label_resume->set_texte(rapports::resume_marges(m));
+        lignes.push_back({rang++, produit});
+    m_marges->recharger(std::move(lignes));
+    m_resume->setText(rapports::resume_marges(m));
 }
 
 void ReportsView::rapport_jour() {
-    new DailyReportDialog(this);
+    (new DailyReportDialog(this))->open();
 }
 
 void ReportsView::excel(const std::string& periode) {

@@ -3,16 +3,73 @@
 #include <string>
 #include <vector>
 
+#include "core/inventory.h"
 #include "core/reports.h"
-#include "ui/carte_chiffre.h"
-#include "ui/toolkit/toolkit.h"
+#include "core/sales.h"
+#include "database/models.h"
+#include "ui/toolkit/table.h"
 #include "ui/vue.h"
+
+class QLabel;
+class QTabWidget;
 
 // The administrator's overview: today's figures on four cards, the margins of a period,
 // the products in stock alert, the latest movements and sales; the daily report window
 // and the sales workbook are opened from its header.
 namespace ui {
 
+class LibelleAjuste;
+
+// A margin row has no id of its own: its rank stands for it.
+struct LigneMarge {
+    std::int64_t rang = 0;
+    reports::MargeProduit marge;
+};
+
+class ModeleMarges : public toolkit::ModeleTable<LigneMarge> {
+public:
+    enum Colonne { Sku, Produit, Quantite, Ventes, Cout, Benefice, Taux };
+    explicit ModeleMarges(QObject* parent);
+
+protected:
+    QString texte(const LigneMarge& l, int colonne) const override;
+    std::int64_t id_de(const LigneMarge& l) const override { return l.rang; }
+};
+
+class ModeleAlertes : public toolkit::ModeleTable<models::Produit> {
+public:
+    enum Colonne { Sku, Produit, Stock, Seuil };
+    explicit ModeleAlertes(QObject* parent);
+
+protected:
+    QString texte(const models::Produit& p, int colonne) const override;
+    std::int64_t id_de(const models::Produit& p) const override { return p.id; }
+};
+
+class ModeleMouvements : public toolkit::ModeleTable<inventory::MouvementHistorique> {
+public:
+    enum Colonne { Date, Sku, Produit, Type, Quantite, Motif };
+    explicit ModeleMouvements(QObject* parent);
+
+protected:
+    QString texte(const inventory::MouvementHistorique& m, int colonne) const override;
+    std::int64_t id_de(const inventory::MouvementHistorique& m) const override { return m.id; }
+};
+
+class ModeleVentes : public toolkit::ModeleTable<sales::Vente> {
+public:
+    enum Colonne { Numero, Date, Total, Paiement };
+    explicit ModeleVentes(QObject* parent);
+
+protected:
+    QString texte(const sales::Vente& v, int colonne) const override;
+    std::int64_t id_de(const sales::Vente& v) const override { return v.id; }
+};
+
+// Its widgets are named "bouton_rapport_jour", "bouton_excel_mois", "bouton_excel_tout",
+// "bouton_rafraichir", the cards "carte_ventes", "carte_ca", "carte_benefice",
+// "carte_alertes", "onglets_rapports", "bouton_jour", "bouton_mois", "bouton_tout",
+// "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes".
 class ReportsView : public Vue {
 public:
     // Builds the view in `parent` and fills it at once.
@@ -30,34 +87,19 @@ public:
     // to open it.
     void excel(const std::string& periode);
 
-    toolkit::Bouton* bouton_rapport_jour;
-    toolkit::Bouton* bouton_excel_mois;
-    toolkit::Bouton* bouton_excel_tout;
-    toolkit::Bouton* bouton_rafraichir;
-
-    // The cards' values.
-    LibelleAjuste* valeur_ventes;
-    LibelleAjuste* valeur_ca;
-    LibelleAjuste* valeur_benefice;
-    LibelleAjuste* valeur_alertes;
-
-    toolkit::VueOnglets* onglets;
-    toolkit::Bouton* bouton_jour;
-    toolkit::Bouton* bouton_mois;
-    toolkit::Bouton* bouton_tout;
-    toolkit::Libelle* label_resume;
-    toolkit::TableColonnes* table_marges;
-    toolkit::TableColonnes* table_alertes;
-    toolkit::TableColonnes* table_mouvements;
-    toolkit::TableColonnes* table_ventes;
-
 private:
     void rafraichir();
     void afficher_marges(const reports::MargePeriode& m);
-    LibelleAjuste* carte(QGridLayout* grille, int colonne, const QString& titre,
-                         const QString& valeur, const toolkit::Couleur& couleur);
-    toolkit::TableColonnes* table(QWidget* conteneur, const QString& nom,
-                                  std::vector<toolkit::Colonne> colonnes);
+
+    LibelleAjuste* m_ventes;
+    LibelleAjuste* m_ca;
+    LibelleAjuste* m_benefice;
+    LibelleAjuste* m_alertes;
+    QLabel* m_resume;
+    ModeleMarges* m_marges;
+    ModeleAlertes* m_modele_alertes;
+    ModeleMouvements* m_mouvements;
+    ModeleVentes* m_modele_ventes;
 };
 
 }  // namespace ui

@@ -1,43 +1,85 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "base/config.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/pos_view.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
 namespace {
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
+
+class ModeleLignesVente : public ModeleTable<sales::LigneDetailVente> {
+public:
+    enum Colonne { Sku, Article, Quantite, PrixUnitaire, SousTotal };
+    explicit ModeleLignesVente(QObject* parent)
+        : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
+                               {"Article", 200, Qt::AlignLeft},
+                               {"Qté", 50, Qt::AlignHCenter},
+                               {"Prix U.", 80, Qt::AlignRight},
+                               {"Sous-total", 90, Qt::AlignRight}}) {}
+
+protected:
+    QString texte(const sales::LigneDetailVente& l, int colonne) const override {
+        switch (colonne) {
+            case Sku:
+                return qs(l.sku);
+            case Article:
+                return qs(l.nom);
+            case Quantite:
+                return QString::number(l.quantite);
+            case PrixUnitaire:
+                return qs(config::format_nombre(l.prix_unitaire));
+            case SousTotal:
+                return qs(config::format_nombre(l.sous_total));
+        }
+        return {};
+    }
+    std::int64_t id_de(const sales::LigneDetailVente& l) const override { return l.id; }
+};
+
 }  // namespace
 
 SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id)
-    : Dialogue(parent, QStringLiteral("Vente #%1").arg(id), 520, 460, false), sale_id(id) {
+    : QDialog(parent), m_sale_id(id) {
+    setObjectName("details_vente");
+    setWindowTitle(QStringLiteral("Vente #%1").arg(id));
     setAttribute(Qt::WA_DeleteOnClose);
-    sales::DetailVente detail = sales::detail_vente(sale_id);
-    trouvee = detail.vente.has_value();
+    resize(520, 460);
+    sales::DetailVente detail = sales::detail_vente(m_sale_id);
+    m_trouvee = detail.vente.has_value();
     auto* pile = pile_verticale(this);
 
-    if (!trouvee) {
-        titre = (new Libelle(this, QStringLiteral("Vente #%1 introuvable.").arg(sale_id), 14, true))
-                    ->couleur("#e06464");
+    auto bouton_fermer = [this](QWidget* parent, const char* role) {
+        auto* b = bouton(parent, QStringLiteral("Fermer"), role);
+        b->setObjectName("bouton_fermer");
+        b->setDefault(true);
+        connect(b, &QPushButton::clicked, this, &QDialog::reject);
+        return b;
+    };
+
+    if (!m_trouvee) {
+        auto* titre = libelle(this, QStringLiteral("Vente #%1 introuvable.").arg(m_sale_id), 14,
+                              true, "danger");
+        titre->setObjectName("titre");
         empiler(pile, titre, vertical(40, 40));
-        bouton_fermer = new Bouton(this, "Fermer", [this] { fermer(); });
-        empiler(pile, bouton_fermer, vertical(10, 10));
+        empiler(pile, bouton_fermer(this, "primaire"), vertical(10, 10));
         pile->addStretch(1);
-        show();
         return;
     }
 
     const sales::Vente& v = *detail.vente;
-    auto* cadre = new Cadre(this);
-    pile->addLayout(entoure(cadre, partout(18), Placement::remplir, true));
-    auto* contenu = pile_verticale(cadre);
+    auto* c = cadre(this);
+    pile->addLayout(entoure(c, partout(18), Placement::remplir, true));
+    auto* contenu = pile_verticale(c);
 
-    titre = (new Libelle(cadre, QStringLiteral("Vente #%1").arg(v.id), 20, true))
-                ->alignement(Qt::AlignLeft);
+    auto* titre = libelle(c, QStringLiteral("Vente #%1").arg(v.id), 20, true);
+    titre->setObjectName("titre");
     empiler(contenu, titre, {}, Placement::remplir);
     std::string vendeur = v.vendeur.value_or("");
     for (const QString& ligne :
@@ -45,42 +87,34 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id)
           QStringLiteral("Vendeur : %1").arg(vendeur.empty() ? QStringLiteral("—") : qs(vendeur)),
           QStringLiteral("Paiement : %1").arg(qs(v.mode_paiement)),
           QStringLiteral("Total : %1").arg(qs(config::format_prix(v.total)))}) {
-        auto* l = (new Libelle(cadre, ligne))->alignement(Qt::AlignLeft);
-        infos.push_back(l);
+        auto* l = libelle(c, ligne);
+        l->setObjectName("infos");
         empiler(contenu, l, vertical(2, 0), Placement::remplir);
     }
-    empiler(contenu, (new Libelle(cadre, "Articles :", 0, true))->alignement(Qt::AlignLeft),
-            vertical(12, 4), Placement::remplir);
+    empiler(contenu, libelle(c, QStringLiteral("Articles :"), 0, true), vertical(12, 4),
+            Placement::remplir);
 
-    table = new TableColonnes(cadre, {{"sku", "SKU", 90, Qt::AlignCenter},
-                                      {"nom", "Article", 200, Qt::AlignLeft},
-                                      {"qte", "Qté", 50, Qt::AlignCenter},
-                                      {"prix", "Prix U.", 80, Qt::AlignCenter},
-                                      {"sous", "Sous-total", 90, Qt::AlignCenter}});
+    auto* modele = new ModeleLignesVente(this);
+    modele->recharger(detail.lignes);
+    auto* table = new VueTable(c, modele);
+    table->setObjectName("table_lignes");
     table->lignes_visibles(8);
-    for (const sales::LigneDetailVente& l : detail.lignes) {
-        table->inserer(std::to_string(l.id), {qs(l.sku), qs(l.nom), QString::number(l.quantite),
-                                              qs(config::format_nombre(l.prix_unitaire)),
-                                              qs(config::format_nombre(l.sous_total))});
-    }
     empiler(contenu, table, {}, Placement::remplir, 1);
 
-    auto* boutons = new Cadre(cadre);
+    auto* boutons = cadre(c);
     auto* rang = rangee(boutons);
-    bouton_reimprimer = new Bouton(boutons, QStringLiteral("🖨  Réimprimer le ticket"),
-                                   [this] { reimprimer(); });
-    bouton_fermer =
-        (new Bouton(boutons, "Fermer", [this] { fermer(); }))->couleurs("gray40", "gray30");
-    rang->addWidget(bouton_reimprimer);
+    auto* reimprimer = bouton(boutons, QStringLiteral("🖨  Réimprimer le ticket"));
+    reimprimer->setObjectName("bouton_reimprimer");
+    connect(reimprimer, &QPushButton::clicked, this, protege(this, [this] { this->reimprimer(); }));
+    rang->addWidget(reimprimer);
     rang->addStretch(1);
-    rang->addWidget(bouton_fermer);
+    rang->addWidget(bouton_fermer(boutons, "neutre"));
     empiler(contenu, boutons, vertical(10, 0), Placement::remplir);
-    show();
 }
 
 void SaleDetailsDialog::reimprimer() {
     try {
-        ticket::generer_et_imprimer(sale_id, true);
+        ticket::generer_et_imprimer(m_sale_id, true);
     } catch (const std::exception& e) {
         boites::erreur(
             this, QStringLiteral("Erreur"),

@@ -7,7 +7,7 @@
 
 // One line per section whose screen exists. A view built with the user:
 //   {"caisse", avec_utilisateur<POSView>},
-// a view built with the content area alone:
+// a view built with its parent alone:
 //   {"produits", sans_utilisateur<ProductsView>},
 
 namespace ui {
@@ -28,10 +28,8 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
-        {"caisse", avec_utilisateur<POSView>},
-        {"produits", sans_utilisateur<ProductsView>},
-        {"rapports", sans_utilisateur<ReportsView>},
-        {"utilisateurs", avec_utilisateur<UsersView>},
+        {"caisse", avec_utilisateur<POSView>},        {"produits", sans_utilisateur<ProductsView>},
+        {"rapports", sans_utilisateur<ReportsView>},  {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
     };
     return fabriques;

@@ -1,22 +1,24 @@
 #include "ui/settings_view.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "base/config.h"
-#include "core/settings.h"
 #include "base/texte.h"
+#include "core/settings.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 struct Champ {
     const char* cle;
@@ -52,38 +54,39 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
     g->setColumnStretch(0, 1);
     g->setRowStretch(1, 1);
 
-    placer(g, new Libelle(this, QStringLiteral("Réglages de la boutique"), 24, true), 0, 0,
+    placer(g, libelle(this, QStringLiteral("Réglages de la boutique"), 24, true), 0, 0,
            vertical(0, 10), Placement::gauche);
 
-    auto* defilant = new CadreDefilant(this);
-    auto* pile = pile_verticale(defilant->contenu());
+    QFrame* contenu = nullptr;
+    auto* defilant = zone_defilante(this, &contenu);
+    auto* pile = pile_verticale(contenu);
     for (const Champ& c : champs_reglages()) {
-        empiler(pile, (new Libelle(defilant->contenu(), c.libelle))->alignement(Qt::AlignLeft),
-                cotes(12, 12, 10, 2), Placement::remplir);
         QWidget* saisie;
         if (c.offertes.isEmpty()) {
-            auto* e = (new Entree(defilant->contenu()))->hauteur(38);
+            auto* e = entree(contenu, {}, 38);
             e->setText(c.initiale);
             saisie = e;
         } else {
             // Shows the value in force even when it is not one of those offered.
-            saisie = new MenuOptions(defilant->contenu(), c.offertes, c.initiale);
+            saisie = menu_options(contenu, c.offertes, c.initiale);
         }
         saisie->setObjectName(c.cle);
-        champs[c.cle] = saisie;
-        empiler(pile, saisie, cotes(12, 12), Placement::remplir);
+        m_champs[c.cle] = saisie;
+        champ(pile, contenu, c.libelle, saisie, 10, 0, 12);
     }
     pile->addStretch(1);
     placer(g, defilant, 1, 0, {}, Placement::remplir, true);
 
-    auto* barre = new Cadre(this);
+    auto* barre = cadre(this);
     auto* ligne = rangee(barre);
-    auto* bouton = (new Bouton(barre, QStringLiteral("💾  Enregistrer"), [this] { enregistrer(); }))
-                       ->hauteur(44)
-                       ->police(15, true);
-    bouton->setObjectName("enregistrer");
-    ligne->addLayout(entoure(bouton, partout(4), Placement::gauche));
-    m_info = (new Libelle(barre))->couleur("gray");
+    auto* enregistrer = bouton(barre, QStringLiteral("💾  Enregistrer"));
+    enregistrer->setFixedHeight(44);
+    police(enregistrer, 15, true);
+    enregistrer->setObjectName("enregistrer");
+    connect(enregistrer, &QPushButton::clicked, this,
+            protege(this, [this] { this->enregistrer(); }));
+    ligne->addLayout(entoure(enregistrer, partout(4), Placement::gauche));
+    m_info = libelle(barre, {}, 0, false, "discret");
     m_info->setObjectName("info");
     ligne->addLayout(entoure(m_info, partout(12), Placement::gauche));
     ligne->addStretch(1);
@@ -91,14 +94,14 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
 }
 
 QString SettingsView::valeur(const std::string& cle) const {
-    QWidget* w = champs.at(cle);
-    if (auto* menu = dynamic_cast<MenuOptions*>(w))
-        return menu->valeur();
-    return static_cast<Entree*>(w)->text();
+    QWidget* w = m_champs.at(cle);
+    if (auto* menu = qobject_cast<QComboBox*>(w))
+        return menu->currentText();
+    return static_cast<QLineEdit*>(w)->text();
 }
 
 void SettingsView::enregistrer() {
-    auto nettoye = [this](const char* cle) { return texte::trim(valeur(cle).toStdString()); };
+    auto nettoye = [this](const char* cle) { return texte::trim(ss(valeur(cle))); };
     const std::string nom = nettoye("nom_boutique");
     if (nom.empty()) {
         boites::avertissement(this, QStringLiteral("Champ requis"),
@@ -113,13 +116,13 @@ void SettingsView::enregistrer() {
         {"adresse", nettoye("adresse")},
         {"telephone", nettoye("telephone")},
         {"devise", devise},
-        {"decimales", valeur("decimales").toStdString()},
-        {"largeur_ticket", valeur("largeur_ticket").toStdString()},
+        {"decimales", ss(valeur("decimales"))},
+        {"largeur_ticket", ss(valeur("largeur_ticket"))},
         {"pied_ticket", nettoye("pied_ticket")},
     });
     settings::charger_dans_config();
-    m_info->couleur("#2fbf71");
-    m_info->set_texte(QStringLiteral("Enregistré ✓  (redémarrez pour le titre/la barre latérale)"));
+    set_role(m_info, "succes");
+    m_info->setText(QStringLiteral("Enregistré ✓  (redémarrez pour le titre/la barre latérale)"));
 }
 
 }  // namespace ui

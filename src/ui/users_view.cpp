@@ -1,17 +1,19 @@
 #include "ui/users_view.h"
 
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
 
 namespace {
-
-QString qs(const std::string& s) {
-    return QString::fromStdString(s);
-}
 
 const QString ERREUR = QStringLiteral("Erreur");
 
@@ -44,54 +46,69 @@ QString date_creation(const std::optional<std::string>& stockee) {
 
 }  // namespace detail
 
+ModeleComptes::ModeleComptes(QObject* parent)
+    : ModeleTable(parent, {{QStringLiteral("Nom d'utilisateur"), 220, Qt::AlignLeft},
+                           {QStringLiteral("Rôle"), 120, Qt::AlignHCenter},
+                           {QStringLiteral("Créé le"), 160, Qt::AlignHCenter}}) {}
+
+QString ModeleComptes::texte(const auth::Compte& c, int colonne) const {
+    switch (colonne) {
+        case Nom:
+            return qs(c.nom_utilisateur);
+        case Role:
+            return qs(c.role);
+        case Creation:
+            return ui::detail::date_creation(c.date_creation);
+    }
+    return {};
+}
+
 // --- UsersView ---------------------------------------------------------------------
 
-UsersView::UsersView(QWidget* parent, const auth::Utilisateur& user)
-    : Vue(parent), current_user(user) {
+UsersView::UsersView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), m_user(user) {
     setObjectName("vue_utilisateurs");
     auto* g = grille(this);
     g->setColumnStretch(0, 1);
     g->setRowStretch(2, 1);
 
-    placer(g, new Libelle(this, QStringLiteral("Utilisateurs"), 24, true), 0, 0, vertical(0, 10),
+    placer(g, libelle(this, QStringLiteral("Utilisateurs"), 24, true), 0, 0, vertical(0, 10),
            Placement::gauche);
 
-    auto* bouton_nouveau = (new Bouton(this, QStringLiteral("＋ Nouvel utilisateur"), [this] {
-                               nouveau();
-                           }))->largeur(180);
-    bouton_nouveau->setObjectName("nouvel_utilisateur");
-    placer(g, bouton_nouveau, 1, 0, {}, Placement::gauche);
+    auto* nouveau = bouton(this, QStringLiteral("＋ Nouvel utilisateur"));
+    nouveau->setFixedWidth(180);
+    nouveau->setObjectName("nouvel_utilisateur");
+    connect(nouveau, &QPushButton::clicked, this, protege(this, [this] { this->nouveau(); }));
+    placer(g, nouveau, 1, 0, {}, Placement::gauche);
 
-    auto* cadre = new Cadre(this, Cadre::Fond::cadre);
-    auto* pile = pile_verticale(cadre);
-    m_table =
-        new TableColonnes(cadre, {{"user", QStringLiteral("Nom d'utilisateur"), 220, Qt::AlignLeft},
-                                  {"role", QStringLiteral("Rôle"), 120, Qt::AlignCenter},
-                                  {"date", QStringLiteral("Créé le"), 160, Qt::AlignCenter}});
+    auto* fond = cadre(this, "cadre");
+    auto* pile = pile_verticale(fond);
+    m_modele = new ModeleComptes(this);
+    m_table = new VueTable(fond, m_modele);
     m_table->setObjectName("table_utilisateurs");
     m_table->barre_verticale();
     empiler(pile, m_table, partout(6), Placement::remplir, 1);
-    placer(g, cadre, 2, 0, vertical(10, 0), Placement::remplir, true);
+    placer(g, fond, 2, 0, vertical(10, 0), Placement::remplir, true);
 
-    auto* barre = new Cadre(this);
+    auto* barre = cadre(this);
     auto* ligne = rangee(barre);
     struct Action {
         const char* nom;
         QString texte;
         int largeur;
         void (UsersView::*handler)();
+        const char* role;
     };
     for (const Action& a :
          {Action{"changer_mdp", QStringLiteral("Changer le mot de passe"), 190,
-                 &UsersView::changer_mdp},
-          Action{"changer_role", QStringLiteral("Changer le rôle"), 140, &UsersView::changer_role},
-          Action{"supprimer", QStringLiteral("Supprimer"), 110, &UsersView::supprimer}}) {
-        auto* b = (new Bouton(barre, a.texte, [this, h = a.handler] {
-                      (this->*h)();
-                  }))->largeur(a.largeur);
+                 &UsersView::changer_mdp, "primaire"},
+          Action{"changer_role", QStringLiteral("Changer le rôle"), 140, &UsersView::changer_role,
+                 "primaire"},
+          Action{"supprimer", QStringLiteral("Supprimer"), 110, &UsersView::supprimer, "danger"}}) {
+        auto* b = bouton(barre, a.texte, a.role);
+        b->setFixedWidth(a.largeur);
         b->setObjectName(a.nom);
-        if (a.handler == &UsersView::supprimer)
-            b->couleurs("#b54343", "#933333");
+        connect(b, &QPushButton::clicked, this,
+                protege(this, [this, h = a.handler] { (this->*h)(); }));
         ligne->addLayout(entoure(b, cotes(4, 4), Placement::gauche));
     }
     ligne->addStretch(1);
@@ -105,27 +122,22 @@ void UsersView::on_show() {
 }
 
 void UsersView::charger() {
-    m_table->vider();
-    for (const auth::Compte& c : auth::lister_utilisateurs()) {
-        m_table->inserer(std::to_string(c.id), {qs(c.nom_utilisateur), qs(c.role),
-                                                ui::detail::date_creation(c.date_creation)});
-    }
+    m_modele->recharger(auth::lister_utilisateurs());
 }
 
 std::optional<std::int64_t> UsersView::id_selectionne() {
-    std::vector<std::string> choisis = m_table->selection();
-    if (choisis.empty()) {
+    auto id = m_table->id_selectionne();
+    if (!id) {
         boites::information(this, QStringLiteral("Sélection"),
                             QStringLiteral("Sélectionnez un utilisateur."));
-        return std::nullopt;
     }
-    return std::stoll(choisis.front());
+    return id;
 }
 
 void UsersView::nouveau() {
-    auto* d = new UserDialog(this, [this] { charger(); });
-    d->setAttribute(Qt::WA_DeleteOnClose);
-    d->show();
+    auto* d = new UserDialog(this);
+    connect(d, &UserDialog::cree, this, protege(this, [this] { charger(); }));
+    d->open();
 }
 
 void UsersView::changer_mdp() {
@@ -137,7 +149,7 @@ void UsersView::changer_mdp() {
     if (!mdp || mdp->isEmpty())
         return;
     // Taken exactly as typed: blanks around a password are part of it.
-    if (tenter(this, [&] { auth::changer_mdp(*id, mdp->toStdString()); })) {
+    if (tenter(this, [&] { auth::changer_mdp(*id, ss(*mdp)); })) {
         boites::information(this, QStringLiteral("OK"), QStringLiteral("Mot de passe modifié."));
     }
 }
@@ -147,16 +159,18 @@ void UsersView::changer_role() {
     if (!id)
         return;
     // From the role shown, as read at the last reload.
-    QStringList ligne = m_table->valeurs(std::to_string(*id));
-    const QString& nom = ligne.at(0);
-    const QString& actuel = ligne.at(1);
+    const auth::Compte* compte = m_modele->par_id(*id);
+    if (!compte)
+        return;
+    const QString nom = qs(compte->nom_utilisateur);
+    const QString actuel = qs(compte->role);
     QString nouveau = actuel == "admin" ? QStringLiteral("vendeur") : QStringLiteral("admin");
     if (!boites::oui_non(
             this, QStringLiteral("Changer le rôle"),
             QStringLiteral("Passer « %1 » du rôle %2 à %3 ?").arg(nom, actuel, nouveau))) {
         return;
     }
-    if (tenter(this, [&] { auth::changer_role(*id, nouveau.toStdString()); }))
+    if (tenter(this, [&] { auth::changer_role(*id, ss(nouveau)); }))
         charger();
 }
 
@@ -164,7 +178,7 @@ void UsersView::supprimer() {
     auto id = id_selectionne();
     if (!id)
         return;
-    if (*id == current_user.id) {
+    if (*id == m_user.id) {
         boites::avertissement(this, QStringLiteral("Action refusée"),
                               QStringLiteral("Vous ne pouvez pas supprimer votre propre compte."));
         return;
@@ -179,57 +193,55 @@ void UsersView::supprimer() {
 
 // --- UserDialog --------------------------------------------------------------------
 
-UserDialog::UserDialog(QWidget* parent, std::function<void()> on_save)
-    : Dialogue(parent, QStringLiteral("Nouvel utilisateur"), 360, 340),
-      m_on_save(std::move(on_save)) {
+UserDialog::UserDialog(QWidget* parent) : QDialog(parent) {
     setObjectName("dialogue_utilisateur");
+    setWindowTitle(QStringLiteral("Nouvel utilisateur"));
+    setFixedSize(360, 340);
+    setAttribute(Qt::WA_DeleteOnClose);
     auto* fond = pile_verticale(this);
-    auto* cadre = new Cadre(this);
-    fond->addLayout(entoure(cadre, partout(24), Placement::remplir, true));
-    auto* pile = pile_verticale(cadre);
+    auto* c = cadre(this);
+    fond->addLayout(entoure(c, partout(24), Placement::remplir, true));
+    auto* pile = pile_verticale(c);
 
-    auto champ = [&](const QString& libelle, QWidget* saisie, int apres) {
-        empiler(pile, (new Libelle(cadre, libelle))->alignement(Qt::AlignLeft), {},
-                Placement::remplir);
-        empiler(pile, saisie, vertical(2, apres), Placement::remplir);
-    };
-    m_nom = new Entree(cadre);
+    m_nom = entree(c);
     m_nom->setObjectName("nom");
-    champ(QStringLiteral("Nom d'utilisateur"), m_nom, 12);
-    m_mdp = (new Entree(cadre))->masquee();
+    champ(pile, c, QStringLiteral("Nom d'utilisateur"), m_nom, 0, 12);
+    m_mdp = entree(c);
+    m_mdp->setEchoMode(QLineEdit::Password);
     m_mdp->setObjectName("mdp");
-    champ(QStringLiteral("Mot de passe"), m_mdp, 12);
-    m_role = new MenuOptions(cadre, {"vendeur", "admin"}, "vendeur");
+    champ(pile, c, QStringLiteral("Mot de passe"), m_mdp, 0, 12);
+    m_role = menu_options(c, {"vendeur", "admin"}, "vendeur");
     m_role->setObjectName("role");
-    champ(QStringLiteral("Rôle"), m_role, 16);
+    champ(pile, c, QStringLiteral("Rôle"), m_role, 0, 16);
 
-    auto* boutons = new Cadre(cadre);
+    auto* boutons = cadre(c);
     auto* ligne = rangee(boutons);
     ligne->addStretch(1);
-    auto* creer = new Bouton(boutons, QStringLiteral("Créer"), [this] { this->creer(); });
+    auto* creer = bouton(boutons, QStringLiteral("Créer"));
     creer->setObjectName("creer");
+    creer->setDefault(true);
     ligne->addWidget(creer);
     ligne->addSpacing(8);
-    auto* annuler = (new Bouton(boutons, QStringLiteral("Annuler"), [this] {
-                        fermer();
-                    }))->couleurs("gray40", "gray30");
+    auto* annuler = bouton(boutons, QStringLiteral("Annuler"), "neutre");
     annuler->setObjectName("annuler");
     ligne->addWidget(annuler);
     empiler(pile, boutons, {}, Placement::remplir);
     pile->addStretch(1);
 
+    connect(creer, &QPushButton::clicked, this, protege(this, [this] { this->creer(); }));
+    connect(annuler, &QPushButton::clicked, this, &QDialog::reject);
     m_nom->setFocus();
 }
 
 void UserDialog::creer() {
     if (!tenter(this, [this] {
-            auth::creer_utilisateur(m_nom->texte(), m_mdp->texte(), m_role->valeur().toStdString());
+            auth::creer_utilisateur(ss(m_nom->text()), ss(m_mdp->text()),
+                                    ss(m_role->currentText()));
         })) {
         return;
     }
-    if (m_on_save)
-        m_on_save();
-    fermer();
+    emit cree();
+    accept();
 }
 
 }  // namespace ui

@@ -1,26 +1,39 @@
 #pragma once
 
+#include <QDialog>
 #include <QString>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 
 #include "core/auth.h"
-#include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/table.h"
 #include "ui/vue.h"
+
+class QComboBox;
+class QLineEdit;
 
 // The accounts of the shop: list, create, set a new password, switch the role, delete.
 // The rules themselves are those of auth; this screen collects, confirms and reports.
 namespace ui {
 
+class ModeleComptes : public toolkit::ModeleTable<auth::Compte> {
+public:
+    enum Colonne { Nom, Role, Creation };
+    explicit ModeleComptes(QObject* parent);
+
+protected:
+    QString texte(const auth::Compte& c, int colonne) const override;
+    std::int64_t id_de(const auth::Compte& c) const override { return c.id; }
+};
+
+// Its widgets are named "nouvel_utilisateur", "table_utilisateurs", "changer_mdp",
+// "changer_role" and "supprimer".
 class UsersView : public Vue {
 public:
     UsersView(QWidget* parent, const auth::Utilisateur& current_user);
     // Reloads the table.
     void on_show() override;
-
-    auth::Utilisateur current_user;  // to recognise the own account
 
 private:
     void charger();
@@ -32,22 +45,28 @@ private:
     void changer_role();
     void supprimer();
 
-    toolkit::TableColonnes* m_table;
+    auth::Utilisateur m_user;  // to recognise the own account
+    ModeleComptes* m_modele;
+    toolkit::VueTable* m_table;
 };
 
-// The new-account dialog. It closes only on "Annuler", on the window's close box, or once
-// the account exists; a refusal leaves it open with what was typed.
-class UserDialog : public toolkit::Dialogue {
+// The new-account dialog. It closes only on "Annuler", Escape, the window's close box, or
+// once the account exists; a refusal leaves it open with what was typed. Its widgets are
+// named "nom", "mdp", "role", "creer" and "annuler".
+class UserDialog : public QDialog {
+    Q_OBJECT
 public:
-    UserDialog(QWidget* parent, std::function<void()> on_save = {});
+    explicit UserDialog(QWidget* parent);
+
+signals:
+    void cree();
 
 private:
     void creer();
 
-    toolkit::Entree* m_nom;
-    toolkit::Entree* m_mdp;
-    toolkit::MenuOptions* m_role;
-    std::function<void()> m_on_save;
+    QLineEdit* m_nom;
+    QLineEdit* m_mdp;
+    QComboBox* m_role;
 };
 
 namespace detail {

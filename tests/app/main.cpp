@@ -1,7 +1,11 @@
 #include <gmock/gmock.h>
 
+#include <unistd.h>
 #include <QApplication>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
@@ -10,11 +14,20 @@
 // may ever wait for a click, so an answering machine is in place for the whole run (each
 // test puts its own on top to read what was shown).
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Off screen, on a small screen: windows must fit in it.
+    const auto ecran = std::filesystem::temp_directory_path() /
+                       ("vimarda-ecran-1024x640-" + std::to_string(getpid()) + ".json");
+    std::ofstream(ecran)
+        << R"({"screens": [{"name": "essai", "x": 0, "y": 0, "width": 1024,)"
+           R"( "height": 640, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})";
+    const std::string plateforme = "offscreen:configfile=" + ecran.string();
+    setenv("QT_QPA_PLATFORM", plateforme.c_str(), 1);
     setenv("LC_ALL", "fr_FR.UTF-8", 1);
     QApplication app(argc, argv);
     ui::toolkit::preparer_application();
     ui::toolkit::boites::Automate sans_clic;
     ::testing::InitGoogleMock(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int resultat = RUN_ALL_TESTS();
+    std::filesystem::remove(ecran);
+    return resultat;
 }

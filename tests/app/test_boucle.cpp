@@ -2,6 +2,10 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <deque>
 
@@ -75,9 +79,14 @@ private:
 };
 
 void se_connecter(LoginWindow& w, const QString& nom, const QString& mdp) {
-    test::taper(w.entree_nom, nom);
-    test::taper(w.entree_mdp, mdp);
-    QTest::keyClick(w.entree_mdp, Qt::Key_Return);
+    test::taper(test::enfant<QLineEdit>(&w, "entree_nom"), nom);
+    auto* m = test::enfant<QLineEdit>(&w, "entree_mdp");
+    test::taper(m, mdp);
+    QTest::keyClick(m, Qt::Key_Return);
+}
+
+QString texte(QWidget* w, const char* nom) {
+    return test::enfant<QLabel>(w, nom)->text();
 }
 
 class Boucle : public test::AvecMaison {
@@ -91,7 +100,7 @@ protected:
 TEST_F(Boucle, PremierDemarragePuisFermetureDeLaConnexion) {
     scenario
         .puis<LoginWindow>([](LoginWindow& w) {
-            EXPECT_EQ(w.label_boutique->text(), "Ma Boutique");
+            EXPECT_EQ(texte(&w, "label_boutique"), "Ma Boutique");
             std::vector<std::string> noms;
             for (const auth::Compte& c : auth::lister_utilisateurs()) {
                 noms.push_back(c.nom_utilisateur + "/" + c.role);
@@ -114,22 +123,28 @@ TEST_F(Boucle, DeconnexionNouvelleConnexionNouveauNom) {
 
     scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "patron", "secret"); })
         .puis<MainWindow>([](MainWindow& w) {
-            EXPECT_EQ(w.current_user.nom_utilisateur, "patron");
+            EXPECT_EQ(w.current_user().nom_utilisateur, "patron");
             EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
+            // Opened at its designed size cut to the screen (1024 × 640 here), never larger.
+            const QSize ecran = w.screen()->availableGeometry().size();
+            EXPECT_EQ(ecran, QSize(1024, 640));
+            EXPECT_EQ(w.size(), QSize(1024, 640));
+            EXPECT_EQ(w.minimumSize(), QSize(960, 600));
             // The settings screen saves a new name meanwhile.
             settings::set_many({{"nom_boutique", "Awa Mobile"}});
             settings::charger_dans_config();
-            EXPECT_EQ(w.label_boutique->text(), "Chez Awa");  // built before
-            w.bouton_deconnexion->click();
+            EXPECT_EQ(texte(&w, "label_boutique"), "Chez Awa");  // built before
+            test::enfant<QPushButton>(&w, "bouton_deconnexion")->click();
         })
         .puis<LoginWindow>([](LoginWindow& w) {
-            EXPECT_TRUE(w.entree_nom->text().isEmpty());  // a new, empty window
-            EXPECT_TRUE(w.label_erreur->text().isEmpty());
-            EXPECT_EQ(w.label_boutique->text(), "Awa Mobile");
+            // a new, empty window
+            EXPECT_TRUE(test::enfant<QLineEdit>(&w, "entree_nom")->text().isEmpty());
+            EXPECT_TRUE(texte(&w, "label_erreur").isEmpty());
+            EXPECT_EQ(texte(&w, "label_boutique"), "Awa Mobile");
             se_connecter(w, "awa", "secret");
         })
         .puis<MainWindow>([](MainWindow& w) {
-            EXPECT_EQ(w.label_utilisateur->text(), "Connecté : awa (vendeur)");
+            EXPECT_EQ(texte(&w, "label_utilisateur"), "Connecté : awa (vendeur)");
             EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Awa Mobile");
             w.close();
         })
@@ -157,4 +172,27 @@ TEST_F(Boucle, UneBasePlusRecenteSArreteAvantTouteFenetreAvecUneBoiteErreur) {
                 ::testing::StartsWith("La base est en version 99, l'application ne connaît que "
                                       "la version "));
     EXPECT_EQ(b[0].texte.toStdString() + "\n", erreur);
+}
+
+TEST_F(Boucle, UneFenetrePrincipaleImpossibleRamenerALaConnexion) {
+    db::init_db();
+    test::compte("awa", "vendeur");
+    // The checkout cannot be built (a store locked by another program, say).
+    ui::Fabriques fabriques = ui::fabriques_sections();
+    fabriques["caisse"] = [](QWidget*, const auth::Utilisateur&) -> ui::Vue* {
+        throw std::runtime_error("database is locked");
+    };
+    scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "awa", "secret"); })
+        .puis<LoginWindow>([this](LoginWindow& w) {
+            auto b = boites.relever();
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::erreur);
+            EXPECT_EQ(b[0].titre, "Erreur");
+            EXPECT_EQ(b[0].texte, "database is locked");
+            EXPECT_TRUE(texte(&w, "label_erreur").isEmpty());  // a new login window
+            w.close();
+        })
+        .lancer();
+    app::boucle_connexion(fabriques);
+    EXPECT_THAT(scenario.fenetres_vues, ::testing::ElementsAre("login", "login"));
 }

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "base/horloge.h"
 #include "base/texte.h"
 
@@ -34,10 +38,27 @@ TEST(Horloge, LectureIso) {
     EXPECT_TRUE(horloge::lire_iso("2026-05-01T14:03:09"));
     EXPECT_TRUE(horloge::lire_iso("2026-05-01 14:03:09"));
     EXPECT_TRUE(horloge::lire_iso("2026-05-01"));
+    EXPECT_TRUE(horloge::lire_iso("1900-01-01T00:00:00"));
+    EXPECT_TRUE(horloge::lire_iso("2200-12-31T23:59:59"));
+    // Years the clock cannot hold are refused, not overflowed.
     for (const char* faux : {"", "hier", "2026-5-1", "2026-05-01T14:03", "2026-13-01T00:00:00",
-                             "2026-05-01T14:03:09Z"})
+                             "2026-05-01T14:03:09Z", "1899-12-31T23:59:59", "2201-01-01",
+                             "0224-05-06T07:08:09", "0000-01-01", "9999-12-31T23:59:59"})
         EXPECT_FALSE(horloge::lire_iso(faux)) << faux;
     EXPECT_THROW(horloge::fixer("n'importe quoi"), std::invalid_argument);
+}
+
+TEST(Texte, Utf8SurPourLesDocuments) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"Câble 5€ — ok", "Câble 5€ — ok"},
+        {"Co\xFFque", "Co\uFFFDque"},              // a byte that starts nothing
+        {"fin coupée \xC3", "fin coupée \uFFFD"},  // a sequence cut short
+        {"\xC0\xAF", "\uFFFD\uFFFD"},              // overlong '/'
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},    // a UTF-16 surrogate
+        {std::string("a\0b", 3), "ab"},            // NUL goes
+    };
+    for (const auto& [entree, attendu] : cas)
+        EXPECT_EQ(texte::utf8_sur(entree), attendu) << entree;
 }
 
 }  // namespace

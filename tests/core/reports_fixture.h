@@ -1,7 +1,13 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 
 #include "base/config.h"
@@ -9,6 +15,30 @@
 #include "support/maison.h"
 
 namespace test {
+
+// What openpyxl reads in the workbook: "Feuille!A1" -> "type:valeur",
+// "Feuille!A1#style", "Feuille!A#largeur", "Feuille#lignes", "#feuilles".
+inline std::map<std::string, std::string> lire_classeur(const std::filesystem::path& chemin) {
+    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" POS_SOURCE_DIR
+                           "/tests/core/lire_classeur.py' '" +
+                           chemin.string() + "' 2>&1";
+    FILE* sortie = popen(commande.c_str(), "r");
+    EXPECT_NE(sortie, nullptr);
+    std::string texte;
+    char tampon[4096];
+    while (sortie && fgets(tampon, sizeof tampon, sortie))
+        texte += tampon;
+    int statut = sortie ? pclose(sortie) : -1;
+    EXPECT_EQ(statut, 0) << texte;
+    std::map<std::string, std::string> faits;
+    std::istringstream lignes(texte);
+    for (std::string l; std::getline(lignes, l);) {
+        auto tab = l.find('\t');
+        if (tab != std::string::npos)
+            faits[l.substr(0, tab)] = l.substr(tab + 1);
+    }
+    return faits;
+}
 
 // A store filled by plain inserts: products, sales and their lines exactly as given,
 // without the rules of recording a sale (so any stored shape can be set up).

@@ -1,5 +1,6 @@
 // A writer killed at random moments (SIGKILL: no clean-up of any kind) must leave a
-// consistent store behind: whole sales or none, and every stock equal to its movements.
+// consistent store behind: whole sales and returns or none, never more returned than
+// sold, and every stock equal to its movements.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +15,7 @@
 #include "base/erreurs.h"
 #include "core/inventory.h"
 #include "core/paiements.h"
+#include "core/retours.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -26,8 +28,8 @@ namespace {
 
 constexpr int NB_PRODUITS = 4;
 
-// The child's work: sales of 1 to 4 lines (half of them paid by two payments), receipts,
-// exits and stocktakes, forever.
+// The child's work: sales of 1 to 4 lines (half of them paid by two payments), returns of a
+// recent sale, receipts, exits and stocktakes, forever.
 // One byte goes to `progres` after each operation. Never returns.
 [[noreturn]] void boucle_enfant(int progres, unsigned graine) {
     std::mt19937 hasard(graine);
@@ -36,7 +38,7 @@ constexpr int NB_PRODUITS = 4;
         for (;;) {
             const std::int64_t produit = tirage(1, NB_PRODUITS);
             try {
-                switch (tirage(0, 5)) {
+                switch (tirage(0, 7)) {
                     case 0:
                         inventory::entree_stock(produit, tirage(1, 20));
                         break;
@@ -46,6 +48,21 @@ constexpr int NB_PRODUITS = 4;
                     case 2:
                         inventory::sortie_stock(produit, tirage(1, 3));
                         break;
+                    case 3: {
+                        // One or two lines of one of the latest sales, some faulty.
+                        auto recentes = sales::historique_ventes(5);
+                        if (recentes.empty())
+                            break;
+                        const auto vente = recentes[static_cast<std::size_t>(
+                            tirage(0, static_cast<int>(recentes.size()) - 1))];
+                        std::vector<retours::LigneARetourner> lignes;
+                        for (const auto& l : sales::detail_vente(vente.id).lignes)
+                            if (tirage(0, 1) == 0)
+                                lignes.push_back({l.id, tirage(1, 2), tirage(0, 3) != 0});
+                        if (!lignes.empty())
+                            retours::enregistrer_retour(vente.id, lignes, "Espèces", "crash");
+                        break;
+                    }
                     default: {
                         std::vector<sales::LignePanier> panier;
                         for (int i = tirage(1, 4); i > 0; --i)
@@ -77,6 +94,7 @@ struct Bilan {
     std::string integrite;
     std::int64_t cles_cassees, ventes_incompletes, mouvements_orphelins, stocks_faux,
         paiements_faux;
+    std::int64_t retours_incomplets, trop_retournes;
 };
 
 Bilan bilan() {
@@ -103,8 +121,25 @@ Bilan bilan() {
         "OR abs(s.total - (SELECT SUM(sous_total) FROM sale_items i WHERE i.sale_id = s.id)) "
         "   > 1e-6");
     b.mouvements_orphelins = compter(
-        "SELECT COUNT(*) FROM stock_movements m WHERE m.motif LIKE 'Vente #%' AND NOT EXISTS "
-        "(SELECT 1 FROM sales s WHERE m.motif = 'Vente #' || s.id)");
+        "SELECT COUNT(*) FROM stock_movements m WHERE (m.motif LIKE 'Vente #%' AND NOT EXISTS "
+        "(SELECT 1 FROM sales s WHERE m.motif = 'Vente #' || s.id)) OR (m.motif LIKE "
+        "'Retour vente #%' AND NOT EXISTS (SELECT 1 FROM sale_returns r "
+        "WHERE m.motif = 'Retour vente #' || r.sale_id))");
+    // A return without lines or whose total is not its lines'; a sale whose restocked
+    // units differ from its "Retour vente #id" movements.
+    b.retours_incomplets = compter(
+        "SELECT (SELECT COUNT(*) FROM sale_returns r WHERE "
+        " NOT EXISTS (SELECT 1 FROM return_items i WHERE i.return_id = r.id) "
+        " OR abs(r.total - (SELECT SUM(i.quantite * i.prix_unitaire) FROM return_items i "
+        "                   WHERE i.return_id = r.id)) > 1e-6) + "
+        "(SELECT COUNT(*) FROM sales s WHERE "
+        " (SELECT COALESCE(SUM(i.quantite), 0) FROM sale_returns r "
+        "  JOIN return_items i ON i.return_id = r.id WHERE r.sale_id = s.id AND i.remis_en_stock) "
+        " <> (SELECT COALESCE(SUM(m.quantite), 0) FROM stock_movements m "
+        "     WHERE m.type = 'entree' AND m.motif = 'Retour vente #' || s.id))");
+    b.trop_retournes = compter(
+        "SELECT COUNT(*) FROM sale_items si WHERE si.quantite < "
+        "(SELECT COALESCE(SUM(i.quantite), 0) FROM return_items i WHERE i.sale_item_id = si.id)");
     b.stocks_faux = compter(
         "SELECT COUNT(*) FROM products p WHERE p.quantite < 0 OR p.quantite <> "
         "(SELECT COALESCE(SUM(CASE m.type WHEN 'sortie' THEN -m.quantite ELSE m.quantite END), 0) "
@@ -167,6 +202,8 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
         ASSERT_EQ(b.mouvements_orphelins, 0) << "tour " << tour;
         ASSERT_EQ(b.stocks_faux, 0) << "tour " << tour;
         ASSERT_EQ(b.paiements_faux, 0) << "tour " << tour;
+        ASSERT_EQ(b.retours_incomplets, 0) << "tour " << tour;
+        ASSERT_EQ(b.trop_retournes, 0) << "tour " << tour;
     }
     // Some kills did land inside a transaction, and the loop did real work.
     EXPECT_GT(interrompues, 0);
@@ -175,6 +212,8 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
     EXPECT_GT(compter("SELECT COUNT(*) FROM sale_payments"), 10);
     EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE type = 'ajustement'"), 5);
     EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE motif = 'Sortie manuelle'"), 5);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM sale_returns"), 5);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM return_items WHERE remis_en_stock = 0"), 0);
 }
 
 }  // namespace

@@ -5,9 +5,9 @@
 #include <regex>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "core/auth.h"
 #include "database/db.h"
-#include "base/horloge.h"
 #include "support/maison.h"
 
 namespace {
@@ -312,37 +312,77 @@ TEST_F(Authentification, NoDefaultAccountsBesideAnyAccount) {
 
 TEST_F(Authentification, CreationRefusalsWriteNothing) {
     ajouter_compte("admin", "admin");
+    ajouter_compte("éric");
     const std::vector<std::tuple<const char*, const char*, const char*, const char*>> cas = {
-        {"", "mdp", "vendeur", "Nom d'utilisateur et mot de passe obligatoires."},
-        {"  \t", "mdp", "vendeur", "Nom d'utilisateur et mot de passe obligatoires."},
+        {"", "mdp1", "vendeur", "Nom d'utilisateur et mot de passe obligatoires."},
+        {"  \t", "mdp1", "vendeur", "Nom d'utilisateur et mot de passe obligatoires."},
         {"bob", "", "vendeur", "Nom d'utilisateur et mot de passe obligatoires."},
-        {"bob", "mdp", "gérant", "Rôle invalide."},
-        {"bob", "mdp", "Admin", "Rôle invalide."},
-        {"admin", "mdp", "vendeur", "Ce nom d'utilisateur existe déjà."},
-        {" admin ", "mdp", "admin", "Ce nom d'utilisateur existe déjà."},
+        {"bob", "abc", "vendeur", "Le mot de passe doit faire au moins 4 caractères."},
+        {"bob", "ééé", "vendeur", "Le mot de passe doit faire au moins 4 caractères."},
+        {"bob", "mdp1", "gérant", "Rôle invalide."},
+        {"bob", "mdp1", "Admin", "Rôle invalide."},
+        {"admin", "mdp1", "vendeur", "Le nom « admin » est déjà pris."},
+        {" admin ", "mdp1", "admin", "Le nom « admin » est déjà pris."},
+        // Logins ignore case, accented capitals included: so do names.
+        {"Admin", "mdp1", "vendeur", "Le nom « Admin » est déjà pris."},
+        {"ÉRIC", "mdp1", "vendeur", "Le nom « ÉRIC » est déjà pris."},
     };
     for (const auto& [nom, mdp, role, texte] : cas)
         EXPECT_EQ(message_erreur([&] { auth::creer_utilisateur(nom, mdp, role); }), texte)
             << nom << "/" << mdp << "/" << role;
-    EXPECT_EQ(auth::lister_utilisateurs().size(), 1u);
+    EXPECT_EQ(auth::lister_utilisateurs().size(), 2u);
 }
 
-TEST_F(Authentification, CreationTrimsTheNameAndTakesAnyPassword) {
+TEST_F(Authentification, CreationTrimsTheNameAndTakesThePasswordAsTyped) {
     ajouter_compte("admin", "admin");
-    auth::creer_utilisateur("  Admin ", "x", "vendeur");  // differs by case only: allowed
-    auth::creer_utilisateur("bea", " ", "admin");         // a password is taken as typed
+    auth::creer_utilisateur("  bea ", "  x ", "admin");  // four characters, blanks included
 
     auto comptes = auth::lister_utilisateurs();
     std::vector<std::string> noms;
     for (const auto& c : comptes)
         noms.push_back(c.role + "/" + c.nom_utilisateur);
-    EXPECT_THAT(noms, testing::ElementsAre("admin/admin", "admin/bea", "vendeur/Admin"));
+    EXPECT_THAT(noms, testing::ElementsAre("admin/admin", "admin/bea"));
 
-    auto u = auth::authentifier("Admin", "x");  // "admin" comes first and refuses "x"
-    EXPECT_EQ(u, std::nullopt);
-    auto bea = auth::authentifier("bea", " ");
+    EXPECT_EQ(auth::authentifier("bea", "x"), std::nullopt);
+    auto bea = auth::authentifier("bea", "  x ");
     ASSERT_TRUE(bea.has_value());
     EXPECT_FALSE(bea->doit_changer_mdp);
+}
+
+TEST_F(Authentification, ForcedChangeRefusesTheCurrentPasswordAndAnyChangeLiftsTheLock) {
+    std::int64_t id = ajouter_compte("admin", "admin", 1);
+    EXPECT_EQ(message_erreur([&] { auth::changer_mdp(id, "secret"); }),
+              "Le nouveau mot de passe doit être différent de l'actuel.");
+    EXPECT_EQ(db::db_cursor([&](db::Curseur& cur) {
+                  return *cur.scalaire<std::string>("SELECT mdp_hash FROM users WHERE id = ?", id);
+              }),
+              hash_secret());
+
+    // A locked account gets a new password from an administrator: it can log in at once.
+    for (int i = 0; i < auth::MAX_ECHECS - 1; ++i)
+        auth::authentifier("ADMIN", "faux");
+    EXPECT_THROW(auth::authentifier("admin", "faux"), CompteVerrouille);
+    auth::changer_mdp(id, "nouveau");
+    EXPECT_EQ(auth::etat_verrouillage("admin"), 0);
+    EXPECT_EQ(auth::nb_echecs("admin"), 0);
+    EXPECT_TRUE(auth::authentifier("admin", "nouveau").has_value());
+}
+
+TEST_F(Authentification, NobodyLogsInWhenTheFailureCannotBeRecorded) {
+    ajouter_compte("kim");
+    // Another program holds the write lock: a failure could not be counted, so even the
+    // right password is refused, with a sentence saying why.
+    SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+    autre.exec("BEGIN IMMEDIATE");
+    db::BUSY_TIMEOUT_MS = 50;
+    const std::string message = message_erreur([] { auth::authentifier("kim", "secret"); });
+    db::BUSY_TIMEOUT_MS = 5000;
+    EXPECT_THAT(message, testing::StartsWith("Connexion refusée : la base de données ne peut pas "
+                                             "enregistrer la tentative"));
+    EXPECT_THAT(message, testing::HasSubstr("utilisée par un autre programme"));
+    autre.exec("ROLLBACK");
+    EXPECT_EQ(auth::nb_echecs("kim"), 0);
+    EXPECT_TRUE(auth::authentifier("kim", "secret").has_value());
 }
 
 TEST_F(Authentification, PasswordChangeCountsCharactersAndClearsTheFlag) {

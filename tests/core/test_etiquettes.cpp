@@ -3,13 +3,13 @@
 #include <fstream>
 
 #include "base/config.h"
-#include "core/qr_generator.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/texte.h"
+#include "core/qr_generator.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
-#include "base/texte.h"
 
 namespace {
 
@@ -254,6 +254,19 @@ TEST_F(Etiquettes, LesCodesImprimesSeLisent) {
         qg::generer_planche_etiquettes_1d({produit("ACC-0002", "Câble", 1500, std::nullopt, cb)});
     EXPECT_EQ(test::decoder_codes(test::rendre_page(b, 0, 300)),
               std::vector<std::string>{"EAN-13:4006381333931"});
+}
+
+TEST_F(Etiquettes, PlusDeCinqCentsCopiesSontRefuseesSansFichier) {
+    try {
+        qg::generer_planche_etiquettes({produit("ACC-0005", "Support", 1000)}, 501, "x.pdf");
+        ADD_FAILURE() << "501 copies acceptées";
+    } catch (const ErreurMetier& e) {
+        EXPECT_STREQ(e.what(), "Trop de copies : au plus 500 étiquettes par produit.");
+    }
+    EXPECT_THROW(
+        qg::generer_planche_etiquettes_1d({produit("ACC-0006", "Câble", 500)}, 1'000'000'000),
+        ErreurMetier);
+    EXPECT_FALSE(std::filesystem::exists(config::EXPORTS_DIR / "x.pdf"));
 }
 
 }  // namespace

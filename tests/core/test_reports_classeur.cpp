@@ -15,30 +15,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// What openpyxl reads in the workbook: "Feuille!A1" -> "type:valeur",
-// "Feuille!A1#style", "Feuille!A#largeur", "Feuille#lignes", "#feuilles".
-std::map<std::string, std::string> lire_classeur(const fs::path& chemin) {
-    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" POS_SOURCE_DIR
-                           "/tests/core/lire_classeur.py' '" +
-                           chemin.string() + "' 2>&1";
-    FILE* sortie = popen(commande.c_str(), "r");
-    EXPECT_NE(sortie, nullptr);
-    std::string texte;
-    char tampon[4096];
-    while (sortie && fgets(tampon, sizeof tampon, sortie))
-        texte += tampon;
-    int statut = sortie ? pclose(sortie) : -1;
-    EXPECT_EQ(statut, 0) << texte;
-    std::map<std::string, std::string> faits;
-    std::istringstream lignes(texte);
-    for (std::string l; std::getline(lignes, l);) {
-        auto tab = l.find('\t');
-        if (tab != std::string::npos)
-            faits[l.substr(0, tab)] = l.substr(tab + 1);
-    }
-    return faits;
-}
+using test::lire_classeur;
 
 const std::string STYLE_ENTETE = "gras=1 couleur=FFFFFFFF motif=solid fond=FF4F81BD align=center";
 // The default font colour is the theme's text colour.
@@ -88,7 +65,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(fs::path(chemin), config::EXPORTS_DIR / "ventes_20240501_143009.xlsx");
     auto f = lire_classeur(chemin);
 
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Paiements par mode");
+    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
@@ -282,6 +259,26 @@ TEST_F(Classeur, ProgresParFeuilleEtAnnulationSansFichier) {
     EXPECT_THROW(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "a.xlsx", arreter),
                  progression::Annulee);
     EXPECT_TRUE(fichiers_exportes().empty());
+}
+
+TEST_F(Classeur, TexteMalFormeEtMontantInfiniRestentLisibles) {
+    // Written by another tool or an old release: a name that is not UTF-8, with a NUL,
+    // and a total that became infinite.
+    std::int64_t a = produit("ACC-0001", "Coque", 1000);
+    std::int64_t v = vente("2026-03-01T09:15:00", 1000,
+                           "Esp\xE8"
+                           "ces",
+                           "marie");
+    ligne(v, a, 1, 1000);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("UPDATE products SET nom = CAST(? AS BLOB)",
+                     std::string("Co\xFFque\0 \xC3", 10));
+        cur.executer("UPDATE sales SET total = 9e999");
+    });
+    auto f = lire_classeur(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "x.xlsx"));
+    EXPECT_EQ(f["Détail lignes!D2"], "str:Co\uFFFDque \uFFFD");
+    EXPECT_EQ(f["Ventes!D2"], "str:Esp\uFFFDces");
+    EXPECT_EQ(f["Ventes!E2"], "NoneType:");
 }
 
 }  // namespace

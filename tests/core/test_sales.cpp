@@ -1,14 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/erreurs.h"
-#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 
@@ -65,6 +68,30 @@ TEST_F(Ventes, ChaqueRefusDonneSonMessageEtNEcritRien) {
         {"quantité négative",
          {{coque, 7, 2500}, {coque, -2, 2500}},
          "Quantité invalide pour « Coque »."},
+        // Past these limits sums overflow, stocks turn into floating-point values and
+        // totals into infinities.
+        {"deux lignes du plus grand entier",
+         {{coque, INT64_MAX, 2500}, {coque, INT64_MAX, 2500}},
+         "Quantité demandée trop grande dans le panier."},
+        {"plus d'un million d'unités",
+         {{coque, 1'000'001, 2500}},
+         "Quantité invalide pour « Coque » : elle doit être comprise entre 1 et 1 000 000."},
+        {"prix infini",
+         {{cable, 1, 1500}, {coque, 1, std::numeric_limits<double>::infinity()}},
+         "Montant invalide : le prix de « Coque » doit être un nombre d'au plus "
+         "1 000 000 000 000."},
+        {"prix qui n'est pas un nombre",
+         {{coque, 1, std::numeric_limits<double>::quiet_NaN()}},
+         "Montant invalide : le prix de « Coque » doit être un nombre d'au plus "
+         "1 000 000 000 000."},
+        {"prix de 1e308 vendu deux fois",
+         {{coque, 1, 1e308}, {coque, 1, 1e308}},
+         "Montant invalide : le prix de « Coque » doit être un nombre d'au plus "
+         "1 000 000 000 000."},
+        {"total au-delà du plafond",
+         {{coque, 2, 1e12}},
+         "Montant invalide : le total de la vente doit être un nombre d'au plus "
+         "1 000 000 000 000."},
     };
     const auto avant = test::empreinte();
     for (const Cas& c : cas) {
@@ -167,6 +194,17 @@ TEST_F(Ventes, LHistoriqueVaDuPlusRecentAuPlusAncien) {
         EXPECT_EQ(ventes[i].total, 149.0 - static_cast<double>(i));
     EXPECT_EQ(ventes.front().id, 150);
     EXPECT_EQ(sales::historique_ventes(3).size(), 3u);
+}
+
+TEST_F(Ventes, LePlafondLuiMemeEstAccepteEtLesAutresEcrituresSontBornees) {
+    EXPECT_NO_THROW(sales::finaliser_vente({{chargeur, 1, 1e12}}));
+    EXPECT_THROW(inventory::entree_stock(coque, INT64_MAX), ErreurMetier);
+    EXPECT_THROW(
+        models::creer_produit("Or", 1, "", "", 0, std::numeric_limits<double>::infinity(), 1),
+        ErreurMetier);
+    EXPECT_THROW(models::modifier_produit(coque, {{"prix_vente", 1e13}}), ErreurMetier);
+    EXPECT_EQ(stock(coque), 5);
+    EXPECT_EQ(models::produit_par_id(coque)->prix_vente, 2500);
 }
 
 }  // namespace

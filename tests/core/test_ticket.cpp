@@ -64,6 +64,7 @@ TEST(Ticket, DateFrancaise) {
     EXPECT_EQ(date_fr("2024-12-31 23:59:59"), "31/12/2024 23:59");
     EXPECT_EQ(date_fr("2024-02-29T00:00:00.250"), "29/02/2024 00:00");
     EXPECT_EQ(date_fr("2024-05-01"), "01/05/2024 00:00");
+    EXPECT_EQ(date_fr("0224-05-06T07:08:09"), "06/05/0224 07:08");  // four-digit years
     EXPECT_EQ(date_fr("hier soir"), "hier soir");
     EXPECT_EQ(date_fr("2023-02-29T10:00:00"), "2023-02-29T10:00:00");
     EXPECT_EQ(date_fr("2024-05-01T25:00:00"), "2024-05-01T25:00:00");
@@ -190,6 +191,25 @@ TEST_F(Recu, LogoEnTeteDansUneBandeDe18mm) {
     EXPECT_TRUE(bleu(16, haut - 8 * pdf::MM));
     EXPECT_FALSE(bleu(10, haut - 8 * pdf::MM));
     EXPECT_FALSE(bleu(164.41 / 2, haut - 16 * pdf::MM - 1));
+}
+
+TEST_F(Recu, UnGrandLogoEstReduitALaResolutionDuTicket) {
+    // A photograph as logo: noise does not compress, so an image embedded whole would
+    // weigh megabytes in every receipt.
+    test::ecrire_png_essai(
+        config::LOGO_TICKET, 3000, 1000, test::SortePng::rvba8, [](unsigned x, unsigned y) {
+            const unsigned h = (x * 2654435761u) ^ (y * 40503u);
+            return test::Rvba{static_cast<unsigned char>(h & 0x3F),
+                              static_cast<unsigned char>((h >> 8) & 0x3F),
+                              static_cast<unsigned char>(200 + (h >> 16) % 56), 255};
+        });
+    auto chemin = ticket::generer_ticket(vente);
+    EXPECT_LT(fs::file_size(chemin), 600'000u);
+    auto rendu = test::rendre_page(chemin, 0, 144);
+    const double haut = page(chemin).hauteur - 3 * pdf::MM;
+    EXPECT_GT(rendu.au_point(164.41 / 2, haut - 8 * pdf::MM).b, 150);
+    // The next receipt reuses the shrunk picture; a changed file is read again.
+    EXPECT_LT(fs::file_size(ticket::generer_ticket(vente)), 600'000u);
 }
 
 TEST_F(Recu, LogoQuiNEstPasUneImageLaisseSaBandeVide) {

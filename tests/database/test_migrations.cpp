@@ -77,8 +77,22 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
+    EXPECT_EQ(faites.back(), "v9 — Paiements multiples et sessions de caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    // The returns' tables are there, empty, and take a return of an old sale.
+    db::db_cursor([](db::Curseur& cur) {
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sale_returns"), 0);
+        cur.executer(
+            "INSERT INTO sale_returns (sale_id, date, mode_remboursement, total)"
+            " VALUES (1, '2026-03-02T10:00:00', 'Espèces', 2500)");
+        cur.executer(
+            "INSERT INTO return_items (return_id, sale_item_id, quantite, prix_unitaire)"
+            " VALUES (1, 1, 1, 2500)");
+        EXPECT_EQ(*cur.scalaire<int>("SELECT remis_en_stock FROM return_items"), 1);
+        EXPECT_THROW(cur.executer("INSERT INTO return_items (return_id, sale_item_id, quantite,"
+                                  " prix_unitaire) VALUES (1, 99, 1, 1)"),
+                     SQLite::Exception);
+    });
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));

@@ -40,10 +40,10 @@ protected:
 };
 
 TEST_F(Document, ParagraphesStylesSegmentsEtSauts) {
-    doc.ajouter(Paragraphe{{{"Grand titre"}}, {StyleBase::titre}});
+    doc.ajouter(Paragraphe{{{"Grand titre"}}, {StyleBase::titre, {}, {}, {}}});
     doc.ajouter(Paragraphe{
         {{"Un "}, {"gras", true}, {" et "}, {"italique", false, true}, {" puis\nla suite"}}, {}});
-    doc.ajouter(Paragraphe{{{"A droite"}}, {StyleBase::corps, 24.0, Alignement::droite}});
+    doc.ajouter(Paragraphe{{{"A droite"}}, {StyleBase::corps, 24.0, Alignement::droite, {}}});
     doc.ajouter(Paragraphe{{{"P1"}}, {}});
     doc.ajouter(Paragraphe{{{"P2"}}, {StyleBase::corps, std::nullopt, std::nullopt, 40.0}});
     doc.ajouter(Paragraphe{{{"P3"}}, {}});
@@ -104,8 +104,9 @@ TEST_F(Document, TexteCoupeAuxEspacesEtPagesAutomatiques) {
             EXPECT_LE(m.haut, p.hauteur - MARGE + 3) << m.texte;
         }
         for (const auto& l : p.lignes) {
-            if (l.mots[0].texte == "ligne")
+            if (l.mots[0].texte == "ligne") {
                 EXPECT_EQ(mots_de(l), "ligne " + std::to_string(attendu++));
+            }
             if (l.mots[0].texte[0] == 'x')
                 x += l.mots[0].texte.size();
         }
@@ -191,7 +192,7 @@ TEST_F(Document, TitreGardeAvecCeQuiSuit) {
     doc.ajouter(pdf::Espace{0});
     doc.ajouter(Paragraphe{{{"haut"}}, {}});
     doc.ajouter(pdf::Espace{libre - 15 - 40});
-    doc.ajouter(Paragraphe{{{"Section"}}, {StyleBase::titre2}});
+    doc.ajouter(Paragraphe{{{"Section"}}, {StyleBase::titre2, {}, {}, {}}});
     pdf::Tableau t;
     t.lignes = {{"entête"}, {"valeur"}};
     t.lignes_entete = 1;

@@ -50,6 +50,24 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
         db.exec(
             "CREATE TABLE login_attempts (nom_utilisateur TEXT PRIMARY KEY, echecs INTEGER NOT "
             "NULL DEFAULT 0, dernier_echec TEXT, verrouille_jusqu_a TEXT)");
+    if (version >= 7)
+        db.exec(
+            "CREATE INDEX idx_movements_date ON stock_movements(date);"
+            "CREATE INDEX idx_sale_items_product ON sale_items(product_id, quantite, sous_total, "
+            "cout_unitaire);");
+    if (version >= 8)
+        db.exec(
+            "CREATE TABLE sale_returns (id INTEGER PRIMARY KEY AUTOINCREMENT, sale_id INTEGER NOT "
+            "NULL REFERENCES sales(id), date TEXT NOT NULL, vendeur TEXT, mode_remboursement TEXT "
+            "NOT NULL, total REAL NOT NULL, motif TEXT);"
+            "CREATE TABLE return_items (id INTEGER PRIMARY KEY AUTOINCREMENT, return_id INTEGER "
+            "NOT NULL REFERENCES sale_returns(id), sale_item_id INTEGER NOT NULL REFERENCES "
+            "sale_items(id), quantite INTEGER NOT NULL, prix_unitaire REAL NOT NULL, "
+            "remis_en_stock INTEGER NOT NULL DEFAULT 1, motif TEXT);"
+            "CREATE INDEX idx_returns_sale ON sale_returns(sale_id);"
+            "CREATE INDEX idx_returns_date ON sale_returns(date);"
+            "CREATE INDEX idx_return_items_return ON return_items(return_id);"
+            "CREATE INDEX idx_return_items_sale_item ON return_items(sale_item_id);");
 
     db.exec(R"SQL(
 INSERT INTO categories (nom) VALUES ('Coques'), ('Câbles');

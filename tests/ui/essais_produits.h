@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLineEdit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -61,8 +62,8 @@ inline ui::ProductDialog* formulaire() {
     return fenetre_visible<ui::ProductDialog>();
 }
 
-inline ui::toolkit::Entree* champ(QWidget* dialogue, const char* cle) {
-    return dialogue->findChild<ui::toolkit::Entree*>(QString::fromLatin1(cle));
+inline QLineEdit* champ(QWidget* dialogue, const char* cle) {
+    return dialogue->findChild<QLineEdit*>(QString::fromLatin1(cle));
 }
 
 // Replaces the text of an entry as the user would, key by key.

@@ -1,12 +1,15 @@
 #include <gmock/gmock.h>
 
+#include <QComboBox>
+#include <QPointer>
+
 #include <QAbstractButton>
 #include <QPointer>
 #include <fstream>
 
 #include "base/config.h"
-#include "core/inventory.h"
 #include "base/horloge.h"
+#include "core/inventory.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
 #include "ui/label_format_dialog.h"
@@ -77,9 +80,19 @@ protected:
         liberer_dialogues();
     }
     int sauvegardes = 0;
-    ProductDialog* nouveau() {
-        new ProductDialog(nullptr, std::nullopt, [this] { ++sauvegardes; });
+    ProductDialog* ouvrir(std::optional<models::Produit> p) {
+        auto* d = new ProductDialog(nullptr, std::move(p));
+        QObject::connect(d, &ProductDialog::enregistre, [this] { ++sauvegardes; });
+        d->open();
         return formulaire();
+    }
+    ProductDialog* nouveau() { return ouvrir(std::nullopt); }
+    static QComboBox* categorie(ProductDialog* d) { return enfant<QComboBox>(d, "categorie"); }
+    static QStringList choix(QComboBox* m) {
+        QStringList r;
+        for (int i = 0; i < m->count(); ++i)
+            r << m->itemText(i);
+        return r;
     }
 };
 
@@ -91,14 +104,14 @@ TEST_F(FormulaireProduit, CreationAvecStockInitialEtQr) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Nouveau produit");
     EXPECT_EQ(d->size(), QSize(440, 560));
-    EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(d->isModal());
     EXPECT_EQ(champ(d, "prix_achat")->text(), "0");
     EXPECT_EQ(champ(d, "quantite")->text(), "0");
     EXPECT_EQ(champ(d, "seuil_alerte")->text(), "5");
-    EXPECT_EQ(d->menu_categorie->valeur(), "Autres");  // first by name
+    EXPECT_EQ(categorie(d)->currentText(), "Autres");  // first by name
 
     remplir(d, "nom", "  Coque silicone A54 ");
-    d->menu_categorie->choisir("Coques");
+    categorie(d)->setCurrentText("Coques");
     remplir(d, "marque", "Acme");
     remplir(d, "code_barres", " 4006381333931 ");
     remplir(d, "prix_achat", "1200.5");
@@ -205,7 +218,7 @@ TEST_F(FormulaireProduit, QrImpossibleLeProduitCreeNEstPasRefait) {
 TEST_F(FormulaireProduit, SansCategorieLeChoixAutresEstAjoute) {
     db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM categories"); });
     ProductDialog* d = nouveau();
-    EXPECT_EQ(d->menu_categorie->valeurs(), QStringList{"Autres"});
+    EXPECT_EQ(choix(categorie(d)), QStringList{"Autres"});
     remplir(d, "nom", "Stylet");
     cliquer(d, "bouton_enregistrer");
     auto p = models::produit_par_sku("ACC-0001");
@@ -218,8 +231,7 @@ TEST_F(FormulaireProduit, EditionSansToucherAuStock) {
     auto [id, sku] =
         models::creer_produit("Support voiture", std::nullopt, "Acme", "", 1500, 12.5, 7, 2);
     auto avant = models::produit_par_id(id);
-    new ProductDialog(nullptr, avant, [this] { ++sauvegardes; });
-    ProductDialog* d = formulaire();
+    ProductDialog* d = ouvrir(avant);
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Modifier le produit");
     EXPECT_EQ(champ(d, "nom")->text(), "Support voiture");
@@ -229,7 +241,7 @@ TEST_F(FormulaireProduit, EditionSansToucherAuStock) {
     EXPECT_EQ(champ(d, "prix_vente")->text(), "12.5");
     EXPECT_EQ(champ(d, "seuil_alerte")->text(), "2");
     EXPECT_EQ(champ(d, "quantite"), nullptr);          // stock is never part of the edit
-    EXPECT_EQ(d->menu_categorie->valeur(), "Autres");  // no category: the first choice
+    EXPECT_EQ(categorie(d)->currentText(), "Autres");  // no category: the first choice
 
     remplir(d, "nom", "Support voiture magnétique");
     remplir(d, "prix_vente", "3000");
@@ -249,23 +261,64 @@ TEST_F(FormulaireProduit, EditionSansToucherAuStock) {
     EXPECT_EQ(nb_mouvements(id), 1);  // the initial stock only
 }
 
+TEST_F(FormulaireProduit, AuClavierSeulement) {
+    // Tab in the visual order, a category chosen with the arrows and by typing, Enter saves
+    // from any entry; Escape leaves a second form without saving.
+    ProductDialog* d = nouveau();
+    std::vector<QString> ordre;
+    for (int i = 0; i < 11; ++i) {
+        ordre.push_back(d->focusWidget()->objectName());
+        QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_THAT(ordre, ElementsAre("nom", "categorie", "marque", "modele_compatible", "code_barres",
+                                   "prix_achat", "prix_vente", "quantite", "seuil_alerte",
+                                   "bouton_enregistrer", "bouton_annuler"));
+    champ(d, "nom")->setFocus();
+    taper(champ(d, "nom"), "Coque A54");
+    QTest::keyClick(champ(d, "nom"), Qt::Key_Tab);
+    ASSERT_EQ(d->focusWidget(), categorie(d));
+    const QStringList noms = choix(categorie(d));
+    QTest::keyClick(categorie(d), Qt::Key_Down);
+    EXPECT_EQ(categorie(d)->currentText(), noms.at(1));
+    QTest::keyClicks(categorie(d), "Co");  // typing picks by the first letters
+    EXPECT_EQ(categorie(d)->currentText(), "Coques");
+    remplir(d, "prix_vente", "2500");
+    QTest::keyClick(champ(d, "prix_vente"), Qt::Key_Return);
+    EXPECT_THAT(textes(), ElementsAre("Créé | Produit créé.\nSKU : ACC-0001\nQR code généré."));
+    EXPECT_EQ(sauvegardes, 1);
+    EXPECT_EQ(formulaire(), nullptr);
+    auto p = models::produit_par_sku("ACC-0001");
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->categorie, "Coques");
+    EXPECT_EQ(p->prix_vente, 2500);
+
+    d = nouveau();
+    taper(champ(d, "nom"), "Stylet");
+    QTest::keyClick(champ(d, "nom"), Qt::Key_Escape);
+    EXPECT_EQ(formulaire(), nullptr);
+    EXPECT_EQ(sauvegardes, 1);
+    EXPECT_THAT(models::lister_produits(), SizeIs(1));
+}
+
 // --- LabelFormatDialog -------------------------------------------------------------
 
 namespace {
 
-// Builds the dialog (which waits until it is closed) while `fn` acts in it.
+// Opens the dialog while `fn` acts in it; the choice it emitted, if any.
 std::optional<std::pair<std::string, std::int64_t>> choisir(
     bool avec_copies, std::function<void(LabelFormatDialog&)> fn) {
     QWidget parent;
-    ensuite(&parent, [fn] {
-        auto* d = fenetre_visible<LabelFormatDialog>();
-        ASSERT_NE(d, nullptr);
-        fn(*d);
-        if (d->isVisible())
-            d->close();
-    });
-    LabelFormatDialog d(&parent, avec_copies);
-    return d.resultat;
+    std::optional<std::pair<std::string, std::int64_t>> r;
+    auto* d = new LabelFormatDialog(&parent, avec_copies);
+    QObject::connect(d, &LabelFormatDialog::choisi,
+                     [&r](const std::string& f, std::int64_t n) { r = std::make_pair(f, n); });
+    QPointer<LabelFormatDialog> garde(d);
+    d->open();
+    fn(*d);
+    if (garde) {
+        EXPECT_FALSE(garde->isVisible()) << "le dialogue est resté ouvert";
+    }
+    return r;
 }
 
 }  // namespace
@@ -277,8 +330,9 @@ TEST(FormatEtiquette, CopiesLuesEtRameneesAUn) {
         auto r = choisir(true, [texte = texte](LabelFormatDialog& d) {
             EXPECT_EQ(d.windowTitle(), "Format d'étiquette");
             EXPECT_EQ(d.size(), QSize(320, 240));
-            EXPECT_EQ(d.entree_copies->text(), "1");
-            EXPECT_EQ(d.segment_format->valeur(), "QR code");
+            EXPECT_EQ(champ(&d, "entree_copies")->text(), "1");
+            EXPECT_EQ(enfant<ui::toolkit::ChoixSegmente>(&d, "segment_format")->currentText(),
+                      "QR code");
             remplir(&d, "entree_copies", texte);
             cliquer(&d, "bouton_imprimer");
         });
@@ -287,9 +341,13 @@ TEST(FormatEtiquette, CopiesLuesEtRameneesAUn) {
 }
 
 TEST(FormatEtiquette, CodeBarresAnnulerEtSansCopies) {
-    auto code_barres = choisir(true, [](LabelFormatDialog& d) {
-        d.segment_format->segment(1)->click();
-        cliquer(&d, "bouton_imprimer");
+    auto segment = [](LabelFormatDialog& d) {
+        return enfant<ui::toolkit::ChoixSegmente>(&d, "segment_format");
+    };
+    auto code_barres = choisir(true, [&](LabelFormatDialog& d) {
+        segment(d)->segment(1)->click();
+        // Enter in the copies entry prints.
+        QTest::keyClick(champ(&d, "entree_copies"), Qt::Key_Return);
     });
     EXPECT_EQ(code_barres, std::make_pair(std::string("barcode"), std::int64_t{1}));
 
@@ -299,11 +357,16 @@ TEST(FormatEtiquette, CodeBarresAnnulerEtSansCopies) {
     });
     EXPECT_EQ(annule, std::nullopt);
     EXPECT_EQ(choisir(true, [](LabelFormatDialog& d) { d.close(); }), std::nullopt);
+    EXPECT_EQ(choisir(true,
+                      [](LabelFormatDialog& d) {
+                          QTest::keyClick(champ(&d, "entree_copies"), Qt::Key_Escape);
+                      }),
+              std::nullopt);
 
-    auto sans_copies = choisir(false, [](LabelFormatDialog& d) {
-        EXPECT_EQ(d.entree_copies, nullptr);
-        EXPECT_EQ(d.findChild<ui::toolkit::Entree*>(), nullptr);
-        d.segment_format->segment(1)->click();
+    auto sans_copies = choisir(false, [&](LabelFormatDialog& d) {
+        EXPECT_EQ(champ(&d, "entree_copies"), nullptr);
+        EXPECT_EQ(d.findChild<QLineEdit*>(), nullptr);
+        segment(d)->segment(1)->click();
         cliquer(&d, "bouton_imprimer");
     });
     EXPECT_EQ(sans_copies, std::make_pair(std::string("barcode"), std::int64_t{1}));

@@ -1,14 +1,22 @@
 #include <gmock/gmock.h>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
 #include <fstream>
 
 #include "base/config.h"
 #include "core/inventory.h"
 #include "core/sales.h"
+#include "core/settings.h"
+#include "core/ticket.h"
 #include "database/models.h"
 #include "support/fausses_commandes.h"
+#include "support/lecteurs.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
@@ -32,6 +40,8 @@ protected:
         cable = models::creer_produit("Câble USB-C", std::nullopt, "", "", 900, 1500, 2).first;
         chargeur = models::creer_produit("Chargeur 20W", std::nullopt, "", "", 4000, 6000, 0).first;
         vue.show();
+        vue.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&vue));  // F2 acts in the active window
         vue.on_show();
     }
     ~Caisse() override {
@@ -42,12 +52,32 @@ protected:
     }
 
     void scanner(const QString& code) {
-        test::taper(vue.entree_scan, code);
-        QTest::keyClick(vue.entree_scan, Qt::Key_Return);
+        test::taper(scan(), code);
+        QTest::keyClick(scan(), Qt::Key_Return);
     }
+    QLineEdit* scan() { return test::enfant<QLineEdit>(&vue, "entree_scan"); }
+    QLineEdit* montant_recu() { return test::enfant<QLineEdit>(&vue, "entree_recu"); }
+    QComboBox* paiement() { return test::enfant<QComboBox>(&vue, "menu_paiement"); }
+    QTreeView* table() { return test::enfant<QTreeView>(&vue, "table_panier"); }
+    QPushButton* bouton(const char* nom) { return test::enfant<QPushButton>(&vue, nom); }
+    QString texte(const char* nom) { return test::enfant<QLabel>(&vue, nom)->text(); }
+    QWidget* bandeau() { return test::enfant<QWidget>(&vue, "bandeau"); }
+    // The strip's title and text, empty when it is hidden.
+    std::string message() {
+        return bandeau()->isVisible()
+                   ? (texte("message_titre") + " | " + texte("message")).toStdString()
+                   : "";
+    }
+    QString role(const char* nom) {
+        return test::enfant<QLabel>(&vue, nom)->property("role").toString();
+    }
+    const panier::Panier& contenu() { return vue.contenu(); }
     std::string sku(std::int64_t id) { return models::produit_par_id(id)->sku; }
-    QStringList rangee(std::int64_t id) { return vue.table->valeurs(std::to_string(id)); }
-    void selectionner(std::int64_t id) { vue.table->selectionner({std::to_string(id)}); }
+    QStringList rangee(std::int64_t id) { return test::rangee(table(), id); }
+    void selectionner(std::int64_t id) { test::selectionner(table(), id); }
+    std::vector<std::int64_t> selection() {
+        return static_cast<toolkit::VueTable*>(table())->ids_selectionnes();
+    }
     std::int64_t stock(std::int64_t id) { return models::produit_par_id(id)->quantite; }
     std::vector<toolkit::boites::Boite> boites_vues() { return boites.relever(); }
 
@@ -60,24 +90,29 @@ protected:
 }  // namespace
 
 TEST_F(Caisse, EcranAuDepart) {
-    EXPECT_EQ(vue.entree_scan->placeholderText(),
-              "📷  Scannez un QR code ou saisissez un SKU puis Entrée…");
+    EXPECT_EQ(scan()->placeholderText(), "📷  Scannez un QR code ou saisissez un SKU puis Entrée…");
     std::vector<std::string> entetes;
-    for (const toolkit::Colonne& c : vue.table->colonnes()) {
-        entetes.push_back(c.cle + ":" + c.titre.toStdString() + ":" + std::to_string(c.largeur));
+    auto* m = table()->model();
+    for (int c = 0; c < m->columnCount(); ++c) {
+        entetes.push_back(
+            m->headerData(c, Qt::Horizontal).toString().toStdString() + ":" +
+            std::to_string(m->headerData(c, Qt::Horizontal, toolkit::ROLE_LARGEUR).toInt()));
     }
-    EXPECT_THAT(entetes, ElementsAre("sku:SKU:90", "nom:Article:220", "prix:Prix U.:80",
-                                     "qte:Qté:50", "soustotal:Sous-total:100"));
-    EXPECT_EQ(vue.bouton_plus->text(), QString::fromUtf8("\uFF0B Qté"));
-    EXPECT_EQ(vue.bouton_moins->text(), QString::fromUtf8("\uFF0D Qté"));
-    EXPECT_EQ(vue.menu_paiement->valeurs(), QStringList({"Espèces", "Carte", "Virement", "Autre"}));
-    EXPECT_EQ(vue.menu_paiement->valeur(), "Espèces");
-    EXPECT_EQ(vue.label_total->text(), "0 FCFA");
-    EXPECT_EQ(vue.label_articles->text(), "0 article(s)");
-    EXPECT_EQ(vue.label_monnaie->text(), "Monnaie : —");
-    EXPECT_EQ(vue.label_monnaie->couleur_texte(), toolkit::GRIS_TEXTE);
-    EXPECT_EQ(vue.bouton_valider->text(), "✓  Valider la vente  (F2)");
-    EXPECT_EQ(vue.focusWidget(), vue.entree_scan);
+    EXPECT_THAT(entetes,
+                ElementsAre("SKU:90", "Article:220", "Prix U.:80", "Qté:50", "Sous-total:100"));
+    EXPECT_EQ(bouton("bouton_plus")->text(), QString::fromUtf8("\uFF0B Qté"));
+    EXPECT_EQ(bouton("bouton_moins")->text(), QString::fromUtf8("\uFF0D Qté"));
+    QStringList modes;
+    for (int i = 0; i < paiement()->count(); ++i)
+        modes << paiement()->itemText(i);
+    EXPECT_EQ(modes, QStringList({"Espèces", "Carte", "Virement", "Autre"}));
+    EXPECT_EQ(paiement()->currentText(), "Espèces");
+    EXPECT_EQ(texte("label_total"), "0 FCFA");
+    EXPECT_EQ(texte("label_articles"), "0 article(s)");
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : —");
+    EXPECT_EQ(role("label_monnaie"), "discret");
+    EXPECT_EQ(bouton("bouton_valider")->text(), "✓  Valider la vente  (F2)");
+    EXPECT_EQ(vue.focusWidget(), scan());
 }
 
 TEST_F(Caisse, ChaqueScanVideLEntree) {
@@ -104,23 +139,24 @@ TEST_F(Caisse, ChaqueScanVideLEntree) {
     };
     for (const Cas& c : cas) {
         scanner(QString::fromStdString(c.code));
-        EXPECT_TRUE(vue.entree_scan->text().isEmpty()) << c.code;
-        auto b = boites_vues();
+        EXPECT_TRUE(scan()->text().isEmpty()) << c.code;
+        // Warnings go to the strip under the entry: no box ever opens on a scan.
+        EXPECT_TRUE(boites_vues().empty()) << c.code;
         if (*c.titre) {
-            ASSERT_EQ(b.size(), 1u) << c.code;
-            EXPECT_EQ(b[0].genre, c.genre);
-            EXPECT_EQ(b[0].titre, c.titre);
-            EXPECT_EQ(b[0].texte.toStdString(), c.texte);
+            EXPECT_TRUE(bandeau()->isVisible()) << c.code;
+            EXPECT_EQ(texte("message_titre"), c.titre);
+            EXPECT_EQ(texte("message").toStdString(), c.texte);
+            EXPECT_EQ(role("message"), "alerte");
         } else {
-            EXPECT_TRUE(b.empty()) << c.code;
+            EXPECT_FALSE(bandeau()->isVisible()) << c.code;
         }
-        EXPECT_EQ(vue.panier.articles(), c.articles) << c.code;
-        EXPECT_EQ(vue.focusWidget(), vue.entree_scan) << c.code;
+        EXPECT_EQ(contenu().articles(), c.articles) << c.code;
+        EXPECT_EQ(vue.focusWidget(), scan()) << c.code;
     }
     EXPECT_EQ(rangee(coque), QStringList({QString::fromStdString(code_coque), "Coque silicone",
                                           "2 500", "2", "5 000"}));
-    EXPECT_EQ(vue.label_total->text(), "5 000 FCFA");
-    EXPECT_EQ(vue.label_articles->text(), "2 article(s)");
+    EXPECT_EQ(texte("label_total"), "5 000 FCFA");
+    EXPECT_EQ(texte("label_articles"), "2 article(s)");
 }
 
 TEST_F(Caisse, UnScannerRapideEstLuEnEntier) {
@@ -128,15 +164,15 @@ TEST_F(Caisse, UnScannerRapideEstLuEnEntier) {
     // them: the code and its Enter arrive together, and are read whole.
     const QString code = QString::fromStdString(sku(coque)) + "\r";
     for (QChar c : code) {
-        int touche = c == '\r' ? Qt::Key_Return : c.toUpper().unicode();
+        int touche = c == '\r' ? static_cast<int>(Qt::Key_Return) : c.toUpper().unicode();
         for (QEvent::Type t : {QEvent::KeyPress, QEvent::KeyRelease}) {
-            QCoreApplication::postEvent(vue.entree_scan,
+            QCoreApplication::postEvent(scan(),
                                         new QKeyEvent(t, touche, Qt::NoModifier, QString(c)));
         }
     }
-    QCoreApplication::sendPostedEvents(vue.entree_scan);
-    EXPECT_EQ(vue.panier.articles(), 1);
-    EXPECT_TRUE(vue.entree_scan->text().isEmpty());
+    QCoreApplication::sendPostedEvents(scan());
+    EXPECT_EQ(contenu().articles(), 1);
+    EXPECT_TRUE(scan()->text().isEmpty());
     EXPECT_TRUE(boites_vues().empty());
 }
 
@@ -147,66 +183,64 @@ TEST_F(Caisse, UneReferenceDeVenteOuvreSesDetails) {
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->parent(), &vue);
     EXPECT_EQ(d->windowTitle(), QString("Vente #%1").arg(id));
-    EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->size(), QSize(520, 460));
-    EXPECT_TRUE(d->trouvee);
+    EXPECT_TRUE(d->trouvee());
     const std::string date = sales::detail_vente(id).vente->date;
     std::vector<QString> infos;
-    for (auto* l : d->infos)
+    for (auto* l : d->findChildren<QLabel*>("infos"))
         infos.push_back(l->text());
     EXPECT_THAT(infos, ElementsAre(QString::fromStdString("Date : " + date), "Vendeur : —",
                                    "Paiement : Carte", "Total : 5 000 FCFA"));
-    ASSERT_EQ(d->table->nb_lignes(), 1);
-    EXPECT_EQ(
-        d->table->valeurs(d->table->ids()[0]),
-        QStringList({QString::fromStdString(sku(coque)), "Coque silicone", "2", "2 500", "5 000"}));
-    EXPECT_TRUE(vue.panier.vide());
-    d->bouton_fermer->click();
+    auto* lignes = test::enfant<QTreeView>(d, "table_lignes");
+    ASSERT_EQ(lignes->model()->rowCount(), 1);
+    EXPECT_EQ(test::rangee_n(lignes, 0), QStringList({QString::fromStdString(sku(coque)),
+                                                      "Coque silicone", "2", "2 500", "5 000"}));
+    EXPECT_TRUE(contenu().vide());
+    // Escape closes it, as "Fermer" does.
+    QTest::keyClick(lignes, Qt::Key_Escape);
     EXPECT_FALSE(d->isVisible());
 
     scanner(QString("VENTE- %1 ").arg(id + 40));
     d = test::fenetre_visible<SaleDetailsDialog>();
     ASSERT_NE(d, nullptr);
-    EXPECT_FALSE(d->trouvee);
+    EXPECT_FALSE(d->trouvee());
     EXPECT_EQ(d->windowTitle(), QString("Vente #%1").arg(id + 40));
-    EXPECT_EQ(d->titre->text(), QString("Vente #%1 introuvable.").arg(id + 40));
+    EXPECT_EQ(test::enfant<QLabel>(d, "titre")->text(),
+              QString("Vente #%1 introuvable.").arg(id + 40));
     EXPECT_EQ(d->findChildren<QPushButton*>().size(), 1);
+    test::enfant<QPushButton>(d, "bouton_fermer")->click();
+    EXPECT_FALSE(d->isVisible());
     EXPECT_TRUE(boites_vues().empty());
 }
 
 TEST_F(Caisse, QuantitesAuStockDuPremierScan) {
     for (int i = 0; i < 3; ++i)
         scanner(QString::fromStdString(sku(cable)));
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Stock");
-    EXPECT_EQ(b[0].texte, "Stock maximum atteint (2).");
-    EXPECT_EQ(vue.panier.entree(cable)->quantite, 2);
+    EXPECT_EQ(message(), "Stock | Stock maximum atteint pour « Câble USB-C » (2).");
+    EXPECT_EQ(contenu().entree(cable)->quantite, 2);
 
-    // Without a selected row the line buttons do nothing; a refresh clears the selection.
-    vue.bouton_moins->click();
-    vue.bouton_retirer->click();
-    EXPECT_EQ(vue.panier.articles(), 2);
+    // Without a selected row the line buttons do nothing; a refresh keeps the selection.
+    bouton("bouton_moins")->click();
+    bouton("bouton_retirer")->click();
+    EXPECT_EQ(contenu().articles(), 2);
     selectionner(cable);
-    vue.bouton_plus->click();
-    b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].texte, "Quantité supérieure au stock disponible.");
-    EXPECT_EQ(vue.panier.entree(cable)->quantite, 2);
-    EXPECT_TRUE(vue.table->selection().empty());
+    bouton("bouton_plus")->click();
+    EXPECT_EQ(message(), "Stock | Quantité supérieure au stock disponible.");
+    EXPECT_EQ(contenu().entree(cable)->quantite, 2);
+    EXPECT_THAT(selection(), ElementsAre(cable));
 
-    selectionner(cable);
-    vue.bouton_moins->click();
+    bouton("bouton_moins")->click();
     EXPECT_EQ(rangee(cable)[3], "1");
-    selectionner(cable);
-    vue.bouton_moins->click();  // from 1: the line goes
-    EXPECT_TRUE(vue.panier.vide());
+    EXPECT_THAT(selection(), ElementsAre(cable));
+    bouton("bouton_moins")->click();  // from 1: the line goes
+    EXPECT_TRUE(contenu().vide());
 
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
     selectionner(coque);
-    vue.bouton_retirer->click();
-    EXPECT_EQ(vue.table->ids(), std::vector<std::string>{std::to_string(cable)});
+    bouton("bouton_retirer")->click();
+    EXPECT_THAT(test::ids(table()), ElementsAre(cable));
     EXPECT_TRUE(boites_vues().empty());  // no confirmation asked
 }
 
@@ -216,38 +250,40 @@ TEST_F(Caisse, MonnaieEtSesCouleurs) {
     struct Cas {
         QString recu;
         const char* texte;
-        toolkit::Couleur couleur;
+        const char* role;
     };
     for (const Cas& c :
-         {Cas{"12 500", "Monnaie : 2 500 FCFA", "#2fbf71"},
-          Cas{" 10000 ", "Monnaie : 0 FCFA", "#2fbf71"},
-          Cas{"9000", "Manque 1 000 FCFA", "#e06464"}, Cas{"1e4", "Monnaie : 0 FCFA", "#2fbf71"},
-          Cas{"abc", "Montant invalide", "#e0a040"}, Cas{"10.000,5", "Montant invalide", "#e0a040"},
-          Cas{"", "Monnaie : —", toolkit::GRIS_TEXTE}}) {
-        vue.entree_recu->clear();
-        test::taper(vue.entree_recu, c.recu);  // every key release recomputes
+         {Cas{"12 500", "Monnaie : 2 500 FCFA", "succes"},
+          Cas{" 10000 ", "Monnaie : 0 FCFA", "succes"}, Cas{"9000", "Manque 1 000 FCFA", "danger"},
+          Cas{"1e4", "Monnaie : 0 FCFA", "succes"}, Cas{"abc", "Montant invalide", "alerte"},
+          Cas{"10.000,5", "Montant invalide", "alerte"}, Cas{"", "Monnaie : —", "discret"}}) {
+        montant_recu()->clear();
+        test::taper(montant_recu(), c.recu);  // every key recomputes
         if (c.recu.isEmpty())
-            QTest::keyClick(vue.entree_recu, Qt::Key_Backspace);
-        EXPECT_EQ(vue.label_monnaie->text(), QString::fromUtf8(c.texte)) << c.recu.toStdString();
-        EXPECT_EQ(vue.label_monnaie->couleur_texte(), c.couleur);
+            QTest::keyClick(montant_recu(), Qt::Key_Backspace);
+        EXPECT_EQ(texte("label_monnaie"), QString::fromUtf8(c.texte)) << c.recu.toStdString();
+        EXPECT_EQ(role("label_monnaie"), c.role);
     }
+    // The role is painted: the shortfall in red.
+    montant_recu()->setText("9000");
+    EXPECT_TRUE(test::peint(test::enfant<QLabel>(&vue, "label_monnaie"), QColor(0xe0, 0x64, 0x64)));
     // A decimal comma, two decimals shown.
     config::DECIMALES = 2;
-    vue.entree_recu->setText("10000,5");
-    vue.menu_paiement->choisir("Carte");  // a choice recomputes too
-    EXPECT_EQ(vue.label_monnaie->text(), "Monnaie : 0.50 FCFA");
+    montant_recu()->setText("10000,5");
+    paiement()->setCurrentText("Carte");  // a choice recomputes too
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : 0.50 FCFA");
 }
 
 TEST_F(Caisse, ValidationDeBoutEnBout) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
-    vue.menu_paiement->choisir("Carte");
-    test::taper(vue.entree_recu, "10 000");
-    vue.bouton_valider->click();
+    paiement()->setCurrentText("Carte");
+    test::taper(montant_recu(), "10 000");
+    bouton("bouton_valider")->click();
 
-    ASSERT_TRUE(vue.derniere_vente);
-    const std::int64_t id = *vue.derniere_vente;
+    ASSERT_TRUE(vue.derniere_vente());
+    const std::int64_t id = *vue.derniere_vente();
     auto b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::information);
@@ -277,20 +313,21 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     EXPECT_TRUE(commandes.appels("xdg-open").empty());
 
     // Back to the first state, the payment mode kept.
-    EXPECT_TRUE(vue.panier.vide());
-    EXPECT_EQ(vue.table->nb_lignes(), 0);
-    EXPECT_EQ(vue.label_total->text(), "0 FCFA");
-    EXPECT_EQ(vue.label_articles->text(), "0 article(s)");
-    EXPECT_TRUE(vue.entree_recu->text().isEmpty());
-    EXPECT_EQ(vue.label_monnaie->text(), "Monnaie : —");
-    EXPECT_EQ(vue.menu_paiement->valeur(), "Carte");
-    EXPECT_EQ(vue.focusWidget(), vue.entree_scan);
+    EXPECT_TRUE(contenu().vide());
+    EXPECT_EQ(table()->model()->rowCount(), 0);
+    EXPECT_EQ(texte("label_total"), "0 FCFA");
+    EXPECT_EQ(texte("label_articles"), "0 article(s)");
+    EXPECT_TRUE(montant_recu()->text().isEmpty());
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : —");
+    EXPECT_EQ(paiement()->currentText(), "Carte");
+    EXPECT_EQ(vue.focusWidget(), scan());
 }
 
 TEST_F(Caisse, ConfirmationEnTroisLignesSansMonnaieARendre) {
+    paiement()->setCurrentText("Carte");  // cash below the total would be refused
     for (QString recu : {"", "2000", "deux mille"}) {
         scanner(QString::fromStdString(sku(coque)));
-        vue.entree_recu->setText(recu);
+        montant_recu()->setText(recu);
         vue.valider();
         auto b = boites_vues();
         ASSERT_EQ(b.size(), 1u);
@@ -308,25 +345,25 @@ TEST_F(Caisse, RefusDeLaVenteLePanierReste) {
     scanner(QString::fromStdString(sku(cable)));
     scanner(QString::fromStdString(sku(cable)));
     inventory::sortie_stock(cable, 1);  // sold elsewhere meanwhile
-    vue.entree_recu->setText("5000");
+    montant_recu()->setText("5000");
     QTest::keyClick(&vue, Qt::Key_F2);
     b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
     EXPECT_EQ(b[0].titre, "Erreur");
     EXPECT_EQ(b[0].texte, "Stock insuffisant pour « Câble USB-C » (disponible : 1, demandé : 2).");
-    EXPECT_EQ(vue.panier.articles(), 2);
-    EXPECT_EQ(vue.entree_recu->text(), "5000");
-    EXPECT_FALSE(vue.derniere_vente);
+    EXPECT_EQ(contenu().articles(), 2);
+    EXPECT_EQ(montant_recu()->text(), "5000");
+    EXPECT_FALSE(vue.derniere_vente());
     EXPECT_TRUE(sales::historique_ventes().empty());
 
     // A failure nobody expects (the store is gone) is shown, and the cart is kept.
     config::DB_PATH = maison.chemin() / "absent" / "stock.db";
-    vue.bouton_valider->click();
+    bouton("bouton_valider")->click();
     b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_EQ(vue.panier.articles(), 2);
+    EXPECT_EQ(contenu().articles(), 2);
 }
 
 TEST_F(Caisse, UnTicketRateNAnnulePasLaVente) {
@@ -334,21 +371,18 @@ TEST_F(Caisse, UnTicketRateNAnnulePasLaVente) {
     // The receipts folder is a file: the receipt cannot be written.
     fs::remove_all(config::TICKETS_DIR);
     std::ofstream(config::TICKETS_DIR) << "x";
-    bool vente_deja_la = false;
-    boites.pendant = [&](const toolkit::boites::Boite& b) {
-        if (b.titre == "Ticket")
-            vente_deja_la = sales::historique_ventes().size() == 1;
-    };
     vue.valider();
     auto b = boites_vues();
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[0].genre, Genre::avertissement);
-    EXPECT_EQ(b[0].titre, "Ticket");
-    EXPECT_THAT(b[0].texte.toStdString(),
-                ::testing::StartsWith("Vente enregistrée mais ticket non imprimé : "));
-    EXPECT_EQ(b[1].titre, "Vente enregistrée");
-    EXPECT_TRUE(vente_deja_la);
-    EXPECT_TRUE(vue.panier.vide());
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Vente enregistrée");
+    // The failure shows in the strip, with a retry.
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_THAT(message(),
+                ::testing::StartsWith("Ticket | Vente #" + std::to_string(*vue.derniere_vente()) +
+                                      " enregistrée, ticket non imprimé : "));
+    EXPECT_TRUE(bouton("bouton_reessayer")->isVisible());
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
+    EXPECT_TRUE(contenu().vide());
     EXPECT_EQ(stock(coque), 9);
 }
 
@@ -357,13 +391,13 @@ TEST_F(Caisse, SansImpressionAutomatiqueLeTicketEstSeulementEcrit) {
     scanner(QString::fromStdString(sku(coque)));
     vue.valider();
     EXPECT_TRUE(fs::exists(config::TICKETS_DIR /
-                           ("ticket_" + std::to_string(*vue.derniere_vente) + ".pdf")));
+                           ("ticket_" + std::to_string(*vue.derniere_vente()) + ".pdf")));
     EXPECT_TRUE(commandes.appels("lp").empty());
     EXPECT_TRUE(commandes.appels("xdg-open").empty());
 }
 
 TEST_F(Caisse, Reimpression) {
-    vue.bouton_reimprimer->click();
+    bouton("bouton_reimprimer")->click();
     auto b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].titre, "Aucun ticket");
@@ -376,26 +410,28 @@ TEST_F(Caisse, Reimpression) {
     commandes.commande("lp", 1);  // printing fails: the receipt is opened instead
     vue.reimprimer();
     fs::path recu =
-        config::TICKETS_DIR / ("ticket_" + std::to_string(*vue.derniere_vente) + ".pdf");
+        config::TICKETS_DIR / ("ticket_" + std::to_string(*vue.derniere_vente()) + ".pdf");
     EXPECT_THAT(commandes.appels("lp"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(boites_vues().empty());
 
-    models::supprimer_produit(coque);  // its sale lines go, the sale stays
-    db::db_cursor([&](db::Curseur& cur) { cur.executer("DELETE FROM sales"); });
+    // The receipt cannot be written: said in an error box.
+    fs::remove_all(config::TICKETS_DIR);
+    std::ofstream(config::TICKETS_DIR) << "x";
     vue.reimprimer();
     b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_EQ(b[0].texte, "Impression impossible : Vente introuvable.");
+    EXPECT_THAT(b[0].texte.toStdString(), ::testing::StartsWith("Impression impossible : "));
 }
 
 TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
     auto [id, total] = sales::finaliser_vente({{cable, 1, 1500}}, "Espèces", "");
     auto* d = new SaleDetailsDialog(&vue, id);
-    EXPECT_EQ(d->infos[1]->text(), "Vendeur : —");
-    d->bouton_reimprimer->click();
-    d->bouton_reimprimer->click();
+    d->open();
+    EXPECT_EQ(d->findChildren<QLabel*>("infos").at(1)->text(), "Vendeur : —");
+    test::enfant<QPushButton>(d, "bouton_reimprimer")->click();
+    test::enfant<QPushButton>(d, "bouton_reimprimer")->click();
     fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
     EXPECT_THAT(commandes.appels("lp"),
                 ElementsAre(ElementsAre(recu.string()), ElementsAre(recu.string())));
@@ -416,14 +452,298 @@ TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
 TEST_F(Caisse, F2ValideDepuisToutesLesSectionsDeLaFenetre) {
     MainWindow fenetre(auth::Utilisateur{3, "awa", "vendeur", false});
     fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
     auto* caisse = dynamic_cast<POSView*>(fenetre.vue("caisse"));
     ASSERT_NE(caisse, nullptr);
-    EXPECT_EQ(fenetre.boutons.at("caisse")->text(), QString::fromUtf8("\U0001F6D2  Caisse"));
-    test::taper(caisse->entree_scan, QString::fromStdString(sku(coque)));
-    QTest::keyClick(caisse->entree_scan, Qt::Key_Return);
-    QTest::keyClick(fenetre.menu_apparence, Qt::Key_F2);  // focus outside the checkout
+    auto* scan = test::enfant<QLineEdit>(caisse, "entree_scan");
+    test::taper(scan, QString::fromStdString(sku(coque)));
+    QTest::keyClick(scan, Qt::Key_Return);
+    // Focus outside the checkout.
+    QTest::keyClick(test::enfant<QComboBox>(&fenetre, "menu_apparence"), Qt::Key_F2);
     auto b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].titre, "Vente enregistrée");
     EXPECT_EQ(sales::historique_ventes().size(), 1u);
+}
+
+TEST_F(Caisse, AuClavierSeulement) {
+    // Scan, Tab through the screen in its visual order, change a quantity, choose the
+    // payment with the arrows, type the amount and validate: no mouse.
+    EXPECT_EQ(vue.focusWidget(), scan());
+    scanner(QString::fromStdString(sku(coque)));
+    scanner(QString::fromStdString(sku(cable)));
+    std::vector<QString> ordre;
+    for (int i = 0; i < 11; ++i) {
+        ordre.push_back(vue.focusWidget()->objectName());
+        QTest::keyClick(vue.focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "table_panier", "bouton_plus",
+                                   "bouton_moins", "bouton_retirer", "menu_paiement", "entree_recu",
+                                   "bouton_valider", "bouton_vider", "bouton_reimprimer"));
+
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Down);
+    QTest::keyClick(table(), Qt::Key_Up);
+    EXPECT_THAT(selection(), ElementsAre(coque));
+    QTest::keyClick(table(), Qt::Key_Tab);
+    ASSERT_EQ(vue.focusWidget(), bouton("bouton_plus"));
+    QTest::keyClick(bouton("bouton_plus"), Qt::Key_Space);
+    QTest::keyClick(bouton("bouton_plus"), Qt::Key_Space);  // the row stays selected
+    EXPECT_EQ(contenu().entree(coque)->quantite, 3);
+
+    paiement()->setFocus();
+    QTest::keyClick(paiement(), Qt::Key_Down);
+    EXPECT_EQ(paiement()->currentText(), "Carte");
+    QTest::keyClick(paiement(), Qt::Key_Tab);
+    ASSERT_EQ(vue.focusWidget(), montant_recu());
+    test::taper(montant_recu(), "10000");
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : 1 000 FCFA");
+    QTest::keyClick(montant_recu(), Qt::Key_Tab);
+    ASSERT_EQ(vue.focusWidget(), bouton("bouton_valider"));
+    QTest::keyClick(bouton("bouton_valider"), Qt::Key_Space);
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_EQ(sales::detail_vente(*vue.derniere_vente()).vente->mode_paiement, "Carte");
+    EXPECT_EQ(sales::detail_vente(*vue.derniere_vente()).vente->total, 9000);
+}
+
+TEST_F(Caisse, LaSelectionResteAuRafraichissement) {
+    scanner(QString::fromStdString(sku(coque)));
+    scanner(QString::fromStdString(sku(cable)));
+    selectionner(cable);
+    // A scan of another product refreshes the whole cart: the selected line stays selected.
+    scanner(QString::fromStdString(sku(coque)));
+    EXPECT_EQ(rangee(coque)[3], "2");
+    EXPECT_THAT(selection(), ElementsAre(cable));
+    bouton("bouton_retirer")->click();
+    EXPECT_THAT(test::ids(table()), ElementsAre(coque));
+    EXPECT_TRUE(selection().empty());  // the selected line is gone
+}
+
+// --- The till at the scanner's pace -------------------------------------------------
+
+TEST_F(Caisse, UnScanApresChaqueActionEtChaqueAvertissementEstAjoute) {
+    // The scanner types into whatever has the focus: after any action it is the entry.
+    const QString code = QString::fromStdString(sku(coque));
+    scanner(code);
+    const std::vector<std::pair<const char*, std::function<void()>>> actions = {
+        {"clic sur une ligne",
+         [&] {
+             QRect r = table()->visualRect(table()->model()->index(0, 1));
+             QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+         }},
+        {"＋ Qté", [&] { QTest::mouseClick(bouton("bouton_plus"), Qt::LeftButton); }},
+        {"－ Qté", [&] { QTest::mouseClick(bouton("bouton_moins"), Qt::LeftButton); }},
+        {"code inconnu", [&] { scanner("XYZ-404"); }},
+        {"rupture", [&] { scanner(QString::fromStdString(sku(chargeur))); }},
+        {"Retirer", [&] { QTest::mouseClick(bouton("bouton_retirer"), Qt::LeftButton); }},
+        {"Vider", [&] { QTest::mouseClick(bouton("bouton_vider"), Qt::LeftButton); }},
+    };
+    for (const auto& [nom, action] : actions) {
+        const std::int64_t avant = contenu().articles();
+        selectionner(coque);
+        action();
+        const std::int64_t apres_action = contenu().articles();
+        EXPECT_EQ(vue.focusWidget(), scan()) << nom;
+        scanner(code);
+        EXPECT_EQ(contenu().articles(), apres_action + 1) << nom << " (avant " << avant << ")";
+        EXPECT_EQ(message(), "") << nom;  // the next scan clears the strip
+    }
+    EXPECT_TRUE(boites_vues().empty());
+}
+
+TEST_F(Caisse, PlusieursUnitesParScan) {
+    scanner(QString::fromStdString("3*" + sku(coque)));
+    EXPECT_EQ(contenu().entree(coque)->quantite, 3);
+    scanner("2*6001234567890");  // a maker's code
+    EXPECT_EQ(contenu().entree(coque)->quantite, 5);
+    // Capped by the stock, with the warning.
+    scanner(QString::fromStdString("9999*" + sku(cable)));
+    EXPECT_EQ(contenu().entree(cable)->quantite, 2);
+    EXPECT_EQ(message(), "Stock | Stock maximum atteint pour « Câble USB-C » (2).");
+    for (const char* refuse : {"0*6001234567890", "10000*6001234567890", "*6001234567890"}) {
+        scanner(refuse);
+        EXPECT_EQ(texte("message_titre"), "Introuvable") << refuse;
+    }
+    EXPECT_EQ(contenu().articles(), 7);
+    // A stored code that looks like a count is read as that code.
+    auto etoile = models::creer_produit("Lot", std::nullopt, "", "", 100, 200, 5, std::nullopt,
+                                        std::nullopt, "2*6001234567890")
+                      .first;
+    scanner("2*6001234567890");
+    EXPECT_EQ(contenu().entree(etoile)->quantite, 1);
+    EXPECT_EQ(contenu().entree(coque)->quantite, 5);
+}
+
+TEST_F(Caisse, QuantiteTapee) {
+    scanner(QString::fromStdString(sku(coque)));
+    scanner(QString::fromStdString(sku(cable)));
+    selectionner(coque);
+    struct Cas {
+        std::optional<QString> saisie;
+        std::int64_t quantite;
+        const char* message;
+    };
+    const Cas cas[] = {
+        {QString("4"), 4, ""},
+        {QString("50"), 10, "Stock | Stock maximum atteint pour « Coque silicone » (10)."},
+        {QString("0"), 10, "Quantité | La quantité doit être au moins 1."},
+        {QString("abc"), 10, "Quantité | La quantité doit être au moins 1."},
+        {std::nullopt, 10, ""},  // Escape
+        {QString(" 2 "), 2, ""},
+    };
+    for (const Cas& c : cas) {
+        boites.repondre_saisie(c.saisie);
+        QTest::keyClick(scan(), Qt::Key_F4);
+        auto b = boites_vues();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].genre, Genre::saisie);
+        EXPECT_EQ(b[0].texte, "Quantité de « Coque silicone » :");
+        EXPECT_EQ(contenu().entree(coque)->quantite, c.quantite);
+        EXPECT_EQ(message(), c.message);
+        EXPECT_THAT(selection(), ElementsAre(coque));
+        EXPECT_EQ(vue.focusWidget(), scan());
+    }
+    // A double click on the quantity asks too; elsewhere on the row it does not.
+    auto* m = table()->model();
+    const int r = test::rang(table(), cable);
+    boites.repondre_saisie(QString("1"));
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {},
+                       table()->visualRect(m->index(r, ModelePanier::Article)).center());
+    EXPECT_TRUE(boites_vues().empty());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {},
+                      table()->visualRect(m->index(r, ModelePanier::Quantite)).center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {},
+                       table()->visualRect(m->index(r, ModelePanier::Quantite)).center());
+    EXPECT_EQ(boites_vues().size(), 1u);
+    EXPECT_EQ(contenu().entree(cable)->quantite, 1);
+}
+
+TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
+    scanner(QString::fromStdString(sku(coque)));
+    test::taper(montant_recu(), "2000");
+    QTest::keyClick(scan(), Qt::Key_F2);
+    EXPECT_EQ(message(), "Paiement | Montant reçu insuffisant : il manque 500 FCFA.");
+    EXPECT_TRUE(sales::historique_ventes().empty());
+    EXPECT_EQ(contenu().articles(), 1);
+    EXPECT_EQ(vue.focusWidget(), scan());
+
+    // Two decimals: 0.10 + 0.20 paid with 0.30 is paid exactly.
+    config::DECIMALES = 2;
+    vue.vider();
+    auto dix = models::creer_produit("Pastille", std::nullopt, "", "", 0.05, 0.1, 5);
+    auto vingt = models::creer_produit("Sachet", std::nullopt, "", "", 0.1, 0.2, 5);
+    scanner(QString::fromStdString(dix.second));
+    scanner(QString::fromStdString(vingt.second));
+    montant_recu()->setText("0.30");
+    EXPECT_EQ(texte("label_monnaie"), "Monnaie : 0.00 FCFA");
+    EXPECT_EQ(role("label_monnaie"), "succes");
+    bouton("bouton_valider")->click();
+    EXPECT_EQ(message(), "");
+    ASSERT_EQ(sales::historique_ventes().size(), 1u);
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_THAT(b[0].texte.toStdString(), ::testing::EndsWith("Monnaie à rendre : 0.00 FCFA"));
+}
+
+TEST_F(Caisse, F2AilleursMontreLaCaisseSansRienEnregistrer) {
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+    MainWindow fenetre(auth::Utilisateur{1, "admin", "admin", false});
+    fenetre.show();
+    fenetre.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fenetre));
+    auto* caisse = fenetre.vue("caisse");
+    ASSERT_NE(caisse, nullptr);
+    auto* entree = test::enfant<QLineEdit>(caisse, "entree_scan");
+    test::taper(entree, QString::fromStdString(sku(coque)));
+    QTest::keyClick(entree, Qt::Key_Return);
+    test::enfant<QPushButton>(&fenetre, "section_produits")->click();
+    QTest::keyClick(fenetre.focusWidget() ? fenetre.focusWidget() : &fenetre, Qt::Key_F2);
+    EXPECT_EQ(fenetre.section_affichee(), "caisse");
+    EXPECT_TRUE(caisse->isVisible());
+    EXPECT_TRUE(sales::historique_ventes().empty());
+    EXPECT_TRUE(boites_vues().empty());
+    QTest::keyClick(entree, Qt::Key_F2);  // now the cart is seen
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
+}
+
+TEST_F(Caisse, DeconnexionAvecUnPanierDemandee) {
+    MainWindow fenetre(auth::Utilisateur{3, "awa", "vendeur", false});
+    int deconnexions = 0, fermetures = 0;
+    QObject::connect(&fenetre, &MainWindow::deconnexion, [&] { ++deconnexions; });
+    QObject::connect(&fenetre, &MainWindow::fermee, [&] { ++fermetures; });
+    fenetre.show();
+    auto* caisse = fenetre.vue("caisse");
+    auto* entree = test::enfant<QLineEdit>(caisse, "entree_scan");
+    for (int i = 0; i < 2; ++i) {
+        test::taper(entree, QString::fromStdString(sku(coque)));
+        QTest::keyClick(entree, Qt::Key_Return);
+    }
+    auto* sortie = test::enfant<QPushButton>(&fenetre, "bouton_deconnexion");
+    boites.repondre_oui_non(false);
+    sortie->click();
+    fenetre.close();  // answered "Non" too: nothing queued
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].genre, Genre::oui_non);
+    EXPECT_EQ(b[0].texte, "Le panier contient 2 article(s). Le vider et quitter ?");
+    EXPECT_TRUE(b[0].non_par_defaut);
+    EXPECT_TRUE(fenetre.isVisible());
+    EXPECT_EQ(deconnexions + fermetures, 0);
+    EXPECT_EQ(dynamic_cast<POSView*>(caisse)->contenu().articles(), 2);
+
+    boites.repondre_oui_non(true);
+    sortie->click();
+    EXPECT_EQ(deconnexions, 1);
+    EXPECT_TRUE(dynamic_cast<POSView*>(caisse)->contenu().vide());
+    EXPECT_TRUE(sales::historique_ventes().empty());
+}
+
+TEST_F(Caisse, ReimpressionApresUneNouvelleConnexionEnDuplicata) {
+    scanner(QString::fromStdString(sku(coque)));
+    vue.valider();
+    boites_vues();
+    const std::int64_t id = *vue.derniere_vente();
+    const fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
+    auto lignes = [&] {
+        std::vector<std::string> r;
+        for (const auto& page : test::lire_pdf(recu))
+            for (const auto& l : page.lignes)
+                r.push_back(l.texte);
+        return r;
+    };
+    EXPECT_THAT(lignes(), ::testing::Not(::testing::Contains("DUPLICATA")));
+
+    // Another login: a new checkout, which never recorded a sale itself.
+    POSView autre(nullptr, auth::Utilisateur{4, "binta", "vendeur", false});
+    test::enfant<QPushButton>(&autre, "bouton_reimprimer")->click();
+    EXPECT_TRUE(boites_vues().empty());
+    EXPECT_EQ(commandes.appels("lp").size(), 2u);
+    auto pages = test::lire_pdf(recu);
+    ASSERT_EQ(pages.size(), 1u);
+    const auto& l = pages[0].lignes;
+    ASSERT_GE(l.size(), 3u);
+    EXPECT_EQ(l[0].texte, "MA BOUTIQUE");
+    auto d = std::find_if(l.begin(), l.end(), [](const auto& x) { return x.texte == "DUPLICATA"; });
+    ASSERT_NE(d, l.end());
+    EXPECT_LT(d - l.begin(), 4);  // under the shop's header, before the ticket number
+    EXPECT_NEAR(d->centre(), pages[0].largeur / 2, 2.0);
+}
+
+TEST_F(Caisse, TicketNonImprimeReessaye) {
+    commandes.commande("lp", 1);
+    commandes.commande("xdg-open", 1);
+    scanner(QString::fromStdString(sku(coque)));
+    vue.valider();
+    boites_vues();
+    const std::int64_t id = *vue.derniere_vente();
+    EXPECT_THAT(message(), ::testing::StartsWith("Ticket | Vente #" + std::to_string(id) +
+                                                 " enregistrée, ticket non imprimé : "));
+    ASSERT_TRUE(bouton("bouton_reessayer")->isVisible());
+    commandes.commande("lp");  // the printer is back
+    bouton("bouton_reessayer")->click();
+    EXPECT_EQ(commandes.appels("lp").size(), 2u);
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(sales::historique_ventes().size(), 1u);
+    EXPECT_EQ(vue.focusWidget(), scan());
 }

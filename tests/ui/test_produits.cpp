@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTreeView>
 #include <fstream>
 
 #include "base/config.h"
@@ -46,26 +49,38 @@ protected:
         return *m_vue;
     }
 
-    void selectionner(std::int64_t id) { vue().table->selectionner({std::to_string(id)}); }
-
-    QStringList ligne(std::int64_t id) { return vue().table->valeurs(std::to_string(id)); }
+    QTreeView* table() { return enfant<QTreeView>(&vue(), "table_produits"); }
+    int nb_lignes() { return table()->model()->rowCount(); }
+    void selectionner(std::int64_t id) { test::selectionner(table(), id); }
+    QStringList ligne(std::int64_t id) { return rangee(table(), id); }
+    // The background a row is painted with (invalid: the view's own).
+    QColor fond(std::int64_t id) {
+        return table()
+            ->model()
+            ->index(rang(table(), id), 0)
+            .data(Qt::BackgroundRole)
+            .value<QColor>();
+    }
 
     std::vector<std::string> noms_affiches() {
         std::vector<std::string> r;
-        for (const auto& id : vue().table->ids())
-            r.push_back(vue().table->valeurs(id)[1].toStdString());
+        for (int i = 0; i < nb_lignes(); ++i)
+            r.push_back(rangee_n(table(), i)[1].toStdString());
         return r;
     }
 
-    // The next label format dialog gets `fn` done in it once open.
-    void au_format(std::function<void(LabelFormatDialog&)> fn) {
-        ensuite(&vue(), [fn] {
-            auto* d = fenetre_visible<LabelFormatDialog>();
-            ASSERT_NE(d, nullptr);
-            fn(*d);
-            if (d->isVisible())
-                d->close();
-        });
+    // Presses a label button, then does `fn` in the format dialog it opened.
+    void etiquette(const char* bouton, std::function<void(LabelFormatDialog&)> fn) {
+        cliquer(&vue(), bouton);
+        auto* d = fenetre_visible<LabelFormatDialog>();
+        ASSERT_NE(d, nullptr);
+        fn(*d);
+        if (d->isVisible())
+            d->close();
+        liberer_dialogues();
+    }
+    static ui::toolkit::ChoixSegmente* segment(LabelFormatDialog& d) {
+        return enfant<ui::toolkit::ChoixSegmente>(&d, "segment_format");
     }
 
     std::unique_ptr<ProductsView> m_vue;
@@ -109,24 +124,29 @@ TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
         cur.executer("UPDATE products SET prix_achat = 1234.5, prix_vente = 12500");
     });
 
-    ProductsView& v = vue();
-    EXPECT_EQ(v.table->nb_lignes(), 4);
+    vue();
+    EXPECT_EQ(nb_lignes(), 4);
     EXPECT_EQ(ligne(seuil_atteint),
               QStringList({"ACC-0001", "Coque A", "", "Acme", "",
                            config::format_nombre(1234.5).c_str(), "12 500", "5", "5"}));
-    auto alerte = [&](std::int64_t id) { return v.table->tags(std::to_string(id)); };
-    EXPECT_THAT(alerte(seuil_atteint), ElementsAre("alerte"));
-    EXPECT_THAT(alerte(au_dessus), IsEmpty());
-    EXPECT_THAT(alerte(zero_zero), ElementsAre("alerte"));
-    EXPECT_THAT(alerte(negatif), ElementsAre("alerte"));
-    EXPECT_EQ(v.table->fond(std::to_string(seuil_atteint)), QColor("#5c2b2b"));
-    EXPECT_FALSE(v.table->fond(std::to_string(au_dessus)).isValid());
+    const QColor alerte("#5c2b2b");
+    EXPECT_EQ(fond(seuil_atteint), alerte);
+    EXPECT_FALSE(fond(au_dessus).isValid());
+    EXPECT_EQ(fond(zero_zero), alerte);
+    EXPECT_EQ(fond(negatif), alerte);
 
-    std::vector<QString> titres;
-    for (const auto& c : v.table->colonnes())
-        titres.push_back(c.titre);
-    EXPECT_THAT(titres, ElementsAre("SKU", "Nom", "Catégorie", "Marque", "Compatible", "Achat",
-                                    "Vente", "Stock", "Seuil"));
+    EXPECT_EQ(entetes(table()), QStringList({"SKU", "Nom", "Catégorie", "Marque", "Compatible",
+                                             "Achat", "Vente", "Stock", "Seuil"}));
+    // Amounts right-aligned; a text cut by a narrow column shows whole in its tooltip.
+    auto* m = table()->model();
+    auto alignement = [&](int c) {
+        return m->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignement(5), Qt::AlignRight);
+    EXPECT_EQ(alignement(6), Qt::AlignRight);
+    EXPECT_EQ(alignement(1), Qt::AlignLeft);
+    EXPECT_EQ(m->index(0, 1).data(Qt::ToolTipRole).toString(), "Coque A");
 }
 
 TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
@@ -134,7 +154,7 @@ TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
     produit("Câble USB-C", 10, 5, "Anker");
     produit("Chargeur rapide", 10, 5, "Samsung");
     ProductsView& v = vue();
-    auto* recherche = v.findChild<ui::toolkit::Entree*>("entree_recherche");
+    auto* recherche = v.findChild<QLineEdit*>("entree_recherche");
     ASSERT_NE(recherche, nullptr);
     EXPECT_EQ(recherche->placeholderText(), "Rechercher (nom, SKU, marque, modèle)…");
 
@@ -159,7 +179,7 @@ TEST_F(EcranProduits, RechercheAChaqueToucheRelachee) {
 
 TEST_F(EcranProduits, NouveauProduitParLeFormulaireRechargeLaTable) {
     ProductsView& v = vue();
-    EXPECT_EQ(v.table->nb_lignes(), 0);
+    EXPECT_EQ(nb_lignes(), 0);
     cliquer(&v, "bouton_nouveau");
     auto* d = formulaire();
     ASSERT_NE(d, nullptr);
@@ -168,8 +188,8 @@ TEST_F(EcranProduits, NouveauProduitParLeFormulaireRechargeLaTable) {
     remplir(d, "quantite", "2");
     cliquer(d, "bouton_enregistrer");
     EXPECT_THAT(textes(), ElementsAre(HasSubstr("SKU : ACC-0001")));
-    ASSERT_EQ(v.table->nb_lignes(), 1);
-    EXPECT_EQ(v.table->valeurs(v.table->ids()[0])[7], "2");
+    ASSERT_EQ(nb_lignes(), 1);
+    EXPECT_EQ(rangee_n(table(), 0)[7], "2");
 }
 
 TEST_F(EcranProduits, ModifierParBoutonOuDoubleClic) {
@@ -186,13 +206,21 @@ TEST_F(EcranProduits, ModifierParBoutonOuDoubleClic) {
     EXPECT_EQ(formulaire()->windowTitle(), "Modifier le produit");
     remplir(formulaire(), "seuil_alerte", "2");
     cliquer(formulaire(), "bouton_enregistrer");
-    EXPECT_THAT(v.table->tags(std::to_string(id)), IsEmpty());  // reloaded: 3 > 2
+    EXPECT_FALSE(fond(id).isValid());  // reloaded: 3 > 2
     liberer_dialogues();
 
-    QRect rang = v.table->visualRect(v.table->model()->index(0, 1));
+    QRect r = table()->visualRect(table()->model()->index(0, 1));
     // A real double click: its first press selects the row (QTest sends no press here).
-    QTest::mouseClick(v.table->viewport(), Qt::LeftButton, {}, rang.center());
-    QTest::mouseDClick(v.table->viewport(), Qt::LeftButton, {}, rang.center());
+    QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_NE(formulaire(), nullptr);
+    EXPECT_EQ(champ(formulaire(), "nom")->text(), "Verre trempé");
+    cliquer(formulaire(), "bouton_annuler");
+    liberer_dialogues();
+
+    // Enter on the selected row opens it too.
+    table()->setFocus();
+    QTest::keyClick(table(), Qt::Key_Return);
     ASSERT_NE(formulaire(), nullptr);
     EXPECT_EQ(champ(formulaire(), "nom")->text(), "Verre trempé");
 }
@@ -260,14 +288,14 @@ TEST_F(EcranProduits, SuppressionConfirmee) {
     cliquer(&v, "bouton_supprimer");
     EXPECT_THAT(textes(), ElementsAre("Confirmer | Supprimer ce produit ?"));
     EXPECT_TRUE(models::produit_par_id(id));
-    EXPECT_EQ(v.table->nb_lignes(), 2);
+    EXPECT_EQ(nb_lignes(), 2);
 
     boites.repondre_oui_non(true);
     cliquer(&v, "bouton_supprimer");
     EXPECT_THAT(textes(), ElementsAre("Confirmer | Supprimer ce produit ?"));
     EXPECT_FALSE(models::produit_par_id(id));
     EXPECT_EQ(nb_mouvements(id), 0);
-    EXPECT_EQ(v.table->ids(), std::vector<std::string>{std::to_string(garde)});
+    EXPECT_THAT(ids(table()), ElementsAre(garde));
 }
 
 TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {
@@ -278,11 +306,10 @@ TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {
     EXPECT_THAT(textes(), ElementsAre(SELECTION));
 
     selectionner(id);
-    au_format([](LabelFormatDialog& d) {
+    etiquette("bouton_etiquette", [](LabelFormatDialog& d) {
         remplir(&d, "entree_copies", "3");
         cliquer(&d, "bouton_imprimer");
     });
-    cliquer(&v, "bouton_etiquette");
     EXPECT_THAT(textes(), IsEmpty());  // the viewer's exit status is not looked at
     auto ouverts1 = ouverts();
     ASSERT_THAT(ouverts1, SizeIs(1));
@@ -295,34 +322,30 @@ TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {
     ASSERT_TRUE(qr);
     EXPECT_THAT(decoder_codes(*qr), ElementsAre("QR-Code:ACC-0001"));
     std::ofstream(*qr, std::ios::app) << "marque";  // a reused file keeps this tail
-    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
-    cliquer(&v, "bouton_etiquette");
+    etiquette("bouton_etiquette", [](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
     EXPECT_THAT(lire_fichier(*qr), ::testing::EndsWith("marque"));
 
     // Deleted behind our back: made again.
     fs::remove(*qr);
-    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
-    cliquer(&v, "bouton_etiquette");
+    etiquette("bouton_etiquette", [](LabelFormatDialog& d) { cliquer(&d, "bouton_imprimer"); });
     EXPECT_TRUE(fs::exists(*qr));
     EXPECT_EQ(models::produit_par_id(id)->qr_path, qr);
     EXPECT_THAT(ouverts(), SizeIs(3));
 
     // Cancelled: nothing opened.
-    au_format([](LabelFormatDialog& d) { cliquer(&d, "bouton_annuler"); });
-    cliquer(&v, "bouton_etiquette");
+    etiquette("bouton_etiquette", [](LabelFormatDialog& d) { cliquer(&d, "bouton_annuler"); });
     EXPECT_THAT(ouverts(), SizeIs(3));
 }
 
 TEST_F(AvecOuvreur, EtiquettesCodeBarresToujoursRefaites) {
     auto id = produit("Chargeur rapide", 4, 5, "", "4006381333931");
-    ProductsView& v = vue();
+    vue();
     selectionner(id);
     auto code_barres = [&] {
-        au_format([](LabelFormatDialog& d) {
-            d.segment_format->segment(1)->click();
+        etiquette("bouton_etiquette", [](LabelFormatDialog& d) {
+            segment(d)->segment(1)->click();
             cliquer(&d, "bouton_imprimer");
         });
-        cliquer(&v, "bouton_etiquette");
     };
     code_barres();
     fs::path image = config::BARCODE_DIR / "ACC-0001.png";
@@ -346,13 +369,12 @@ TEST_F(AvecOuvreur, ToutesLesEtiquettesIgnorentLaRecherche) {
     produit("Coque silicone", 4);
     produit("Câble USB-C", 4);
     produit("Stylet", 4);
-    taper(v.entree_recherche, "stylet");
-    EXPECT_EQ(v.table->nb_lignes(), 1);
-    au_format([](LabelFormatDialog& d) {
-        EXPECT_EQ(d.entree_copies, nullptr);
+    taper(enfant<QLineEdit>(&v, "entree_recherche"), "stylet");
+    EXPECT_EQ(nb_lignes(), 1);
+    etiquette("bouton_toutes_etiquettes", [](LabelFormatDialog& d) {
+        EXPECT_EQ(champ(&d, "entree_copies"), nullptr);
         cliquer(&d, "bouton_imprimer");
     });
-    cliquer(&v, "bouton_toutes_etiquettes");
     ASSERT_THAT(ouverts(), SizeIs(1));
     auto m = mots(ouverts()[0]);
     for (const char* sku : {"ACC-0001", "ACC-0002", "ACC-0003"})
@@ -365,18 +387,16 @@ TEST_F(AvecOuvreur, CodeBarresSansMoteurDeRendu) {
     auto id = produit("Câble USB-C", 4);
     auto bibliotheques = qr_generator::detail::BIBLIOTHEQUES_ZINT;
     qr_generator::detail::BIBLIOTHEQUES_ZINT = {"libabsente-zint.so.0"};
-    ProductsView& v = vue();
+    vue();
     selectionner(id);
-    au_format([](LabelFormatDialog& d) {
-        d.segment_format->segment(1)->click();
+    etiquette("bouton_etiquette", [](LabelFormatDialog& d) {
+        segment(d)->segment(1)->click();
         cliquer(&d, "bouton_imprimer");
     });
-    cliquer(&v, "bouton_etiquette");
-    au_format([](LabelFormatDialog& d) {
-        d.segment_format->segment(1)->click();
+    etiquette("bouton_toutes_etiquettes", [](LabelFormatDialog& d) {
+        segment(d)->segment(1)->click();
         cliquer(&d, "bouton_imprimer");
     });
-    cliquer(&v, "bouton_toutes_etiquettes");
     qr_generator::detail::BIBLIOTHEQUES_ZINT = bibliotheques;
 
     const std::string attendu = "Code-barres | Le module '" + qr_generator::detail::COMPOSANT_ZINT +
@@ -400,12 +420,14 @@ TEST_F(EcranProduits, FichierGenereQuandRienNePeutLOuvrir) {
 TEST_F(EcranProduits, SectionDesAdministrateurs) {
     produit("Coque silicone", 4);
     ui::MainWindow admin({1, "admin", "admin", false});
+    auto* b = enfant<QPushButton>(&admin, "section_produits");
+    EXPECT_EQ(b->text(), "📦  Produits");
+    b->click();
     auto* v = dynamic_cast<ProductsView*>(admin.vue("produits"));
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(admin.boutons.at("produits")->text(), "📦  Produits");
     produit("Stylet", 4);
-    admin.boutons.at("produits")->click();
-    EXPECT_EQ(v->table->nb_lignes(), 2);  // shown: reloaded
+    b->click();
+    EXPECT_EQ(enfant<QTreeView>(v, "table_produits")->model()->rowCount(), 2);  // reloaded
 
     ui::MainWindow vendeur({2, "caissier", "vendeur", false});
     EXPECT_EQ(vendeur.vue("produits"), nullptr);

@@ -1,17 +1,21 @@
 #include <gmock/gmock.h>
 
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTreeView>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 
 #include "base/config.h"
+#include "base/horloge.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
@@ -32,18 +36,52 @@ namespace fs = std::filesystem;
 namespace {
 
 // Every row of a table, top to bottom.
-std::vector<QStringList> lignes(const tk::TableColonnes* t) {
+std::vector<QStringList> lignes(const QAbstractItemView* t) {
     std::vector<QStringList> r;
-    for (const std::string& id : t->ids())
-        r.push_back(t->valeurs(id));
+    for (int i = 0; i < t->model()->rowCount(); ++i)
+        r.push_back(test::rangee_n(t, i));
     return r;
 }
 
-template <class W = tk::Bouton>
+template <class W = QPushButton>
 W* enfant(QWidget* parent, const char* nom) {
-    auto* w = parent->findChild<W*>(nom);
-    EXPECT_NE(w, nullptr) << nom;
-    return w;
+    return test::enfant<W>(parent, nom);
+}
+
+QTreeView* table(QWidget* vue, const char* nom) {
+    return enfant<QTreeView>(vue, nom);
+}
+int nb_lignes(QWidget* vue, const char* nom) {
+    return table(vue, nom)->model()->rowCount();
+}
+// The value of a figure card.
+QLabel* carte(QWidget* vue, const char* nom) {
+    return enfant<QLabel>(enfant<QWidget>(vue, nom), "valeur");
+}
+QString resume(QWidget* vue) {
+    return enfant<QLabel>(vue, "label_resume")->text();
+}
+
+// The daily report window, opened over `parent`.
+DailyReportDialog* rapport(QWidget* parent) {
+    auto* d = new DailyReportDialog(parent);
+    d->open();
+    return d;
+}
+// Its cards' values, and its tables (or "Aucune donnée." labels), in order.
+std::vector<QString> cartes(DailyReportDialog& d) {
+    std::vector<QString> r;
+    for (auto* l : enfant<QWidget>(&d, "cadre_cartes")->findChildren<QLabel*>("valeur"))
+        r.push_back(l->text());
+    return r;
+}
+std::vector<QWidget*> tableaux(DailyReportDialog& d) {
+    std::vector<QWidget*> r;
+    for (auto* w : enfant<QWidget>(&d, "zone_tableaux")->findChildren<QWidget*>()) {
+        if (w->objectName() == "tableau" || w->objectName() == "aucune_donnee")
+            r.push_back(w);
+    }
+    return r;
 }
 
 // A shop on 15 May 2024: three products, a sale last month, one yesterday, two today
@@ -88,29 +126,31 @@ TEST_F(EcranRapports, CartesEtTablesDuJour) {
     boutique();
     QWidget fenetre;
     ReportsView vue(&fenetre);
-    EXPECT_EQ(vue.valeur_ventes->text(), "2");
-    EXPECT_EQ(vue.valeur_ca->text(), "10 000 FCFA");
-    EXPECT_EQ(vue.valeur_benefice->text(), "4 500 FCFA");  // 23:59:30 included
-    EXPECT_EQ(vue.valeur_alertes->text(), "2");
-    EXPECT_EQ(vue.valeur_benefice->couleur_texte(), tk::Couleur("#2e8b57"));
-    EXPECT_EQ(vue.valeur_alertes->couleur_texte(), tk::Couleur("#b54343"));
+    EXPECT_EQ(carte(&vue, "carte_ventes")->text(), "2");
+    EXPECT_EQ(carte(&vue, "carte_ca")->text(), "10 000 FCFA");
+    EXPECT_EQ(carte(&vue, "carte_benefice")->text(), "4 500 FCFA");  // 23:59:30 included
+    EXPECT_EQ(carte(&vue, "carte_alertes")->text(), "2");
+    fenetre.show();
+    vue.resize(1000, 600);
+    QApplication::processEvents();
+    EXPECT_TRUE(test::peint(carte(&vue, "carte_benefice"), QColor("#2e8b57")));
+    EXPECT_TRUE(test::peint(carte(&vue, "carte_alertes"), QColor("#b54343")));
 
-    EXPECT_THAT(lignes(vue.table_marges),
+    EXPECT_THAT(lignes(table(&vue, "table_marges")),
                 ElementsAre(QStringList{"ACC-0002", "Chargeur 20W", "1", "6 000 FCFA", "4 000 FCFA",
                                         "2 000 FCFA", "33,3 %"},
                             QStringList{"ACC-0001", "Coque iPhone 13", "1", "2 500 FCFA",
                                         "1 000 FCFA", "1 500 FCFA", "60,0 %"},
                             QStringList{"ACC-0003", "Câble USB-C", "1", "1 500 FCFA", "500 FCFA",
                                         "1 000 FCFA", "66,7 %"}));
-    EXPECT_EQ(vue.label_resume->text(),
-              "CA 10 000 FCFA   •   Bénéfice 4 500 FCFA   •   Marge 45,0 %");
+    EXPECT_EQ(resume(&vue), "CA 10 000 FCFA   •   Bénéfice 4 500 FCFA   •   Marge 45,0 %");
 
     // Lowest stock first.
-    EXPECT_THAT(lignes(vue.table_alertes),
+    EXPECT_THAT(lignes(table(&vue, "table_alertes")),
                 ElementsAre(QStringList{"ACC-0003", "Câble USB-C", "1", "3"},
                             QStringList{"ACC-0002", "Chargeur 20W", "3", "5"}));
 
-    auto mouvements = lignes(vue.table_mouvements);
+    auto mouvements = lignes(table(&vue, "table_mouvements"));
     ASSERT_EQ(mouvements.size(), 10u);
     EXPECT_EQ(mouvements[0], (QStringList{"15/05/2024 23:59", "ACC-0003", "Câble USB-C", "sortie",
                                           "1", "Vente #4"}));
@@ -121,7 +161,7 @@ TEST_F(EcranRapports, CartesEtTablesDuJour) {
     EXPECT_EQ(mouvements[9], (QStringList{"01/04/2024 09:00", "ACC-0001", "Coque iPhone 13",
                                           "entree", "50", "Stock initial"}));
 
-    EXPECT_THAT(lignes(vue.table_ventes),
+    EXPECT_THAT(lignes(table(&vue, "table_ventes")),
                 ElementsAre(QStringList{"4", "15/05/2024 23:59", "1 500 FCFA", "Carte"},
                             QStringList{"3", "15/05/2024 10:00", "8 500 FCFA", "Espèces"},
                             QStringList{"2", "14/05/2024 18:00", "5 000 FCFA", "Mobile Money"},
@@ -134,27 +174,26 @@ TEST_F(EcranRapports, PeriodesPuisRafraichirRevientAuJour) {
     QWidget fenetre;
     ReportsView vue(&fenetre);
     enfant(&vue, "bouton_mois")->click();
-    EXPECT_EQ(vue.label_resume->text(),
-              "CA 15 000 FCFA   •   Bénéfice 7 500 FCFA   •   Marge 50,0 %");
-    EXPECT_EQ(lignes(vue.table_marges).front()[2], "3");  // the coque, yesterday's two with it
+    EXPECT_EQ(resume(&vue), "CA 15 000 FCFA   •   Bénéfice 7 500 FCFA   •   Marge 50,0 %");
+    EXPECT_EQ(lignes(table(&vue, "table_marges")).front()[2],
+              "3");  // the coque, yesterday's two with it
     enfant(&vue, "bouton_tout")->click();
-    EXPECT_EQ(vue.label_resume->text(),
-              "CA 17 500 FCFA   •   Bénéfice 9 000 FCFA   •   Marge 51,4 %");
-    EXPECT_EQ(lignes(vue.table_marges).front()[2], "4");
+    EXPECT_EQ(resume(&vue), "CA 17 500 FCFA   •   Bénéfice 9 000 FCFA   •   Marge 51,4 %");
+    EXPECT_EQ(lignes(table(&vue, "table_marges")).front()[2], "4");
 
     // A new day without sales, then "⟳ Rafraîchir": everything back to today's.
     horloge::fixer("2024-06-01T08:00:00");
     enfant(&vue, "bouton_rafraichir")->click();
-    EXPECT_EQ(vue.valeur_ventes->text(), "0");
-    EXPECT_EQ(vue.valeur_ca->text(), "0 FCFA");
-    EXPECT_EQ(vue.valeur_benefice->text(), "0 FCFA");
-    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
-    EXPECT_EQ(vue.label_resume->text(), "CA 0 FCFA   •   Bénéfice 0 FCFA   •   Marge 0,0 %");
+    EXPECT_EQ(carte(&vue, "carte_ventes")->text(), "0");
+    EXPECT_EQ(carte(&vue, "carte_ca")->text(), "0 FCFA");
+    EXPECT_EQ(carte(&vue, "carte_benefice")->text(), "0 FCFA");
+    EXPECT_EQ(nb_lignes(&vue, "table_marges"), 0);
+    EXPECT_EQ(resume(&vue), "CA 0 FCFA   •   Bénéfice 0 FCFA   •   Marge 0,0 %");
     // "Ce mois" on the 1st: only that day's sales so far.
     enfant(&vue, "bouton_mois")->click();
-    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
+    EXPECT_EQ(nb_lignes(&vue, "table_marges"), 0);
     enfant(&vue, "bouton_jour")->click();
-    EXPECT_EQ(vue.table_marges->nb_lignes(), 0);
+    EXPECT_EQ(nb_lignes(&vue, "table_marges"), 0);
 }
 
 TEST_F(EcranRapports, CentDerniersSeulement) {
@@ -176,13 +215,12 @@ TEST_F(EcranRapports, CentDerniersSeulement) {
     });
     QWidget fenetre;
     ReportsView vue(&fenetre);
-    EXPECT_EQ(vue.table_ventes->nb_lignes(), 100);
-    EXPECT_EQ(vue.table_mouvements->nb_lignes(), 100);
-    EXPECT_EQ(vue.table_ventes->ids().front(), "105");
-    EXPECT_EQ(vue.table_ventes->ids().back(), "6");
-    EXPECT_EQ(vue.valeur_ventes->text(), "45");
-    EXPECT_EQ(vue.table_mouvements->valeurs(vue.table_mouvements->ids().back())[0],
-              "14/05/2024 09:05");
+    EXPECT_EQ(nb_lignes(&vue, "table_ventes"), 100);
+    EXPECT_EQ(nb_lignes(&vue, "table_mouvements"), 100);
+    EXPECT_EQ(test::ids(table(&vue, "table_ventes")).front(), 105);
+    EXPECT_EQ(test::ids(table(&vue, "table_ventes")).back(), 6);
+    EXPECT_EQ(carte(&vue, "carte_ventes")->text(), "45");
+    EXPECT_EQ(lignes(table(&vue, "table_mouvements")).back()[0], "14/05/2024 09:05");
 }
 
 TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
@@ -249,14 +287,14 @@ TEST_F(EcranRapports, PanneDuMagasinMontreeEtEcranUtilisable) {
     EXPECT_EQ(b[0].titre, "Erreur");
     EXPECT_THAT(b[0].texte.toStdString(), HasSubstr("stock_movements"));
     enfant(&vue, "bouton_tout")->click();
-    EXPECT_EQ(vue.table_marges->nb_lignes(), 3);
+    EXPECT_EQ(nb_lignes(&vue, "table_marges"), 3);
     EXPECT_TRUE(boites.relever().empty());
 
     // Built on a broken store: the box, and a view that is there all the same.
     db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
     ReportsView autre(&fenetre);
     EXPECT_EQ(boites.relever().size(), 1u);
-    EXPECT_EQ(autre.valeur_ventes->text(), "0");
+    EXPECT_EQ(carte(&autre, "carte_ventes")->text(), "0");
     enfant(&autre, "bouton_excel_mois")->click();
     EXPECT_THAT(boites.relever(),
                 ElementsAre(::testing::Field(&tk::boites::Boite::titre, QString("Erreur"))));
@@ -270,19 +308,16 @@ TEST_F(EcranRapports, FenetreDuJourSansVente) {
     auto* d = vue.findChild<DailyReportDialog*>();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
-    EXPECT_EQ(d->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->windowTitle(), "Rapport de fin de journée");
     EXPECT_EQ(d->size(), QSize(620, 560));
-    EXPECT_EQ(enfant<tk::Entree>(d, "entree_date")->text(), "2024-05-15");
+    EXPECT_EQ(enfant<QLineEdit>(d, "entree_date")->text(), "2024-05-15");
     EXPECT_EQ(enfant(d, "bouton_pdf")->text(), "🖨  Imprimer / PDF");
 
-    std::vector<QString> cartes;
-    for (auto* v : d->valeurs_cartes)
-        cartes.push_back(v->text());
-    EXPECT_THAT(cartes, ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
-    ASSERT_EQ(d->tableaux.size(), 3u);
-    for (QWidget* t : d->tableaux) {
-        auto* l = dynamic_cast<tk::Libelle*>(t);
+    EXPECT_THAT(cartes(*d), ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
+    ASSERT_EQ(tableaux(*d).size(), 3u);
+    for (QWidget* t : tableaux(*d)) {
+        auto* l = qobject_cast<QLabel*>(t);
         ASSERT_NE(l, nullptr);
         EXPECT_EQ(l->text(), "Aucune donnée.");
     }
@@ -304,15 +339,15 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
     sales::finaliser_vente(panier, "Espèces", "moussa");
 
     QWidget fenetre;
-    DailyReportDialog d(&fenetre);
-    EXPECT_EQ(d.valeurs_cartes[0]->text(), "3");
-    EXPECT_EQ(d.valeurs_cartes[1]->text(), "23 750 FCFA");
-    EXPECT_EQ(d.valeurs_cartes[2]->text(), "12 750 FCFA");
-    EXPECT_EQ(d.valeurs_cartes[3]->text(), "53,7 %");
+    DailyReportDialog& d = *rapport(&fenetre);
+    EXPECT_EQ(cartes(d)[0], "3");
+    EXPECT_EQ(cartes(d)[1], "23 750 FCFA");
+    EXPECT_EQ(cartes(d)[2], "12 750 FCFA");
+    EXPECT_EQ(cartes(d)[3], "53,7 %");
 
-    auto* vendeurs = dynamic_cast<tk::TableColonnes*>(d.tableaux[0]);
-    auto* modes = dynamic_cast<tk::TableColonnes*>(d.tableaux[1]);
-    auto* articles = dynamic_cast<tk::TableColonnes*>(d.tableaux[2]);
+    auto* vendeurs = dynamic_cast<tk::VueTable*>(tableaux(d)[0]);
+    auto* modes = dynamic_cast<tk::VueTable*>(tableaux(d)[1]);
+    auto* articles = dynamic_cast<tk::VueTable*>(tableaux(d)[2]);
     ASSERT_TRUE(vendeurs && modes && articles);
     EXPECT_THAT(lignes(vendeurs), ElementsAre(QStringList{"moussa", "1", "13 750 FCFA"},
                                               QStringList{"admin", "1", "8 500 FCFA"},
@@ -323,7 +358,7 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
     ASSERT_EQ(top.size(), 10u);
     EXPECT_EQ(top[0], (QStringList{"ACC-0013", "Article numéro 10 au nom assez long pour déborder",
                                    "10", "2 500 FCFA", "1 500 FCFA"}));
-    EXPECT_EQ(vendeurs->columnWidth(0), 120);
+    EXPECT_EQ(vendeurs->model()->headerData(0, Qt::Horizontal, tk::ROLE_LARGEUR).toInt(), 120);
     EXPECT_EQ(articles->model()->index(0, 1).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
                   Qt::AlignHorizontal_Mask,
               Qt::AlignLeft);
@@ -332,7 +367,7 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
               Qt::AlignRight);
 
     // Three sellers: three rows high; ten articles: eight at a time, scrolling to the rest.
-    auto hauteur = [](tk::TableColonnes* t, int n) {
+    auto hauteur = [](tk::VueTable* t, int n) {
         return t->header()->sizeHint().height() + n * t->hauteur_ligne() + 2 * t->frameWidth();
     };
     EXPECT_EQ(vendeurs->height(), hauteur(vendeurs, 3));
@@ -342,23 +377,23 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
     EXPECT_FALSE(articles->visualRect(articles->model()->index(9, 0)).isEmpty());
 
     // A month key, then every sale ever recorded.
-    auto* entree = enfant<tk::Entree>(&d, "entree_date");
+    auto* entree = enfant<QLineEdit>(&d, "entree_date");
     entree->setText("  2024-05 ");
     enfant(&d, "bouton_voir")->click();
-    EXPECT_EQ(d.valeurs_cartes[0]->text(), "4");
+    EXPECT_EQ(cartes(d)[0], "4");
     entree->clear();
     enfant(&d, "bouton_voir")->click();
-    EXPECT_EQ(d.valeurs_cartes[0]->text(), "5");
-    EXPECT_EQ(d.findChildren<tk::TableColonnes*>().size(), 3u);  // the former ones are gone
+    EXPECT_EQ(cartes(d)[0], "5");
+    EXPECT_EQ(d.findChildren<tk::VueTable*>().size(), 3u);  // the former ones are gone
     EXPECT_TRUE(boites.affichees().empty());
 }
 
 TEST_F(EcranRapports, PdfDeLaDateTapee) {
     boutique();
     QWidget fenetre;
-    DailyReportDialog d(&fenetre);
+    DailyReportDialog& d = *rapport(&fenetre);
     // Another day typed, "Voir" not pressed: the document is the typed day's.
-    enfant<tk::Entree>(&d, "entree_date")->setText("2024-05-14");
+    enfant<QLineEdit>(&d, "entree_date")->setText("2024-05-14");
     enfant(&d, "bouton_pdf")->click();
     const fs::path pdf = config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf";
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(pdf.string())));
@@ -368,7 +403,7 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     for (const auto& l : pages[0].lignes)
         titre = titre || l.texte.find("14/05/2024") != std::string::npos;
     EXPECT_TRUE(titre);
-    EXPECT_EQ(d.valeurs_cartes[0]->text(), "2");  // still today's figures
+    EXPECT_EQ(cartes(d)[0], "2");  // still today's figures
 
     // The document cannot be written: the box, the window stays.
     std::ofstream(maison.chemin() / "bouchon") << "x";
@@ -386,17 +421,17 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
 TEST_F(EcranRapports, RapportImpossibleNeMontreRien) {
     boutique();
     QWidget fenetre;
-    DailyReportDialog d(&fenetre);
-    ASSERT_EQ(d.tableaux.size(), 3u);
+    DailyReportDialog& d = *rapport(&fenetre);
+    ASSERT_EQ(tableaux(d).size(), 3u);
     db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
     enfant(&d, "bouton_voir")->click();
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].titre, "Erreur");
     EXPECT_THAT(b[0].texte.toStdString(), HasSubstr("sale_items"));
-    EXPECT_TRUE(d.valeurs_cartes.empty());
-    EXPECT_TRUE(d.tableaux.empty());
-    EXPECT_TRUE(d.findChildren<tk::TableColonnes*>().empty());
+    EXPECT_TRUE(cartes(d).empty());
+    EXPECT_TRUE(tableaux(d).empty());
+    EXPECT_TRUE(d.findChildren<tk::VueTable*>().empty());
     EXPECT_TRUE(d.isVisible());
 }
 
@@ -420,11 +455,13 @@ TEST(DateCourte, FormesLuesEtLaissees) {
 TEST_F(EcranRapports, SectionDesAdministrateurs) {
     horloge::fixer("2024-05-15T10:00:00");
     MainWindow admin({1, "admin", "admin", false});
+    auto* b = enfant<QPushButton>(&admin, "section_rapports");
+    EXPECT_EQ(b->text(), "📊  Rapports");
+    b->click();
     EXPECT_NE(dynamic_cast<ReportsView*>(admin.vue("rapports")), nullptr);
-    EXPECT_EQ(admin.boutons.at("rapports")->text(), "📊  Rapports");
     MainWindow vendeur({2, "awa", "vendeur", false});
     EXPECT_EQ(vendeur.vue("rapports"), nullptr);
-    EXPECT_EQ(vendeur.boutons.count("rapports"), 0u);
+    EXPECT_EQ(vendeur.findChild<QPushButton*>("section_rapports"), nullptr);
 }
 
 TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
@@ -438,11 +475,11 @@ TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
     QApplication::sendPostedEvents();
     auto* vue = dynamic_cast<ReportsView*>(w.vue("rapports"));
     ASSERT_NE(vue, nullptr);
-    EXPECT_EQ(vue->valeur_ca->text(), "3 703 500 FCFA");
-    const std::vector<tk::Libelle*> libelles = {vue->valeur_ventes, vue->valeur_ca,
-                                                vue->valeur_benefice, vue->valeur_alertes,
-                                                vue->label_resume};
-    for (tk::Libelle* v : libelles) {
+    EXPECT_EQ(carte(vue, "carte_ca")->text(), "3 703 500 FCFA");
+    const std::vector<QLabel*> libelles = {
+        carte(vue, "carte_ventes"), carte(vue, "carte_ca"), carte(vue, "carte_benefice"),
+        carte(vue, "carte_alertes"), enfant<QLabel>(vue, "label_resume")};
+    for (QLabel* v : libelles) {
         EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->contentsRect().width())
             << v->text().toStdString();
     }

@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
 #include "base/config.h"
 #include "core/sales.h"
 #include "core/settings.h"
@@ -27,20 +32,21 @@ protected:
         fond.show();
         return *vue;
     }
-    tk::Entree* entree(const char* cle) { return vue->findChild<tk::Entree*>(cle); }
-    tk::MenuOptions* menu(const char* cle) { return vue->findChild<tk::MenuOptions*>(cle); }
+    QLineEdit* entree(const char* cle) { return test::enfant<QLineEdit>(vue.get(), cle); }
+    QComboBox* menu(const char* cle) { return test::enfant<QComboBox>(vue.get(), cle); }
+    static QStringList valeurs(QComboBox* m) {
+        QStringList r;
+        for (int i = 0; i < m->count(); ++i)
+            r << m->itemText(i);
+        return r;
+    }
     void remplacer(const char* cle, const QString& texte) {
         entree(cle)->clear();
         test::taper(entree(cle), texte);
     }
-    void choisir(const char* cle, const QString& valeur) {
-        for (QAction* a : menu(cle)->menu()->actions()) {
-            if (a->text() == valeur)
-                a->trigger();
-        }
-    }
-    void enregistrer() { vue->findChild<tk::Bouton*>("enregistrer")->click(); }
-    QString info() { return vue->findChild<tk::Libelle*>("info")->text(); }
+    void choisir(const char* cle, const QString& valeur) { menu(cle)->setCurrentText(valeur); }
+    void enregistrer() { test::enfant<QPushButton>(vue.get(), "enregistrer")->click(); }
+    QString info() { return test::enfant<QLabel>(vue.get(), "info")->text(); }
 
     QWidget fond;
     std::unique_ptr<SettingsView> vue;
@@ -79,10 +85,11 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
     EXPECT_EQ(entree("devise")->text(), "FCFA");
     EXPECT_EQ(entree("pied_ticket")->text(), QString::fromStdString(config::PIED_TICKET));
     EXPECT_EQ(entree("devise")->height(), 38);
-    EXPECT_EQ(menu("decimales")->valeur(), "3");
-    EXPECT_EQ(menu("decimales")->valeurs(), QStringList({"0", "2"}));
-    EXPECT_EQ(menu("largeur_ticket")->valeur(), "58");
-    EXPECT_EQ(menu("largeur_ticket")->valeurs(), QStringList({"58", "80"}));
+    // A value in force that is not offered is shown, and offered besides.
+    EXPECT_EQ(menu("decimales")->currentText(), "3");
+    EXPECT_EQ(valeurs(menu("decimales")), QStringList({"0", "2", "3"}));
+    EXPECT_EQ(menu("largeur_ticket")->currentText(), "58");
+    EXPECT_EQ(valeurs(menu("largeur_ticket")), QStringList({"58", "80"}));
     EXPECT_EQ(info(), "");
 }
 
@@ -127,9 +134,10 @@ TEST_F(EcranReglages, EnregistrerStockeEtAppliqueAussitot) {
     EXPECT_EQ(config::LARGEUR_TICKET_MM, 80);
     EXPECT_EQ(config::format_prix(1234.5), "1 234.50 FCFA");
 
-    auto* label = vue->findChild<tk::Libelle*>("info");
+    auto* label = test::enfant<QLabel>(vue.get(), "info");
     EXPECT_EQ(label->text(), "Enregistré ✓  (redémarrez pour le titre/la barre latérale)");
-    EXPECT_EQ(label->couleur_texte(), tk::Couleur("#2fbf71"));
+    EXPECT_EQ(label->property("role").toString(), "succes");
+    EXPECT_TRUE(test::peint(label, QColor("#2fbf71")));
     // The entries keep what was typed.
     EXPECT_EQ(entree("nom_boutique")->text(), "  Chez Awa  ");
     EXPECT_EQ(entree("devise")->text(), "  ");
@@ -152,22 +160,25 @@ TEST_F(EcranReglages, EnregistrerStockeEtAppliqueAussitot) {
 
     // The next login window shows the new name.
     LoginWindow suivante;
-    EXPECT_EQ(suivante.label_boutique->text(), "Chez Awa");
+    EXPECT_EQ(test::enfant<QLabel>(&suivante, "label_boutique")->text(), "Chez Awa");
 }
 
 TEST_F(EcranReglages, RevenirALaSectionGardeCeQuiEtaitTape) {
     settings::set_many({{"nom_boutique", "Chez Awa"}});
     settings::charger_dans_config();
     MainWindow w(auth::Utilisateur{1, "patron", "admin", false});
+    auto section = [&](const char* cle) {
+        test::enfant<QPushButton>(&w, (std::string("section_") + cle).c_str())->click();
+    };
+    section("reglages");
     auto* reglages = dynamic_cast<SettingsView*>(w.vue("reglages"));
     ASSERT_NE(reglages, nullptr);
-    w.boutons.at("reglages")->click();
-    auto* nom = reglages->findChild<tk::Entree*>("nom_boutique");
+    auto* nom = test::enfant<QLineEdit>(reglages, "nom_boutique");
     nom->clear();
     test::taper(nom, "Awa Mobile");
     config::NOM_BOUTIQUE = "Autre";
-    w.boutons.at("utilisateurs")->click();
-    w.boutons.at("reglages")->click();
+    section("utilisateurs");
+    section("reglages");
     EXPECT_EQ(nom->text(), "Awa Mobile");
 }
 
@@ -181,12 +192,13 @@ TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
         w.show();
         auto* reglages = dynamic_cast<SettingsView*>(w.vue("reglages"));
         ASSERT_NE(reglages, nullptr);
-        EXPECT_EQ(w.section_affichee, "reglages");
+        EXPECT_EQ(w.section_affichee(), "reglages");
         EXPECT_TRUE(reglages->isVisible());
-        EXPECT_EQ(w.boutons.at("reglages")->fond(), tk::Couleur("gray75", "gray25"));
-        EXPECT_THAT(tk::essais::minuteries_en_attente(), ElementsAre(400));
+        EXPECT_TRUE(
+            test::enfant<QPushButton>(&w, "section_reglages")->property("courant").toBool());
+        EXPECT_THAT(test::minuteries(&w), ElementsAre(400));
         EXPECT_TRUE(boites.affichees().empty());
-        tk::essais::declencher_minuteries();
+        test::declencher_minuteries(&w);
         auto b = boites.relever();
         ASSERT_EQ(b.size(), 1u);
         EXPECT_EQ(b[0].genre, Genre::information);
@@ -195,18 +207,18 @@ TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
                   "Renseignez le nom de votre boutique et vos infos dans Réglages — elles "
                   "apparaîtront sur les tickets.");
         if (connexion == 1) {
-            auto* nom = reglages->findChild<tk::Entree*>("nom_boutique");
+            auto* nom = test::enfant<QLineEdit>(reglages, "nom_boutique");
             nom->clear();
             test::taper(nom, "Chez Awa");
-            reglages->findChild<tk::Bouton*>("enregistrer")->click();
+            test::enfant<QPushButton>(reglages, "enregistrer")->click();
             // The running window keeps the name it was built with.
             EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Ma Boutique");
         }
     }
     MainWindow w(patron);
-    EXPECT_EQ(w.section_affichee, w.vues.front().first);
-    EXPECT_NE(w.section_affichee, "reglages");
-    EXPECT_TRUE(tk::essais::minuteries_en_attente().empty());
+    EXPECT_EQ(w.section_affichee(), w.sections().front());
+    EXPECT_NE(w.section_affichee(), "reglages");
+    EXPECT_TRUE(test::minuteries(&w).empty());
     EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
     EXPECT_TRUE(boites.relever().empty());
 }

@@ -1,15 +1,21 @@
 #include <gmock/gmock.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <stdexcept>
 
 #include "base/erreurs.h"
+#include "ui/essais_ecrans.h"
 #include "ui/toolkit/toolkit.h"
 
 using namespace ui::toolkit;
@@ -20,10 +26,7 @@ namespace {
 // Every test leaves the appearance as the program starts it.
 class Toolkit : public ::testing::Test {
 protected:
-    void TearDown() override {
-        essais::declencher_minuteries();
-        set_appearance_mode("dark");
-    }
+    void TearDown() override { set_appearance_mode("dark"); }
     boites::Automate boites;
 };
 
@@ -31,51 +34,58 @@ QColor pixel(QWidget* w, QPoint p) {
     return w->grab().toImage().pixelColor(p);
 }
 
-}  // namespace
+struct Ligne {
+    std::int64_t id;
+    QString nom;
+    int prix;
+};
 
-TEST(Couleurs, NomsHexEtPaires) {
-    struct Cas {
-        const char* nom;
-        QRgb attendu;
-    };
-    for (Cas c : {Cas{"gray", 0xbebebe}, Cas{"gray25", 0x404040}, Cas{"gray30", 0x4d4d4d},
-                  Cas{"gray40", 0x666666}, Cas{"gray75", 0xbfbfbf}, Cas{"#e06464", 0xe06464},
-                  Cas{"#2E8B57", 0x2e8b57}, Cas{"#fff", 0xffffff}}) {
-        EXPECT_EQ(couleur_nommee(c.nom).rgb() & 0xffffff, c.attendu) << c.nom;
+class ModeleEssai : public ModeleTable<Ligne> {
+public:
+    explicit ModeleEssai(QObject* parent)
+        : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
+                               {"Article", 220, Qt::AlignLeft},
+                               {"Prix", 80, Qt::AlignRight}}) {}
+
+protected:
+    QString texte(const Ligne& l, int c) const override {
+        return c == 0 ? QString("ACC-%1").arg(l.id) : c == 1 ? l.nom : QString::number(l.prix);
     }
-    for (const char* faux : {"grise", "#12345", "e06464", "", "#ggg"}) {
-        EXPECT_THROW(couleur_nommee(faux), std::invalid_argument) << faux;
+    std::int64_t id_de(const Ligne& l) const override { return l.id; }
+    QColor fond(const Ligne& l) const override {
+        return l.prix == 0 ? QColor("#5c2b2b") : QColor();
     }
-    Couleur paire("gray75", "gray25");
-    EXPECT_EQ(paire.pour(false), QColor(0xbf, 0xbf, 0xbf));
-    EXPECT_EQ(paire.pour(true), QColor(0x40, 0x40, 0x40));
-}
+};
+
+}  // namespace
 
 TEST_F(Toolkit, LeModeChangeToutesLesFenetresOuvertesALaFois) {
     QWidget a, b;
     for (QWidget* w : {&a, &b}) {
         w->resize(120, 80);
-        auto* cadre = new Cadre(w, Cadre::Fond::cadre);
-        cadre->coins_carres()->setGeometry(0, 0, 60, 80);
-        auto* bouton = new Bouton(w, "x");
-        bouton->couleurs(Couleur("gray75", "gray25"), "gray30");
-        bouton->setGeometry(60, 0, 60, 80);
+        auto* c = cadre(w, "barre");
+        c->setGeometry(0, 0, 60, 80);
+        auto* neutre = bouton(w, "x", "neutre");
+        neutre->setGeometry(60, 0, 60, 80);
         w->show();
     }
-    const CouleursTheme& t = couleurs_theme();
     set_appearance_mode("light");
     EXPECT_FALSE(mode_sombre());
     for (QWidget* w : {&a, &b}) {
-        EXPECT_EQ(w->palette().color(QPalette::Window), t.fenetre.pour(false));
-        EXPECT_EQ(pixel(w, {30, 40}), t.cadre.pour(false));
-        EXPECT_EQ(pixel(w, {90, 5}), QColor(0xbf, 0xbf, 0xbf));
+        EXPECT_EQ(w->palette().color(QPalette::Window), couleurs::FENETRE.clair);
+        EXPECT_EQ(pixel(w, {30, 40}), couleurs::CADRE.clair);
+        EXPECT_EQ(pixel(w, {90, 5}), QColor(0x66, 0x66, 0x66));
     }
     set_appearance_mode("dark");
     for (QWidget* w : {&a, &b}) {
-        EXPECT_EQ(w->palette().color(QPalette::Window), t.fenetre.pour(true));
-        EXPECT_EQ(pixel(w, {30, 40}), t.cadre.pour(true));
-        EXPECT_EQ(pixel(w, {90, 5}), QColor(0x40, 0x40, 0x40));
+        EXPECT_EQ(w->palette().color(QPalette::Window), couleurs::FENETRE.sombre);
+        EXPECT_EQ(pixel(w, {30, 40}), couleurs::CADRE.sombre);
     }
+    // A role given later takes its rule at once.
+    auto* danger = bouton(&a, "y");
+    danger->setGeometry(0, 0, 60, 40);
+    set_role(danger, "danger");
+    EXPECT_EQ(pixel(danger, {6, 20}), QColor(0xb5, 0x43, 0x43));
 }
 
 TEST_F(Toolkit, SystemeSuitLaClarteDeLaFenetreDeLaPlateforme) {
@@ -91,18 +101,47 @@ TEST_F(Toolkit, SystemeSuitLaClarteDeLaFenetreDeLaPlateforme) {
     EXPECT_EQ(color_theme(), "blue");
 }
 
+TEST_F(Toolkit, LeFocusSeVoitDansLesDeuxModes) {
+    // Each control draws the focus colour at its edge when it has the keyboard, and not
+    // otherwise.
+    QWidget w;
+    auto* b = bouton(&w, "Valider");
+    auto* menu = menu_options(&w, {"a", "b"}, "a");
+    auto* e = entree(&w);
+    auto* autre = entree(&w);
+    b->setGeometry(0, 0, 120, 40);
+    menu->setGeometry(0, 50, 120, 32);
+    e->setGeometry(0, 90, 120, 32);
+    autre->setGeometry(0, 130, 120, 32);
+    w.resize(140, 170);
+    w.show();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (const char* mode : {"dark", "light"}) {
+        set_appearance_mode(mode);
+        const QColor focus = couleurs::FOCUS.pour(mode_sombre());
+        for (QWidget* c : std::initializer_list<QWidget*>{b, menu, e}) {
+            autre->setFocus();
+            EXPECT_NE(pixel(c, {1, c->height() / 2}), focus) << mode;
+            c->setFocus();
+            EXPECT_EQ(pixel(c, {1, c->height() / 2}), focus)
+                << mode << " " << c->metaObject()->className();
+        }
+    }
+}
+
 TEST_F(Toolkit, LeFiletAttrapeToutEtLeMontreDansUneBoiteErreur) {
     QWidget w;
-    auto* metier = new Bouton(&w, "a", [] { throw ErreurMetier("Stock insuffisant."); });
-    auto* autre = new Bouton(&w, "b", [] { throw 42; });
-    auto* entree = new Entree(&w);
-    lier_entree(entree, [] { throw std::runtime_error("disque plein"); });
+    auto* metier = bouton(&w, "a");
+    auto* autre = bouton(&w, "b");
+    QObject::connect(metier, &QPushButton::clicked,
+                     protege(&w, [] { throw ErreurMetier("Stock insuffisant."); }));
+    QObject::connect(autre, &QPushButton::clicked, protege(&w, [] { throw 42; }));
     apres(&w, 10, [] { throw std::logic_error("minuterie"); });
 
     metier->click();
     autre->click();
-    QTest::keyClick(entree, Qt::Key_Return);
-    essais::declencher_minuteries();
+    test::declencher_minuteries(&w);
 
     std::vector<QString> textes;
     for (const boites::Boite& b : boites.relever()) {
@@ -110,8 +149,7 @@ TEST_F(Toolkit, LeFiletAttrapeToutEtLeMontreDansUneBoiteErreur) {
         EXPECT_EQ(b.titre, "Erreur");
         textes.push_back(b.texte);
     }
-    EXPECT_THAT(textes, ElementsAre("Stock insuffisant.", "Erreur inattendue.", "disque plein",
-                                    "minuterie"));
+    EXPECT_THAT(textes, ElementsAre("Stock insuffisant.", "Erreur inattendue.", "minuterie"));
 }
 
 TEST_F(Toolkit, LaFacadeEnregistreEtRepondDansLOrdre) {
@@ -144,48 +182,6 @@ TEST_F(Toolkit, LaFacadeEnregistreEtRepondDansLOrdre) {
     EXPECT_EQ(boites.affichees().size(), 1u);
 }
 
-TEST_F(Toolkit, LiaisonsDeTouchesEtDeSouris) {
-    QWidget fenetre;
-    auto* pile = pile_verticale(&fenetre);
-    auto* entree = new Entree(&fenetre);
-    auto* autre = new Entree(&fenetre);
-    auto* table = new TableColonnes(&fenetre, {{"a", "A", 80}});
-    table->inserer("1", {"x"});
-    for (QWidget* w : std::initializer_list<QWidget*>{entree, autre, table})
-        pile->addWidget(w);
-    fenetre.show();
-
-    int entrees = 0, relachements = 0, doubles = 0, f2 = 0;
-    lier_entree(entree, [&] { ++entrees; });
-    lier_relachement(entree, [&] { ++relachements; });
-    lier_double_clic(table, [&] { ++doubles; });
-    lier_touche(&fenetre, Qt::Key_F2, [&] { f2 += 100; });
-    lier_touche(&fenetre, Qt::Key_F2, [&] { ++f2; });  // replaces the first
-
-    QTest::keyClicks(entree, "ab");
-    QTest::keyClick(entree, Qt::Key_Return);
-    QTest::keyClick(entree, Qt::Key_Enter);
-    QTest::keyClick(autre, Qt::Key_Return);  // not bound
-    EXPECT_EQ(entrees, 2);
-    EXPECT_EQ(relachements, 4);  // a, b, Return, Enter
-    EXPECT_EQ(entree->text(), "ab");
-
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, {10, 10});
-    QTest::mouseDClick(table->viewport(), Qt::RightButton, {}, {10, 10});
-    EXPECT_EQ(doubles, 1);
-
-    QTest::keyClick(autre, Qt::Key_F2);
-    QTest::keyClick(table, Qt::Key_F2);
-    EXPECT_EQ(f2, 2);
-
-    // A dialog of the window has the input: the window's key does nothing there.
-    Dialogue d(&fenetre, "D", 100, 100);
-    auto* dans_dialogue = new Entree(&d);
-    d.show();
-    QTest::keyClick(dans_dialogue, Qt::Key_F2);
-    EXPECT_EQ(f2, 2);
-}
-
 TEST_F(Toolkit, MinuteriesAUnCoup) {
     int appels = 0;
     {
@@ -194,109 +190,110 @@ TEST_F(Toolkit, MinuteriesAUnCoup) {
     }
     QObject contexte;
     apres(&contexte, 400, [&] { ++appels; });
-    EXPECT_THAT(essais::minuteries_en_attente(), ElementsAre(400));
-    essais::declencher_minuteries();
+    EXPECT_THAT(test::minuteries(&contexte), ElementsAre(400));
+    test::declencher_minuteries(&contexte);
+    QCoreApplication::processEvents();
     EXPECT_EQ(appels, 1);
-    EXPECT_TRUE(essais::minuteries_en_attente().empty());
+    EXPECT_TRUE(test::minuteries(&contexte).empty());
 }
 
-TEST_F(Toolkit, TableDeColonnes) {
-    TableColonnes table(
-        nullptr, {{"sku", "SKU", 90, Qt::AlignCenter}, {"nom", "Article", 220, Qt::AlignLeft}});
-    table.definir_tag("alerte", "#5c2b2b");
-    table.inserer("7", {"ACC-0007", "Coque"}, {"alerte"});
-    table.inserer("3", {"ACC-0003", "Câble"});
-    table.inserer("12", {"ACC-0012", "Chargeur"}, {"autre"});
-    EXPECT_THROW(table.inserer("3", {"x", "y"}), std::invalid_argument);
+TEST_F(Toolkit, TableTypeeSelectionGardeeParId) {
+    ModeleEssai modele(nullptr);
+    VueTable table(nullptr, &modele);
+    modele.recharger({{7, "Coque", 0}, {3, "Câble", 1500}, {12, "Chargeur", 6000}});
 
-    EXPECT_TRUE(table.isHeaderHidden() == false);
+    EXPECT_FALSE(table.isHeaderHidden());
     EXPECT_FALSE(table.rootIsDecorated());
-    EXPECT_EQ(table.model()->headerData(1, Qt::Horizontal).toString(), "Article");
-    EXPECT_EQ(table.model()->index(0, 0).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
-                  Qt::AlignHorizontal_Mask,
-              Qt::AlignHCenter);
-    EXPECT_THAT(table.ids(), ElementsAre("7", "3", "12"));
-    EXPECT_EQ(table.valeurs("3"), QStringList({"ACC-0003", "Câble"}));
-    EXPECT_EQ(table.fond("7"), QColor(0x5c, 0x2b, 0x2b));
-    EXPECT_FALSE(table.fond("3").isValid());
-    EXPECT_FALSE(table.fond("12").isValid());  // a tag without colour draws nothing
+    EXPECT_EQ(test::entetes(&table), QStringList({"SKU", "Article", "Prix"}));
+    auto alignement = [&](int c) {
+        return modele.index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+               Qt::AlignHorizontal_Mask;
+    };
+    EXPECT_EQ(alignement(0), Qt::AlignHCenter);
+    EXPECT_EQ(alignement(2), Qt::AlignRight);
+    EXPECT_THAT(test::ids(&table), ElementsAre(7, 3, 12));
+    EXPECT_EQ(test::rangee(&table, 3), QStringList({"ACC-3", "Câble", "1500"}));
+    EXPECT_EQ(modele.index(1, 1).data(Qt::ToolTipRole).toString(), "Câble");
+    EXPECT_EQ(modele.index(0, 0).data(Qt::BackgroundRole).value<QColor>(), QColor("#5c2b2b"));
+    EXPECT_FALSE(modele.index(1, 0).data(Qt::BackgroundRole).isValid());
 
-    EXPECT_TRUE(table.selection().empty());
-    table.selectionner({"12", "7"});
-    EXPECT_THAT(table.selection(), ElementsAre("7", "12"));  // top to bottom
+    EXPECT_TRUE(table.ids_selectionnes().empty());
+    table.selectionner({12, 7});
+    EXPECT_THAT(table.ids_selectionnes(), ElementsAre(7, 12));  // top to bottom
+    // Reloaded in another order, one record gone, one new: the selection follows the ids.
+    modele.recharger({{12, "Chargeur", 6000}, {5, "Stylet", 500}, {3, "Câble", 1500}});
+    EXPECT_THAT(table.ids_selectionnes(), ElementsAre(12));
+    EXPECT_EQ(table.id_selectionne(), 12);
 
     // The columns take the width there is: in proportion when there is room; when
     // there is not, the text column gives way before any value is cut.
     auto somme = [&] {
         int n = 0;
-        for (int i = 0; i < 2; ++i)
+        for (int i = 0; i < 3; ++i)
             n += table.header()->sectionSize(i);
         return n;
     };
     table.show();
-    table.resize(700, 200);
+    table.resize(780, 200);
     QApplication::processEvents();
     EXPECT_EQ(somme(), table.viewport()->width());
     EXPECT_NEAR(table.header()->sectionSize(0) * 220.0 / table.header()->sectionSize(1), 90, 2);
-    table.resize(200, 200);
+    table.resize(220, 200);
     QApplication::processEvents();
     EXPECT_EQ(somme(), table.viewport()->width());
     QFontMetrics fm(table.font());
-    EXPECT_GT(table.header()->sectionSize(0), fm.horizontalAdvance("ACC-0012"));
+    EXPECT_GT(table.header()->sectionSize(0), fm.horizontalAdvance("ACC-12"));
+    EXPECT_GT(table.header()->sectionSize(2), fm.horizontalAdvance("6000"));
 
     table.lignes_visibles(8, true);
     EXPECT_EQ(table.height(), table.header()->sizeHint().height() + 8 * table.hauteur_ligne() +
                                   2 * table.frameWidth());
-    table.vider();
-    EXPECT_EQ(table.nb_lignes(), 0);
-    EXPECT_TRUE(table.selection().empty());
-    table.inserer("7", {"a", "b"});  // the id is free again
 }
 
 TEST_F(Toolkit, MenuSegmentsEntreeMasquee) {
+    QComboBox* menu = menu_options(nullptr, {"0", "2"}, "3");
+    EXPECT_EQ(menu->currentText(), "3");  // a value outside the choices is shown as it is
+    EXPECT_EQ(menu->count(), 3);
     QStringList choisis;
-    MenuOptions menu(nullptr, {"0", "2"}, "3", [&](const QString& v) { choisis << v; });
-    EXPECT_EQ(menu.valeur(), "3");  // a value outside the choices is shown as it is
-    EXPECT_EQ(menu.text(), "3");
-    ASSERT_EQ(menu.menu()->actions().size(), 2);
-    menu.menu()->actions()[1]->trigger();
-    EXPECT_EQ(menu.valeur(), "2");
-    menu.set_valeur("0");  // no action
-    EXPECT_EQ(choisis, QStringList({"2"}));
+    QObject::connect(menu, &QComboBox::textActivated, [&](const QString& v) { choisis << v; });
+    menu->setCurrentIndex(1);  // no action: only the user's choice acts
+    QTest::keyClick(menu, Qt::Key_Up);
+    EXPECT_EQ(menu->currentText(), "0");
+    EXPECT_EQ(choisis, QStringList({"0"}));
+    delete menu;
 
-    BoutonSegmente seg(nullptr, "QR code", "Code-barres");
-    EXPECT_EQ(seg.valeur(), "QR code");
+    ChoixSegmente seg(nullptr, "QR code", "Code-barres");
+    EXPECT_EQ(seg.currentText(), "QR code");
     seg.segment(1)->click();
-    EXPECT_EQ(seg.valeur(), "Code-barres");
+    EXPECT_EQ(seg.currentText(), "Code-barres");
 
-    Entree mdp(nullptr);
-    mdp.masquee();
-    QTest::keyClicks(&mdp, "abc");
-    EXPECT_EQ(mdp.text(), "abc");
-    EXPECT_EQ(mdp.displayText(), QString::fromUtf8("•••"));
-
-    VueOnglets onglets(nullptr);
-    QWidget* marges = onglets.ajouter("Marges / Bénéfices");
-    onglets.ajouter("Alertes stock");
-    onglets.set_onglet("Alertes stock");
-    EXPECT_EQ(onglets.onglet("Marges / Bénéfices"), marges);
-    EXPECT_EQ(onglets.currentIndex(), 1);
+    QLineEdit* mdp = entree(nullptr);
+    mdp->setEchoMode(QLineEdit::Password);
+    QTest::keyClicks(mdp, "abc");
+    EXPECT_EQ(mdp->text(), "abc");
+    EXPECT_EQ(mdp->displayText(), QString::fromUtf8("•••"));
+    delete mdp;
 }
 
-TEST_F(Toolkit, AttendreUnDialogueEtDetruireUneFenetre) {
-    FenetreApp fenetre;
-    auto* d = new Dialogue(&fenetre, "Nouveau", 200, 100);
-    apres(d, 0, [d] { d->fermer(); });
-    QTimer::singleShot(0, [] { essais::declencher_minuteries(); });
-    d->attendre();
-    EXPECT_TRUE(d->fermee());
-    EXPECT_EQ(d->size(), QSize(200, 100));
-
-    QTimer::singleShot(0, &fenetre, [&] { fenetre.close(); });  // the window manager's close
-    fenetre.executer();
-    EXPECT_TRUE(fenetre.detruite());
-    EXPECT_FALSE(fenetre.isVisible());
-    fenetre.executer();  // destroyed: returns at once
+TEST(Sources, UneBoucleUneFeuille) {
+    // One event loop: no code makes its own. One style sheet: only the theme sets it.
+    namespace fs = std::filesystem;
+    const fs::path src = fs::path(POS_SOURCE_DIR) / "src";
+    const std::regex boucle(R"(\bQEventLoop\b)");
+    const std::regex feuille(R"(setStyleSheet\s*\()");
+    std::vector<std::string> feuilles;
+    for (const auto& f : fs::recursive_directory_iterator(src)) {
+        if (!f.is_regular_file())
+            continue;
+        std::ifstream in(f.path());
+        std::string ligne;
+        while (std::getline(in, ligne)) {
+            EXPECT_FALSE(std::regex_search(ligne, boucle)) << f.path();
+            if (std::regex_search(ligne, feuille))
+                feuilles.push_back(fs::relative(f.path(), src).string());
+        }
+    }
+    EXPECT_THAT(feuilles, ElementsAre("ui/toolkit/theme.cpp"));
 }
 
 TEST(Locale, LesNombresRestentAuPointSousUneLocaleFrancaise) {

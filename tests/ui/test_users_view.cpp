@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeView>
+
 #include <QTest>
 
 #include "core/auth.h"
@@ -30,21 +35,18 @@ protected:
         return *vue;
     }
 
-    tk::TableColonnes* table() { return vue->findChild<tk::TableColonnes*>("table_utilisateurs"); }
-    void cliquer(const char* bouton) {
-        auto* b = vue->findChild<tk::Bouton*>(bouton);
-        ASSERT_NE(b, nullptr) << bouton;
-        b->click();
-    }
-    void choisir(std::int64_t id) { table()->selectionner({std::to_string(id)}); }
+    QTreeView* table() { return test::enfant<QTreeView>(vue.get(), "table_utilisateurs"); }
+    int nb_lignes() { return table()->model()->rowCount(); }
+    void cliquer(const char* bouton) { test::enfant<QPushButton>(vue.get(), bouton)->click(); }
+    void choisir(std::int64_t id) { test::selectionner(table(), id); }
     // Each shown row: name, role, date.
     std::vector<QStringList> lignes() {
         std::vector<QStringList> r;
-        for (const std::string& id : table()->ids())
-            r.push_back(table()->valeurs(id));
+        for (int i = 0; i < nb_lignes(); ++i)
+            r.push_back(test::rangee_n(table(), i));
         return r;
     }
-    QString role_affiche(std::int64_t id) { return table()->valeurs(std::to_string(id)).at(1); }
+    QString role_affiche(std::int64_t id) { return test::rangee(table(), id).at(1); }
 
     std::int64_t id_patron, id_awa;
     QWidget fond;
@@ -83,21 +85,16 @@ TEST(DateCreation, TimestampTexteOuRien) {
 TEST_F(EcranUtilisateurs, TableParRoleEtNomRechargeeAChaqueAffichage) {
     dater(id_awa, "ancien compte");
     ouvrir(id_patron);
-    std::vector<tk::Colonne> colonnes = table()->colonnes();
-    ASSERT_EQ(colonnes.size(), 3u);
-    EXPECT_EQ(colonnes[0].titre, "Nom d'utilisateur");
-    EXPECT_EQ(colonnes[1].titre, "Rôle");
-    EXPECT_EQ(colonnes[2].titre, "Créé le");
+    EXPECT_EQ(test::entetes(table()), QStringList({"Nom d'utilisateur", "Rôle", "Créé le"}));
     EXPECT_EQ(table()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_THAT(lignes(), ElementsAre(QStringList{"patron", "admin", "01/01/2024"},
                                       QStringList{"awa", "vendeur", "ancien compte"}));
 
     std::int64_t zoe = test::compte("Zoé", "admin");
-    EXPECT_EQ(table()->nb_lignes(), 2);
+    EXPECT_EQ(nb_lignes(), 2);
     vue->on_show();
     // Plain text order: capitals come first.
-    EXPECT_THAT(table()->ids(), ElementsAre(std::to_string(zoe), std::to_string(id_patron),
-                                            std::to_string(id_awa)));
+    EXPECT_THAT(test::ids(table()), ElementsAre(zoe, id_patron, id_awa));
     EXPECT_TRUE(boites.affichees().empty());
 }
 
@@ -113,7 +110,7 @@ TEST_F(EcranUtilisateurs, SansSelectionChaqueActionDemandeUnChoixEtRienDAutre) {
     }
     EXPECT_EQ(boites.sans_reponse(), 0);
     EXPECT_EQ(role_stocke(id_patron), "admin");
-    EXPECT_EQ(table()->nb_lignes(), 2);
+    EXPECT_EQ(nb_lignes(), 2);
 }
 
 TEST_F(EcranUtilisateurs, ChangerLeMotDePasse) {
@@ -206,7 +203,7 @@ TEST_F(EcranUtilisateurs, LeDernierAdministrateurResteAdministrateur) {
     EXPECT_EQ(b[1].texte, "Supprimer cet utilisateur ?");
     EXPECT_EQ(b[2].genre, Genre::erreur);
     EXPECT_EQ(b[2].texte, "Impossible de supprimer le dernier administrateur.");
-    EXPECT_EQ(table()->nb_lignes(), 3);
+    EXPECT_EQ(nb_lignes(), 3);
 }
 
 TEST_F(EcranUtilisateurs, SupprimerUnCompte) {
@@ -223,10 +220,10 @@ TEST_F(EcranUtilisateurs, SupprimerUnCompte) {
     choisir(id_awa);
     boites.repondre_oui_non(false);
     cliquer("supprimer");
-    EXPECT_EQ(table()->nb_lignes(), 2);
+    EXPECT_EQ(nb_lignes(), 2);
     boites.repondre_oui_non(true);
     cliquer("supprimer");
-    EXPECT_THAT(table()->ids(), ElementsAre(std::to_string(id_patron)));
+    EXPECT_THAT(test::ids(table()), ElementsAre(id_patron));
     EXPECT_EQ(auth::lister_utilisateurs().size(), 1u);
 }
 
@@ -238,45 +235,48 @@ TEST_F(EcranUtilisateurs, NouveauCompteParLeDialogue) {
     EXPECT_EQ(d->windowTitle(), "Nouvel utilisateur");
     EXPECT_EQ(d->size(), QSize(360, 340));
     EXPECT_TRUE(d->isModal());
-    auto* nom = d->findChild<tk::Entree*>("nom");
-    auto* mdp = d->findChild<tk::Entree*>("mdp");
-    auto* role = d->findChild<tk::MenuOptions*>("role");
+    auto* nom = test::enfant<QLineEdit>(d, "nom");
+    auto* mdp = test::enfant<QLineEdit>(d, "mdp");
+    auto* role = test::enfant<QComboBox>(d, "role");
     EXPECT_EQ(mdp->echoMode(), QLineEdit::Password);
-    EXPECT_EQ(role->valeurs(), QStringList({"vendeur", "admin"}));
-    EXPECT_EQ(role->valeur(), "vendeur");
+    ASSERT_EQ(role->count(), 2);
+    EXPECT_EQ(role->itemText(0), "vendeur");
+    EXPECT_EQ(role->itemText(1), "admin");
+    EXPECT_EQ(role->currentText(), "vendeur");
 
     // A name already taken: the sentence, and the dialog stays with what was typed.
     test::taper(nom, " awa ");
-    test::taper(mdp, "x");
-    d->findChild<tk::Bouton*>("creer")->click();
+    test::taper(mdp, "xxxx");
+    test::enfant<QPushButton>(d, "creer")->click();
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
     EXPECT_EQ(b[0].titre, "Erreur");
-    EXPECT_EQ(b[0].texte, "Ce nom d'utilisateur existe déjà.");
+    EXPECT_EQ(b[0].texte, "Le nom « awa » est déjà pris.");
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(nom->text(), " awa ");
-    EXPECT_EQ(mdp->text(), "x");
-    EXPECT_EQ(table()->nb_lignes(), 2);
+    EXPECT_EQ(mdp->text(), "xxxx");
+    EXPECT_EQ(nb_lignes(), 2);
 
     // Another name, as administrator: created, the table reloaded, the dialog gone.
     nom->clear();
     test::taper(nom, "Binta");
-    role->menu()->actions()[1]->trigger();
-    d->findChild<tk::Bouton*>("creer")->click();
+    role->setFocus();
+    QTest::keyClick(role, Qt::Key_Down);  // from the keyboard
+    test::enfant<QPushButton>(d, "creer")->click();
     EXPECT_TRUE(boites.relever().empty());
     EXPECT_EQ(test::fenetre_visible<UserDialog>(), nullptr);
-    ASSERT_EQ(table()->nb_lignes(), 3);
+    ASSERT_EQ(nb_lignes(), 3);
     EXPECT_EQ(lignes()[0].mid(0, 2), QStringList({"Binta", "admin"}));
-    EXPECT_TRUE(auth::authentifier("Binta", "x"));
+    EXPECT_TRUE(auth::authentifier("Binta", "xxxx"));
 
     // "Annuler" creates nothing.
     cliquer("nouvel_utilisateur");
     d = test::fenetre_visible<UserDialog>();
     ASSERT_NE(d, nullptr);
-    test::taper(d->findChild<tk::Entree*>("nom"), "fatou");
-    test::taper(d->findChild<tk::Entree*>("mdp"), "secret");
-    d->findChild<tk::Bouton*>("annuler")->click();
+    test::taper(test::enfant<QLineEdit>(d, "nom"), "fatou");
+    test::taper(test::enfant<QLineEdit>(d, "mdp"), "secret");
+    test::enfant<QPushButton>(d, "annuler")->click();
     EXPECT_EQ(test::fenetre_visible<UserDialog>(), nullptr);
     EXPECT_EQ(auth::lister_utilisateurs().size(), 3u);
 }

@@ -80,15 +80,15 @@ void erreur(QWidget* parent, const QString& titre, const QString& texte) {
     message(parent, Genre::erreur, QMessageBox::Critical, titre, texte);
 }
 
-bool oui_non(QWidget* parent, const QString& titre, const QString& texte) {
+bool oui_non(QWidget* parent, const QString& titre, const QString& texte, bool non_par_defaut) {
     if (Automate* a = Acces::actif()) {
-        Acces::noter(*a, {Genre::oui_non, titre, texte});
+        Acces::noter(*a, {Genre::oui_non, titre, texte, false, non_par_defaut});
         return Acces::oui_non(*a);
     }
     QMessageBox boite(QMessageBox::Question, titre, texte, QMessageBox::NoButton, parent);
     QPushButton* oui = boite.addButton(QStringLiteral("Oui"), QMessageBox::YesRole);
     QPushButton* non = boite.addButton(QStringLiteral("Non"), QMessageBox::NoRole);
-    boite.setDefaultButton(oui);
+    boite.setDefaultButton(non_par_defaut ? non : oui);
     boite.setEscapeButton(non);
     boite.exec();
     return boite.clickedButton() == oui;
@@ -106,10 +106,8 @@ std::optional<QString> saisie(QWidget* parent, const QString& titre, const QStri
     dialogue.setInputMode(QInputDialog::TextInput);
     dialogue.setOkButtonText(QStringLiteral("OK"));
     dialogue.setCancelButtonText(QStringLiteral("Annuler"));
-    if (masque) {
-        dialogue.setTextEchoMode(QLineEdit::Password);
-        dialogue.setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 8226; }"));
-    }
+    if (masque)
+        dialogue.setTextEchoMode(QLineEdit::Password);  // "•" from the application sheet
     if (dialogue.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialogue.textValue();

@@ -19,13 +19,15 @@ struct Boite {
     QString titre;
     QString texte;
     bool masque = false;  // input dialog: every character shown as "•"
+    bool non_par_defaut = false;  // question: Enter answers "Non"
 };
 
 void information(QWidget* parent, const QString& titre, const QString& texte);
 void avertissement(QWidget* parent, const QString& titre, const QString& texte);
 void erreur(QWidget* parent, const QString& titre, const QString& texte);
-// True for "Oui".
-bool oui_non(QWidget* parent, const QString& titre, const QString& texte);
+// True for "Oui". With `non_par_defaut`, Enter answers "Non".
+bool oui_non(QWidget* parent, const QString& titre, const QString& texte,
+             bool non_par_defaut = false);
 // The text confirmed, or nothing when the dialog was cancelled or closed.
 std::optional<QString> saisie(QWidget* parent, const QString& titre, const QString& invite,
                               bool masque = false);

@@ -1,15 +1,16 @@
 #pragma once
 
 #include <QColor>
-#include <QObject>
 #include <QString>
-#include <functional>
 #include <string>
 
-#include "ui/toolkit/couleurs.h"
+class QWidget;
 
-// Appearance: the Fusion style with our own dark and light palettes, one colour theme,
-// and the widgets that follow a change of mode at once, in every open window.
+// Appearance: the Fusion style with our own dark and light palettes and one application
+// style sheet. Widgets take a semantic role through the dynamic property "role" (for
+// buttons "primaire", "danger", "succes", "neutre", "section"; for labels "discret",
+// "danger", "alerte", "succes"; for frames "cadre", "panneau", "fenetre", "barre"),
+// which that sheet styles.
 namespace ui::toolkit {
 
 // To call right after the QApplication is made: numbers back to the C locale (Qt sets
@@ -30,23 +31,12 @@ bool mode_sombre();
 void set_default_color_theme(const std::string& nom);
 std::string color_theme();
 
-// Colours of the theme, each a light/dark pair.
-struct CouleursTheme {
-    Couleur fenetre;        // window background
-    Couleur cadre;          // frames "in the theme's frame colour"
-    Couleur panneau;        // cards and panels inside frames
-    Couleur texte;          // default text
-    Couleur texte_bouton;   // text on the theme's buttons
-    Couleur bouton;         // button background
-    Couleur bouton_survol;  // button background under the pointer
-    Couleur champ;          // entry background
-    Couleur bordure_champ;  // entry border
-    Couleur selection;      // selected rows
-};
-const CouleursTheme& couleurs_theme();
+// The application's style sheet for a mode.
+QString feuille_application(bool sombre);
 
-// Calls `fn` after every change of mode or theme, as long as `proprietaire` lives.
-void suivre_theme(QObject* proprietaire, std::function<void()> fn);
+// Gives `w` a role (empty: none) and polishes it again so that the sheet's rule for the
+// new role applies at once.
+void set_role(QWidget* w, const char* role);
 
 namespace essais {
 // The platform's window colour that "system" decides from (tests set it).

@@ -5,7 +5,7 @@
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/couleurs.h"
 #include "ui/toolkit/disposition.h"
-#include "ui/toolkit/fenetres.h"
+#include "ui/toolkit/qs.h"
 #include "ui/toolkit/table.h"
 #include "ui/toolkit/theme.h"
 #include "ui/toolkit/widgets.h"

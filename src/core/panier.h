@@ -9,7 +9,7 @@
 
 // The checkout's cart, without widgets: products in the order they were first added,
 // each with the record read by its first scan and a quantity of at least 1.
-namespace ui {
+namespace panier {
 
 struct EntreePanier {
     models::Produit produit;  // as read by the scan that created the entry
@@ -19,9 +19,12 @@ struct EntreePanier {
 class Panier {
 public:
     enum class Ajout { ajoute, stock_max };
-    // One more of the product: a new entry, or +1 while below the stock of the record
-    // just read; stock_max leaves the quantity as it was.
-    Ajout ajouter(const models::Produit& p);
+    // `n` more of the product (a new entry, or a higher quantity), never beyond the stock
+    // of the record just read: stock_max when fewer than `n` could be added (maybe none).
+    Ajout ajouter(const models::Produit& p, std::int64_t n = 1);
+    // The quantity typed for a line, from 1 to the stock of the entry's own record.
+    enum class Saisie { faite, au_dela_du_stock, trop_petite, absent };
+    Saisie fixer(std::int64_t product_id, std::int64_t quantite);
 
     enum class Changement { fait, retire, au_dela_du_stock, absent };
     // Quantity + delta: 0 or less removes the entry; above the stock of the entry's own
@@ -42,6 +45,20 @@ private:
 };
 
 namespace detail {
+
+// An amount rounded to the configured decimals: what is shown is what is compared.
+double arrondi(double montant);
+
+// "{n}*{code}" with n from 1 to 9999 and a code after the star: n units of that code.
+struct Multiple {
+    std::int64_t quantite = 1;
+    std::string code;
+};
+std::optional<Multiple> lire_multiple(const std::string& texte);
+
+// What a cash payment of `recu` (as typed) lacks for `total`, compared at the configured
+// decimals; nothing when it is enough, empty (paid exactly) or unreadable.
+std::optional<double> manque(double total, const std::string& recu);
 
 // The received amount as typed: blanks around and every space inside removed, a comma
 // read as the decimal point. Nothing when it is empty; NaN when it is not a number.
@@ -65,4 +82,4 @@ Reference lire_reference(const std::string& code);
 
 }  // namespace detail
 
-}  // namespace ui
+}  // namespace panier

@@ -8,7 +8,7 @@
 
 // What the products screen does before a label sheet: the code pictures each label
 // needs, then the sheet itself. No widget here.
-namespace ui::etiquettes {
+namespace etiquettes_produits {
 
 // Keeps the stored QR picture while its file exists; otherwise makes it again and
 // stores its path. The record gets the path in use.
@@ -24,4 +24,4 @@ void faire_code_barres(models::Produit& p);
 std::string planche(std::vector<models::Produit> produits, const std::string& format,
                     std::int64_t copies);
 
-}  // namespace ui::etiquettes
+}  // namespace etiquettes_produits

@@ -1,11 +1,11 @@
-#include "ui/etiquettes_produits.h"
+#include "core/etiquettes_produits.h"
 
 #include <filesystem>
 #include <system_error>
 
 #include "core/qr_generator.h"
 
-namespace ui::etiquettes {
+namespace etiquettes_produits {
 
 void assurer_qr(models::Produit& p) {
     std::error_code ec;
@@ -32,4 +32,4 @@ std::string planche(std::vector<models::Produit> produits, const std::string& fo
     return qr_generator::generer_planche_etiquettes(produits, copies);
 }
 
-}  // namespace ui::etiquettes
+}  // namespace etiquettes_produits

@@ -1,12 +1,13 @@
-#include "ui/panier.h"
+#include "core/panier.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 #include "base/config.h"
 #include "base/texte.h"
 
-namespace ui {
+namespace panier {
 
 EntreePanier* Panier::trouver(std::int64_t product_id) {
     for (EntreePanier& e : m_entrees) {
@@ -20,15 +21,29 @@ const EntreePanier* Panier::entree(std::int64_t product_id) const {
     return const_cast<Panier*>(this)->trouver(product_id);
 }
 
-Panier::Ajout Panier::ajouter(const models::Produit& p) {
-    if (EntreePanier* e = trouver(p.id)) {
-        if (e->quantite >= p.quantite)
-            return Ajout::stock_max;
-        ++e->quantite;
-        return Ajout::ajoute;
+Panier::Ajout Panier::ajouter(const models::Produit& p, std::int64_t n) {
+    EntreePanier* e = trouver(p.id);
+    const std::int64_t deja = e ? e->quantite : 0;
+    const std::int64_t possible = std::clamp<std::int64_t>(p.quantite - deja, 0, n);
+    if (possible > 0) {
+        if (e)
+            e->quantite += possible;
+        else
+            m_entrees.push_back({p, possible});
     }
-    m_entrees.push_back({p, 1});
-    return Ajout::ajoute;
+    return possible < n ? Ajout::stock_max : Ajout::ajoute;
+}
+
+Panier::Saisie Panier::fixer(std::int64_t product_id, std::int64_t quantite) {
+    EntreePanier* e = trouver(product_id);
+    if (!e)
+        return Saisie::absent;
+    if (quantite < 1)
+        return Saisie::trop_petite;
+    if (quantite > e->produit.quantite)
+        return Saisie::au_dela_du_stock;
+    e->quantite = quantite;
+    return Saisie::faite;
 }
 
 Panier::Changement Panier::modifier(std::int64_t product_id, std::int64_t delta) {
@@ -89,15 +104,51 @@ std::optional<double> lire_montant(const std::string& texte) {
     return config::detail::lire_nombre(net).value_or(std::nan(""));
 }
 
+double arrondi(double montant) {
+    if (!std::isfinite(montant))
+        return montant;
+    return config::detail::lire_nombre(config::detail::fixe(montant, config::DECIMALES))
+        .value_or(montant);
+}
+
+std::optional<Multiple> lire_multiple(const std::string& texte) {
+    const std::size_t etoile = texte.find('*');
+    if (etoile == std::string::npos || etoile == 0 || etoile > 4 || etoile + 1 >= texte.size())
+        return std::nullopt;
+    std::int64_t n = 0;
+    for (std::size_t i = 0; i < etoile; ++i) {
+        if (texte[i] < '0' || texte[i] > '9')
+            return std::nullopt;
+        n = n * 10 + (texte[i] - '0');
+    }
+    if (n < 1)
+        return std::nullopt;
+    std::string code = texte::trim(texte.substr(etoile + 1));
+    if (code.empty())
+        return std::nullopt;
+    return Multiple{n, code};
+}
+
+std::optional<double> manque(double total, const std::string& recu) {
+    std::optional<double> montant = lire_montant(recu);
+    if (!montant || std::isnan(*montant))
+        return std::nullopt;
+    const double reste = arrondi(arrondi(total) - arrondi(*montant));
+    if (reste <= 0)
+        return std::nullopt;
+    return reste;
+}
+
 Monnaie calc_monnaie(double total, const std::string& recu) {
     std::optional<double> montant = lire_montant(recu);
     if (!montant)
         return {"Monnaie : —", Monnaie::Etat::vide};
     if (std::isnan(*montant))
         return {"Montant invalide", Monnaie::Etat::invalide};
-    double difference = *montant - total;
+    // Compared as shown: 0.10 + 0.20 paid with 0.30 owes nothing.
+    const double difference = arrondi(arrondi(*montant) - arrondi(total));
     if (difference < 0)
-        return {"Manque " + config::format_prix(total - *montant), Monnaie::Etat::manque};
+        return {"Manque " + config::format_prix(-difference), Monnaie::Etat::manque};
     return {"Monnaie : " + config::format_prix(difference), Monnaie::Etat::rendu};
 }
 
@@ -124,4 +175,4 @@ Reference lire_reference(const std::string& code) {
 
 }  // namespace detail
 
-}  // namespace ui
+}  // namespace panier

@@ -1,0 +1,241 @@
+#include "base/fichier.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <vector>
+
+namespace fichier {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string raison(int erreur) {
+    switch (erreur) {
+        case EACCES:
+        case EPERM:
+            return "accès refusé";
+        case ENOENT:
+        case ENOTDIR:
+            return "dossier introuvable";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "plus de place sur le disque";
+        case EROFS:
+            return "support en lecture seule";
+        case EISDIR:
+            return "un dossier porte ce nom";
+        case EBUSY:
+        case ETXTBSY:
+            return "fichier occupé par un autre programme";
+        case ENAMETOOLONG:
+            return "nom trop long";
+        case EIO:
+            return "erreur d'entrée-sortie du disque";
+        default:
+            return "erreur système " + std::to_string(erreur);
+    }
+}
+
+std::string nom_provisoire(const fs::path& final) {
+    static std::atomic<unsigned> compteur{0};
+    return final.string() + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(++compteur);
+}
+
+// Mode of the file being replaced, or 0600 for a new one.
+mode_t mode_cible(const fs::path& final) {
+    struct stat st {};
+    if (::stat(final.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 07777;
+    return 0600;
+}
+
+// Opens a fresh temporary file; -1 with errno set on failure.
+int ouvrir(const std::string& nom) {
+    return ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+void synchroniser_dossier(const fs::path& final) {
+    fs::path dossier = final.parent_path();
+    if (dossier.empty())
+        dossier = ".";
+    int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;  // the rename is done; a folder that cannot be opened cannot be flushed
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// fsync, the target's mode, close, rename, folder fsync. The descriptor is closed in
+// every case; errno names the failure.
+void finir(int fd, const std::string& provisoire, const fs::path& final, int mode_impose = -1) {
+    const mode_t mode = mode_impose >= 0 ? static_cast<mode_t>(mode_impose) : mode_cible(final);
+    int e = 0;
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    if (e == 0 && std::rename(provisoire.c_str(), final.c_str()) != 0)
+        e = errno;
+    if (e != 0) {
+        ::unlink(provisoire.c_str());
+        throw ErreurEcriture(message_ecriture(final, e));
+    }
+    synchroniser_dossier(final);
+}
+
+}  // namespace
+
+std::string message_ecriture(const fs::path& chemin, int erreur) {
+    return "Impossible d'écrire le fichier « " + chemin.string() + " » : " + raison(erreur) + ".";
+}
+
+void ecrire(const fs::path& chemin, std::span<const std::uint8_t> octets) {
+    const std::string provisoire = nom_provisoire(chemin);
+    const int fd = ouvrir(provisoire);
+    if (fd < 0)
+        throw ErreurEcriture(message_ecriture(chemin, errno));
+    std::size_t ecrit = 0;
+    while (ecrit < octets.size()) {
+        ssize_t n = ::write(fd, octets.data() + ecrit, octets.size() - ecrit);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(provisoire.c_str());
+            throw ErreurEcriture(message_ecriture(chemin, e));
+        }
+        ecrit += static_cast<std::size_t>(n);
+    }
+    finir(fd, provisoire, chemin);
+}
+
+void ecrire(const fs::path& chemin, std::string_view octets) {
+    ecrire(chemin, std::span(reinterpret_cast<const std::uint8_t*>(octets.data()), octets.size()));
+}
+
+void copier(const fs::path& source, const fs::path& cible) {
+    const int entree = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (entree < 0)
+        throw ErreurEcriture(message_ecriture(cible, errno));
+    struct stat st {};
+    ::fstat(entree, &st);
+    const std::string provisoire = nom_provisoire(cible);
+    const int sortie = ouvrir(provisoire);
+    if (sortie < 0) {
+        const int e = errno;
+        ::close(entree);
+        throw ErreurEcriture(message_ecriture(cible, e));
+    }
+    auto echec = [&](int e) {
+        ::close(entree);
+        ::close(sortie);
+        ::unlink(provisoire.c_str());
+        throw ErreurEcriture(message_ecriture(cible, e));
+    };
+    std::vector<char> tampon(1 << 16);
+    for (;;) {
+        ssize_t lu = ::read(entree, tampon.data(), tampon.size());
+        if (lu < 0 && errno == EINTR)
+            continue;
+        if (lu < 0)
+            echec(errno);
+        if (lu == 0)
+            break;
+        ssize_t fait = 0;
+        while (fait < lu) {
+            ssize_t n = ::write(sortie, tampon.data() + fait, static_cast<std::size_t>(lu - fait));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                echec(n < 0 ? errno : ENOSPC);
+            fait += n;
+        }
+    }
+    ::close(entree);
+    const timespec temps[2] = {st.st_atim, st.st_mtim};
+    ::futimens(sortie, temps);
+    finir(sortie, provisoire, cible, static_cast<int>(st.st_mode & 07777));
+}
+
+Provisoire::Provisoire(fs::path final)
+    : m_final(std::move(final)), m_chemin(nom_provisoire(m_final)) {
+    const int fd = ouvrir(m_chemin);
+    if (fd < 0) {
+        const int e = errno;
+        m_chemin.clear();
+        throw ErreurEcriture(message_ecriture(m_final, e));
+    }
+    ::close(fd);
+}
+
+Provisoire::~Provisoire() {
+    if (!m_chemin.empty())
+        ::unlink(m_chemin.c_str());
+}
+
+void Provisoire::installer() {
+    const int fd = ::open(m_chemin.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        throw ErreurEcriture(message_ecriture(m_final, errno));
+    std::string chemin = std::move(m_chemin);
+    m_chemin.clear();  // finir removes it on failure
+    finir(fd, chemin, m_final);
+}
+
+bool est_provisoire(std::string_view nom) {
+    // "{anything}.tmp-{digits}-{digits}"
+    const std::size_t pos = nom.rfind(".tmp-");
+    if (pos == std::string_view::npos || pos == 0)
+        return false;
+    std::string_view reste = nom.substr(pos + 5);
+    const std::size_t tiret = reste.find('-');
+    if (tiret == std::string_view::npos || tiret == 0 || tiret + 1 == reste.size())
+        return false;
+    for (std::size_t i = 0; i < reste.size(); ++i)
+        if (i != tiret && (reste[i] < '0' || reste[i] > '9'))
+            return false;
+    return true;
+}
+
+std::size_t nettoyer_provisoires(const fs::path& dossier, std::chrono::seconds age) {
+    std::size_t retires = 0;
+    std::error_code ec;
+    const auto limite = fs::file_time_type::clock::now() - age;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const fs::directory_entry& e = *it;
+        std::error_code ec2;
+        if (!e.is_regular_file(ec2) || !est_provisoire(e.path().filename().string()))
+            continue;
+        const auto quand = e.last_write_time(ec2);
+        if (ec2 || quand > limite)
+            continue;  // maybe another running copy's file in progress
+        if (fs::remove(e.path(), ec2))
+            ++retires;
+    }
+    return retires;
+}
+
+void creer_dossier_prive(const fs::path& dossier) {
+    std::error_code ec;
+    if (fs::is_directory(dossier, ec))
+        return;
+    if (!dossier.parent_path().empty() && dossier.parent_path() != dossier)
+        fs::create_directories(dossier.parent_path());
+    if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST)
+        throw fs::filesystem_error("création du dossier", dossier,
+                                   std::error_code(errno, std::generic_category()));
+    if (!fs::is_directory(dossier))
+        throw fs::filesystem_error("création du dossier", dossier,
+                                   std::make_error_code(std::errc::not_a_directory));
+}
+
+}  // namespace fichier

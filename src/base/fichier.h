@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// Every file the program writes goes through here: written aside under a name of its
+// own in the target's folder, flushed to the disk, renamed over the target, and the
+// folder flushed too. A reader, a crash or a full disk leaves the old file or the new
+// one, whole, never a part. A new file is private to its owner (0600); a replaced one
+// keeps its mode.
+namespace fichier {
+
+// A file that could not be written; what() is a French sentence naming the file and
+// the reason.
+class ErreurEcriture : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "Impossible d'écrire le fichier « … » : raison." for an errno value.
+std::string message_ecriture(const std::filesystem::path& chemin, int erreur);
+
+// Writes the bytes to `chemin` whole. Throws ErreurEcriture; nothing is left behind then.
+void ecrire(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets);
+void ecrire(const std::filesystem::path& chemin, std::string_view octets);
+
+// Copies the file `source` to `cible` the same way, with the source's permission bits
+// and times. Throws ErreurEcriture (for a source that cannot be read too).
+void copier(const std::filesystem::path& source, const std::filesystem::path& cible);
+
+// For writers that fill a file by its name (a workbook library, a database backup):
+// an empty temporary file beside the target, made at once so that a folder that
+// cannot take it fails before any work. It is removed unless installed.
+class Provisoire {
+public:
+    explicit Provisoire(std::filesystem::path final);
+    ~Provisoire();
+    Provisoire(const Provisoire&) = delete;
+    Provisoire& operator=(const Provisoire&) = delete;
+
+    const std::string& chemin() const { return m_chemin; }
+    const std::filesystem::path& final() const { return m_final; }
+
+    // Flushes the finished temporary file and renames it over the target. Throws
+    // ErreurEcriture (the temporary file is removed then).
+    void installer();
+
+private:
+    std::filesystem::path m_final;
+    std::string m_chemin;
+};
+
+// Whether a file name has the form of the temporary files above ("….tmp-{pid}-{n}").
+bool est_provisoire(std::string_view nom);
+
+// Removes the temporary files of that form in the folder (not below) last changed
+// more than `age` ago: the remains of a crash. Never throws; returns how many went.
+std::size_t nettoyer_provisoires(const std::filesystem::path& dossier,
+                                 std::chrono::seconds age = std::chrono::seconds(60));
+
+// Creates the folder (and its parents) when missing; a folder created here is private
+// (0700). Throws std::filesystem::filesystem_error.
+void creer_dossier_prive(const std::filesystem::path& dossier);
+
+}  // namespace fichier

@@ -1,0 +1,262 @@
+#include "core/demo.h"
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "core/inventory.h"
+#include "core/qr_generator.h"
+#include "core/sales.h"
+#include "database/db.h"
+#include "database/models.h"
+
+namespace demo {
+
+namespace {
+
+struct Article {
+    const char* categorie;
+    const char* nom;
+    const char* marque;
+    const char* modele;
+    double achat;
+    double vente;
+    std::int64_t stock;  // at the start of the month
+    int attrait;         // how often it sells, relative
+    const char* ean;     // 12 digits (check digit added), or empty
+};
+
+// Prices in FCFA. Makers' codes use the in-store prefix 20, which no maker owns.
+const Article CATALOGUE[] = {
+    {"Coques", "Coque silicone", "Kivo", "iPhone 13", 1500, 3500, 18, 6, "200100000011"},
+    {"Coques", "Coque silicone", "Kivo", "iPhone 14", 1500, 3500, 15, 5, "200100000012"},
+    {"Coques", "Coque silicone", "Kivo", "Galaxy A14", 1200, 3000, 20, 7, "200100000013"},
+    {"Coques", "Coque antichoc transparente", "Tekra", "Galaxy A54", 2000, 4500, 12, 4, ""},
+    {"Coques", "Coque antichoc transparente", "Tekra", "Redmi Note 12", 1800, 4000, 14, 5, ""},
+    {"Coques", "Coque portefeuille cuir", "Baobab", "Tecno Spark 10", 2500, 6000, 8, 3, ""},
+    {"Coques", "Coque portefeuille cuir", "Baobab", "Infinix Hot 30", 2500, 6000, 8, 3, ""},
+    {"Coques", "Coque rigide mate", "Lumo", "iPhone 12", 1300, 3000, 10, 2, ""},
+    {"Coques", "Coque rigide mate", "Lumo", "Galaxy A34", 1300, 3000, 6, 2, ""},
+    {"Coques", "Coque magnétique", "Tekra", "iPhone 15", 3500, 8000, 6, 2, "200100000020"},
+    {"Chargeurs", "Chargeur secteur 20 W USB-C", "Volta", "", 3500, 7500, 20, 6, "200200000011"},
+    {"Chargeurs", "Chargeur secteur 25 W rapide", "Volta", "", 4500, 9500, 12, 4, "200200000012"},
+    {"Chargeurs", "Chargeur secteur 2 ports USB", "Kivo", "", 2000, 4500, 25, 6, ""},
+    {"Chargeurs", "Chargeur allume-cigare double", "Kivo", "", 1800, 4000, 10, 3, ""},
+    {"Chargeurs", "Chargeur sans fil 15 W", "Lumo", "", 6000, 12500, 6, 2, "200200000015"},
+    {"Chargeurs", "Chargeur secteur 65 W GaN", "Volta", "", 9000, 18000, 4, 1, ""},
+    {"Chargeurs", "Chargeur micro-USB 10 W", "Kivo", "", 1200, 3000, 15, 4, ""},
+    {"Câbles", "Câble USB-C vers USB-C 1 m", "Volta", "", 900, 2500, 40, 9, "200300000011"},
+    {"Câbles", "Câble USB-C vers USB-C 2 m", "Volta", "", 1300, 3500, 20, 4, "200300000012"},
+    {"Câbles", "Câble USB vers Lightning 1 m", "Volta", "", 1200, 3000, 30, 7, "200300000013"},
+    {"Câbles", "Câble USB vers micro-USB 1 m", "Kivo", "", 500, 1500, 40, 8, ""},
+    {"Câbles", "Câble tressé USB-C 1,5 m", "Tekra", "", 1500, 4000, 15, 3, ""},
+    {"Câbles", "Câble 3 en 1", "Kivo", "", 1500, 3500, 18, 4, ""},
+    {"Câbles", "Câble audio jack 3,5 mm", "Lumo", "", 600, 1500, 12, 2, ""},
+    {"Câbles", "Adaptateur USB-C vers jack", "Lumo", "", 1000, 2500, 10, 2, ""},
+    {"Écouteurs", "Écouteurs filaires jack", "Kivo", "", 1000, 2500, 30, 6, "200400000011"},
+    {"Écouteurs", "Écouteurs filaires USB-C", "Kivo", "", 1500, 3500, 15, 3, ""},
+    {"Écouteurs", "Écouteurs sans fil Bluetooth", "Lumo", "", 7000, 15000, 10, 3, "200400000013"},
+    {"Écouteurs", "Écouteurs sans fil à réduction de bruit", "Lumo", "", 15000, 30000, 4, 1, ""},
+    {"Écouteurs", "Casque Bluetooth pliable", "Tekra", "", 8000, 17500, 5, 1, ""},
+    {"Écouteurs", "Oreillette Bluetooth mains libres", "Tekra", "", 4000, 8500, 6, 2, ""},
+    {"Écouteurs", "Embouts silicone (3 paires)", "Kivo", "", 300, 1000, 20, 2, ""},
+    {"Protections écran", "Verre trempé", "Tekra", "iPhone 13/14", 500, 2000, 40, 8,
+     "200500000011"},
+    {"Protections écran", "Verre trempé", "Tekra", "Galaxy A14", 400, 1500, 40, 9, "200500000012"},
+    {"Protections écran", "Verre trempé", "Tekra", "Redmi Note 12", 400, 1500, 30, 7, ""},
+    {"Protections écran", "Verre trempé", "Tekra", "Tecno Spark 10", 400, 1500, 30, 7, ""},
+    {"Protections écran", "Verre trempé", "Tekra", "Infinix Hot 30", 400, 1500, 25, 6, ""},
+    {"Protections écran", "Verre trempé anti-espion", "Lumo", "iPhone 14", 1500, 4000, 10, 2, ""},
+    {"Protections écran", "Film hydrogel", "Lumo", "Galaxy A54", 800, 2500, 12, 2, ""},
+    {"Protections écran", "Protection objectif photo", "Tekra", "iPhone 15", 700, 2000, 8, 1, ""},
+    {"Supports", "Support voiture grille d'aération", "Kivo", "", 1500, 3500, 12, 3,
+     "200600000011"},
+    {"Supports", "Support voiture magnétique", "Kivo", "", 2000, 4500, 10, 3, ""},
+    {"Supports", "Support de bureau pliable", "Lumo", "", 1500, 3500, 10, 2, ""},
+    {"Supports", "Perche à selfie Bluetooth", "Tekra", "", 3000, 6500, 6, 2, ""},
+    {"Supports", "Trépied avec télécommande", "Tekra", "", 4500, 9000, 4, 1, ""},
+    {"Supports", "Anneau support de dos", "Kivo", "", 300, 1000, 25, 4, ""},
+    {"Supports", "Support vélo et moto", "Baobab", "", 3500, 7500, 5, 1, ""},
+    {"Batteries externes", "Batterie externe 10 000 mAh", "Volta", "", 6000, 12000, 12, 4,
+     "200700000011"},
+    {"Batteries externes", "Batterie externe 20 000 mAh", "Volta", "", 9500, 18500, 8, 3,
+     "200700000012"},
+    {"Batteries externes", "Batterie externe 5 000 mAh compacte", "Kivo", "", 4000, 8000, 8, 2, ""},
+    {"Batteries externes", "Batterie externe solaire 20 000 mAh", "Baobab", "", 12000, 22000, 4, 1,
+     ""},
+    {"Batteries externes", "Batterie externe magnétique", "Lumo", "iPhone", 10000, 20000, 3, 1, ""},
+    {"Autres", "Carte mémoire microSD 32 Go", "Lumo", "", 2500, 5000, 15, 3, "200800000011"},
+    {"Autres", "Carte mémoire microSD 64 Go", "Lumo", "", 4000, 7500, 10, 2, "200800000012"},
+    {"Autres", "Clé USB 32 Go", "Lumo", "", 2500, 5000, 10, 2, ""},
+    {"Autres", "Lingettes nettoyantes écran", "Kivo", "", 300, 1000, 30, 3, ""},
+    {"Autres", "Outil éjection carte SIM", "Kivo", "", 50, 250, 50, 2, ""},
+    {"Autres", "Adaptateur carte SIM", "Kivo", "", 100, 500, 40, 2, ""},
+    {"Autres", "Dragonne de téléphone", "Baobab", "", 300, 1000, 20, 2, ""},
+    {"Autres", "Montre connectée sport", "Tekra", "", 12000, 25000, 3, 1, ""},
+};
+
+// A small deterministic generator (splitmix64): the same seed gives the same shop on
+// every machine, which std's distributions do not promise.
+class Hasard {
+public:
+    explicit Hasard(std::uint64_t graine) : m_etat(graine) {}
+    std::uint64_t suivant() {
+        std::uint64_t z = (m_etat += 0x9e3779b97f4a7c15ULL);
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+        return z ^ (z >> 31);
+    }
+    // In [min, max].
+    std::int64_t entre(std::int64_t min, std::int64_t max) {
+        return min +
+               static_cast<std::int64_t>(suivant() % static_cast<std::uint64_t>(max - min + 1));
+    }
+
+private:
+    std::uint64_t m_etat;
+};
+
+std::string avec_cle(const std::string& douze) {
+    int somme = 0;
+    for (std::size_t i = 0; i < douze.size(); ++i)
+        somme += (douze[i] - '0') * (i % 2 == 0 ? 1 : 3);
+    return douze + static_cast<char>('0' + (10 - somme % 10) % 10);
+}
+
+// Puts the clock back as it was, whatever happens.
+class RemiseHorloge {
+public:
+    RemiseHorloge() : m_avant(horloge::fixe()) {}
+    ~RemiseHorloge() {
+        if (m_avant)
+            horloge::fixer(*m_avant);
+        else
+            horloge::liberer();
+    }
+
+private:
+    std::optional<horloge::Instant> m_avant;
+};
+
+// Local midnight `jours` days before the day of `instant`.
+horloge::Instant minuit(horloge::Instant instant, int jours) {
+    std::string jour = horloge::formater(instant, "%Y-%m-%d");
+    auto debut = horloge::lire_iso(jour);
+    // Going back by hours across a clock change still lands on the wanted date.
+    auto t = *debut - std::chrono::hours(24 * jours) + std::chrono::hours(12);
+    return *horloge::lire_iso(horloge::formater(t, "%Y-%m-%d"));
+}
+
+const char* const MODES[] = {"Espèces", "Espèces", "Espèces",  "Espèces", "Espèces",
+                             "Espèces", "Carte",   "Virement", "Autre",   "Espèces"};
+
+}  // namespace
+
+Bilan remplir() {
+    bool neuve = db::db_cursor([](db::Curseur& cur) {
+        return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM products").value_or(0) == 0 &&
+               cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM sales").value_or(0) == 0;
+    });
+    if (!neuve) {
+        throw ErreurMetier(
+            "Le magasin de démonstration ne s'installe que dans un dossier neuf\u00a0: celui-ci "
+            "contient déjà des produits ou des ventes.");
+    }
+
+    RemiseHorloge remise;
+    const horloge::Instant maintenant = horloge::maintenant();
+    std::map<std::string, std::int64_t> categories;
+    for (const auto& c : models::lister_categories())
+        categories[c.nom] = c.id;
+
+    // The catalogue comes in a month ago, at opening time.
+    struct EnRayon {
+        std::int64_t id;
+        double prix;
+        std::int64_t stock;
+        int attrait;
+        bool reassort;
+    };
+    std::vector<EnRayon> rayon;
+    horloge::fixer(minuit(maintenant, 30) + std::chrono::hours(8));
+    std::size_t rang = 0;
+    for (const Article& a : CATALOGUE) {
+        std::optional<std::string> ean;
+        if (*a.ean)
+            ean = avec_cle(a.ean);
+        auto [id, sku] =
+            models::creer_produit(a.nom, categories.at(a.categorie), a.marque, a.modele, a.achat,
+                                  a.vente, a.stock, std::nullopt, std::nullopt, ean);
+        models::maj_qr_path(id, qr_generator::generer_qr(sku));
+        // One product in five is not reordered: the month ends with a few alerts.
+        rayon.push_back({id, a.vente, a.stock, a.attrait, rang++ % 5 != 4});
+    }
+
+    int attrait_total = 0;
+    for (const auto& r : rayon)
+        attrait_total += r.attrait;
+
+    Hasard hasard(static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::hours>(minuit(maintenant, 0).time_since_epoch())
+            .count()));
+    Bilan bilan;
+    bilan.produits = static_cast<std::int64_t>(rayon.size());
+    for (int jour = 30; jour >= 0; --jour) {
+        horloge::Instant debut = minuit(maintenant, jour);
+        if (jour == 15) {
+            // Mid-month delivery of what runs low.
+            horloge::fixer(debut + std::chrono::hours(8));
+            for (auto& r : rayon) {
+                if (r.reassort && r.stock < 10) {
+                    inventory::entree_stock(r.id, 20, "Réapprovisionnement");
+                    r.stock += 20;
+                }
+            }
+        }
+        bool dimanche = horloge::formater(debut + std::chrono::hours(12), "%u") == std::string("7");
+        std::int64_t nombre = dimanche ? hasard.entre(1, 4) : hasard.entre(5, 12);
+        // Opening hours 08:30 to 19:30, in order through the day.
+        std::vector<std::int64_t> secondes;
+        for (std::int64_t k = 0; k < nombre; ++k)
+            secondes.push_back(hasard.entre(8 * 3600 + 1800, 19 * 3600 + 1800));
+        std::sort(secondes.begin(), secondes.end());
+        for (std::int64_t s : secondes) {
+            horloge::Instant quand = debut + std::chrono::seconds(s);
+            if (quand > maintenant)
+                break;
+            std::vector<sales::LignePanier> panier;
+            std::int64_t lignes = hasard.entre(1, 100) <= 65 ? 1 : hasard.entre(2, 3);
+            for (std::int64_t l = 0; l < lignes; ++l) {
+                int tirage = static_cast<int>(hasard.entre(1, attrait_total));
+                std::size_t i = 0;
+                while ((tirage -= rayon[i].attrait) > 0)
+                    ++i;
+                EnRayon& r = rayon[i];
+                std::int64_t qte = hasard.entre(1, 100) <= 80 ? 1 : 2;
+                bool deja = std::any_of(panier.begin(), panier.end(),
+                                        [&](const auto& p) { return p.product_id == r.id; });
+                if (deja || r.stock < qte)
+                    continue;
+                r.stock -= qte;
+                panier.push_back({r.id, qte, r.prix});
+            }
+            if (panier.empty())
+                continue;
+            horloge::fixer(quand);
+            const char* vendeur = hasard.entre(1, 100) <= 75 ? "vendeur" : "admin";
+            auto [id, total] = sales::finaliser_vente(
+                panier, MODES[hasard.entre(0, std::size(MODES) - 1)], std::string(vendeur));
+            (void)id;
+            ++bilan.ventes;
+            bilan.chiffre_affaires += total;
+        }
+    }
+    bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);
+    return bilan;
+}
+
+}  // namespace demo

@@ -1,0 +1,254 @@
+#include "core/retours.h"
+
+#include <map>
+
+#include "base/config.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "core/qr_generator.h"
+#include "core/rouleau.h"
+#include "core/ticket.h"
+#include "database/db.h"
+
+namespace retours {
+
+namespace {
+
+Retour retour_depuis(const db::Ligne& l) {
+    return {l.entier("id"),         l.entier("sale_id"),           l.texte("date"),
+            l.texte_opt("vendeur"), l.texte("mode_remboursement"), l.reel("total"),
+            l.texte_opt("motif")};
+}
+
+// A sale line as a return checks it.
+struct LigneVendue {
+    std::string nom;
+    std::int64_t product_id = 0;
+    std::int64_t vendu = 0;
+    std::int64_t deja_retourne = 0;
+    double prix_unitaire = 0.0;
+};
+
+}  // namespace
+
+bool EtatRetours::entierement_retournee() const {
+    if (lignes.empty())
+        return false;
+    for (const LigneRetournable& l : lignes)
+        if (l.restant() > 0)
+            return false;
+    return true;
+}
+
+std::vector<std::string> modes_remboursement() {
+    return {"Espèces", "Carte", "Virement", "Autre"};
+}
+
+EtatRetours etat_retours(std::int64_t sale_id) {
+    return db::db_lecture([&](db::Curseur& cur) {
+        EtatRetours etat;
+        for (const db::Ligne& l :
+             cur.tous("SELECT si.id, si.product_id, p.sku, p.nom, si.quantite, si.prix_unitaire,"
+                      " (SELECT COALESCE(SUM(ri.quantite), 0) FROM return_items ri"
+                      "  WHERE ri.sale_item_id = si.id) AS deja"
+                      " FROM sale_items si JOIN products p ON p.id = si.product_id"
+                      " WHERE si.sale_id = ? ORDER BY si.id",
+                      sale_id))
+            etat.lignes.push_back({l.entier("id"), l.entier("product_id"), l.texte("sku"),
+                                   l.texte("nom"), l.entier("quantite"), l.entier("deja"),
+                                   l.reel("prix_unitaire")});
+        auto t = cur.un(
+            "SELECT COUNT(*) AS nb, TOTAL(total) AS total FROM sale_returns WHERE sale_id = ?",
+            sale_id);
+        etat.nb_retours = t->entier("nb");
+        etat.total_rembourse = t->reel("total");
+        return etat;
+    });
+}
+
+std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
+                                                   const std::vector<LigneARetourner>& lignes,
+                                                   const std::string& mode_remboursement,
+                                                   const std::optional<std::string>& vendeur,
+                                                   const std::optional<std::string>& motif) {
+    std::vector<LigneARetourner> a_rendre;
+    for (const LigneARetourner& l : lignes) {
+        if (l.quantite < 0)
+            throw ErreurMetier("La quantité retournée ne peut pas être négative.");
+        if (l.quantite > 0)
+            a_rendre.push_back(l);
+    }
+    if (a_rendre.empty())
+        throw ErreurMetier("Aucun article à retourner.");
+    if (mode_remboursement.empty())
+        throw ErreurMetier("Choisissez le mode de remboursement.");
+    const std::optional<std::string> raison =
+        motif && !motif->empty() ? motif : std::optional<std::string>();
+
+    return db::db_cursor([&](db::Curseur& cur) {
+        if (!cur.un("SELECT 1 FROM sales WHERE id = ?", sale_id))
+            throw ErreurMetier("Vente introuvable.");
+
+        // Check pass: each sale line against what it sold minus all its returns, the
+        // requests for one line added up. Nothing is written before every line passes.
+        std::map<std::int64_t, LigneVendue> vendues;
+        std::map<std::int64_t, std::int64_t> demande;
+        for (const LigneARetourner& l : a_rendre)
+            demande[l.sale_item_id] += l.quantite;
+        for (const LigneARetourner& l : a_rendre) {
+            if (vendues.count(l.sale_item_id))
+                continue;
+            auto v = cur.un(
+                "SELECT p.nom, si.product_id, si.quantite, si.prix_unitaire,"
+                " (SELECT COALESCE(SUM(ri.quantite), 0) FROM return_items ri"
+                "  WHERE ri.sale_item_id = si.id) AS deja"
+                " FROM sale_items si JOIN products p ON p.id = si.product_id"
+                " WHERE si.id = ? AND si.sale_id = ?",
+                l.sale_item_id, sale_id);
+            if (!v)
+                throw ErreurMetier("Ligne introuvable dans la vente #" + std::to_string(sale_id) +
+                                   ".");
+            LigneVendue lv{v->texte("nom"), v->entier("product_id"), v->entier("quantite"),
+                           v->entier("deja"), v->reel("prix_unitaire")};
+            if (lv.deja_retourne + demande[l.sale_item_id] > lv.vendu)
+                throw ErreurMetier("Quantité retournée supérieure à la quantité vendue pour « " +
+                                   lv.nom + " » (vendu : " + std::to_string(lv.vendu) +
+                                   ", déjà retourné : " + std::to_string(lv.deja_retourne) + ").");
+            vendues.emplace(l.sale_item_id, std::move(lv));
+        }
+
+        double total = 0.0;
+        for (const LigneARetourner& l : a_rendre)
+            total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
+
+        cur.executer(
+            "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif)"
+            " VALUES (?, ?, ?, ?, ?, ?)",
+            sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison);
+        const std::int64_t return_id = cur.dernier_id();
+        const std::string suffixe = "vente #" + std::to_string(sale_id);
+        const std::string motif_stock = "Retour " + suffixe;
+        const std::string motif_defectueux = "Retour défectueux " + suffixe;
+
+        SQLite::Statement article(
+            cur.connexion(),
+            "INSERT INTO return_items (return_id, sale_item_id, quantite,"
+            " prix_unitaire, remis_en_stock, motif) VALUES (?, ?, ?, ?, ?, ?)");
+        SQLite::Statement hausse(cur.connexion(),
+                                 "UPDATE products SET quantite = quantite + ? WHERE id = ?");
+        SQLite::Statement mouvement(cur.connexion(),
+                                    "INSERT INTO stock_movements (product_id, type, quantite,"
+                                    " motif, date) VALUES (?, 'entree', ?, ?, ?)");
+        for (const LigneARetourner& l : a_rendre) {
+            const LigneVendue& v = vendues[l.sale_item_id];
+            article.bind(1, return_id);
+            article.bind(2, l.sale_item_id);
+            article.bind(3, l.quantite);
+            article.bind(4, v.prix_unitaire);
+            article.bind(5, l.remis_en_stock ? 1 : 0);
+            if (l.remis_en_stock)
+                article.bind(6);
+            else
+                article.bind(6, motif_defectueux);
+            article.exec();
+            article.reset();
+            if (!l.remis_en_stock)
+                continue;  // a faulty item leaves the stock as it is
+
+            hausse.bind(1, l.quantite);
+            hausse.bind(2, v.product_id);
+            hausse.exec();
+            hausse.reset();
+
+            mouvement.bind(1, v.product_id);
+            mouvement.bind(2, l.quantite);
+            mouvement.bind(3, motif_stock);
+            mouvement.bind(4, horloge::maintenant_iso());
+            mouvement.exec();
+            mouvement.reset();
+        }
+        return std::pair{return_id, total};
+    });
+}
+
+DetailRetour detail_retour(std::int64_t return_id) {
+    return db::db_lecture([&](db::Curseur& cur) {
+        DetailRetour detail;
+        auto r = cur.un("SELECT * FROM sale_returns WHERE id = ?", return_id);
+        if (!r)
+            return detail;
+        detail.retour = retour_depuis(*r);
+        for (const db::Ligne& l :
+             cur.tous("SELECT ri.*, si.product_id AS product_id, p.nom AS nom, p.sku AS sku"
+                      " FROM return_items ri JOIN sale_items si ON si.id = ri.sale_item_id"
+                      " JOIN products p ON p.id = si.product_id"
+                      " WHERE ri.return_id = ? ORDER BY ri.id",
+                      return_id)) {
+            LigneRetour ligne;
+            ligne.id = l.entier("id");
+            ligne.return_id = l.entier("return_id");
+            ligne.sale_item_id = l.entier("sale_item_id");
+            ligne.product_id = l.entier("product_id");
+            ligne.quantite = l.entier("quantite");
+            ligne.prix_unitaire = l.reel("prix_unitaire");
+            ligne.remis_en_stock = l.entier("remis_en_stock") != 0;
+            ligne.motif = l.texte_opt("motif");
+            ligne.nom = l.texte("nom");
+            ligne.sku = l.texte("sku");
+            detail.lignes.push_back(std::move(ligne));
+        }
+        return detail;
+    });
+}
+
+std::string generer_ticket_retour(std::int64_t return_id) {
+    const DetailRetour detail = detail_retour(return_id);
+    if (!detail.retour)
+        throw ErreurMetier("Retour introuvable.");
+    const Retour& retour = *detail.retour;
+    const std::string reference = "VENTE-" + std::to_string(retour.sale_id);
+    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    const std::int64_t largeur = r.geometrie().caracteres;
+
+    r.entete_boutique();
+    r.texte("RETOUR — Ticket #" + std::to_string(retour.id), true);
+    r.texte(ticket::detail::date_fr(retour.date));
+    if (retour.vendeur && !retour.vendeur->empty())
+        r.texte("Vendeur: " + *retour.vendeur);
+    r.texte("Vente d'origine : " + reference);
+    r.separateur();
+    for (const LigneRetour& l : detail.lignes) {
+        r.texte(ticket::detail::ligne_article(l.nom, l.quantite, -l.montant(), largeur));
+        if (!l.remis_en_stock)
+            r.texte("  (défectueux)");
+    }
+    r.separateur();
+    r.a_droite("TOTAL REMBOURSÉ: " + config::format_prix(-retour.total), true);
+    r.texte("Remboursement: " + retour.mode_remboursement);
+    if (retour.motif && !retour.motif->empty())
+        r.texte("Motif: " + *retour.motif);
+    r.separateur();
+    if (config::QR_VENTE_SUR_TICKET) {
+        try {
+            r.qr(qr_generator::generer_qr_vente(retour.sale_id));
+            r.texte("Réf. ticket : " + reference, false, true);
+            r.separateur();
+        } catch (...) {
+            // the reference stays in the lines above
+        }
+    }
+    if (!config::PIED_TICKET.empty())
+        r.texte(config::PIED_TICKET, false, true);
+    r.texte();
+
+    return r.enregistrer(config::TICKETS_DIR / ("retour_" + std::to_string(retour.id) + ".pdf"));
+}
+
+std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer) {
+    std::string chemin = generer_ticket_retour(return_id);
+    if (imprimer && !ticket::imprimer_fichier(chemin))
+        ticket::ouvrir_fichier(chemin);
+    return chemin;
+}
+
+}  // namespace retours

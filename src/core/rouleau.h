@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/ticket.h"
+
+// The till roll layout the receipts share: a list of elements (logo, QR picture, lines of
+// Courier on a grid of whole characters), measured, then drawn on one page as tall as
+// they are.
+namespace ticket {
+
+class Rouleau {
+public:
+    explicit Rouleau(double largeur_mm);
+
+    const detail::Geometrie& geometrie() const { return m_g; }
+
+    void texte(std::string txt = "", bool gras = false, bool centre = false);
+    void separateur();
+    // Filled with spaces on the left so that it ends at the right margin.
+    void a_droite(const std::string& txt, bool gras = false);
+    void logo(const std::string& chemin);
+    void qr(const std::string& chemin);
+
+    // The shop's head: the logo when its file exists, the name in capitals, the address
+    // and telephone when set, a mention in bold on its own line when given ("DUPLICATA"),
+    // then a separator.
+    void entete_boutique(const std::string& mention = "");
+
+    // Draws every element and writes the page; a picture that cannot be drawn leaves
+    // its space blank. Returns the path.
+    std::string enregistrer(const std::filesystem::path& chemin) const;
+
+private:
+    struct Element {
+        enum class Sorte { logo, qr, texte } sorte;
+        std::string contenu;  // the picture's path, or the line's text
+        bool gras = false;
+        bool centre = false;
+        double hauteur = 0;
+    };
+    detail::Geometrie m_g;
+    std::vector<Element> m_elements;
+};
+
+}  // namespace ticket

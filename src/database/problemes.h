@@ -1,0 +1,40 @@
+#pragma once
+
+#include <SQLiteCpp/Exception.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// Store failures told to the user: a French sentence naming the file and the way out,
+// instead of SQLite's own English text.
+namespace db {
+
+// A store that cannot be used as it is (damaged, read-only, locked, disk full...). It is
+// a SQLite::Exception with the original result code, so callers that handle store
+// errors handle it too; what() is the sentence for the user.
+class ErreurBase : public SQLite::Exception {
+public:
+    ErreurBase(const std::string& message, int code) : SQLite::Exception(message, code) {}
+};
+
+// The folder of the copies taken before migrations.
+std::filesystem::path dossier_sauvegardes();
+
+// The user's sentence for a store failure with this SQLite result code (primary or
+// extended), or nothing for a failure that is not the store's (a constraint, a bad
+// statement). `detail` completes a damaged store's sentence.
+std::optional<std::string> message_probleme(int code, const std::string& detail = "");
+
+// Checks done at start-up before anything is written, so a refused file stays exactly as
+// it was: something else than a file under the store's name, a store or folder that
+// cannot be written, tables missing columns that no migration adds. Throws ErreurBase.
+void verifier_avant_ouverture();
+
+namespace detail {
+// Rethrows the exception being handled, as an ErreurBase when it is a store problem.
+// Only to be called inside a catch block.
+[[noreturn]] void relancer_traduit(const SQLite::Exception& e);
+}  // namespace detail
+
+}  // namespace db
