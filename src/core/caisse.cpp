@@ -43,10 +43,20 @@ SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
     return *s;
 }
 
-// Refunds paid out of the session's drawer. The shop records no return yet; this is where
-// they will be counted, by refund mode, once it does.
-RetoursSession retours_de_la_session(db::Curseur&, const SessionCaisse&) {
-    return {};
+// Refunds paid out of the session's drawer: the returns its cashier recorded while it was
+// open (a return names no session; the cashier and the till's hours tell whose drawer paid).
+RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
+    RetoursSession r;
+    for (const db::Ligne& l :
+         cur.tous("SELECT mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(total) AS montant"
+                  " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
+                  " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
+                  s.vendeur, s.ouverture, s.cloture, s.cloture)) {
+        r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
+        r.nb += l.entier("nb");
+        r.montant += l.reel("montant");
+    }
+    return r;
 }
 
 double montant_de(const std::vector<VentesParMode>& v, const std::string& mode) {

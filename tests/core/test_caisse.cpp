@@ -10,6 +10,7 @@
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/paiements.h"
+#include "core/retours.h"
 #include "database/models.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
@@ -112,6 +113,31 @@ TEST_F(Caisse, AttenduPuisClotureAvecUnEcart) {
     // The next day opens a new drawer.
     horloge::fixer("2026-05-11T08:00:00");
     EXPECT_GT(caisse::ouvrir_session("awa", 0), session);
+}
+
+// Refunds come out of the drawer of the cashier who paid them while it was open; another
+// cashier's, or one paid after the close, stay out.
+TEST_F(Caisse, UnRetourSortDuTiroirDeLaCaissiere) {
+    auto ligne = [](std::int64_t vente) {
+        return retours::etat_retours(vente).lignes.at(0).sale_item_id;
+    };
+    horloge::fixer("2026-05-10T13:00:00");
+    retours::enregistrer_retour(1, {{ligne(1), 1, true}}, "Espèces", std::string("awa"));
+    retours::enregistrer_retour(3, {{ligne(3), 1, true}}, "Carte", std::string("awa"));
+    retours::enregistrer_retour(4, {{ligne(4), 1, true}}, "Espèces", std::string("ibou"));
+
+    auto b = caisse::bilan_session(session);
+    EXPECT_EQ(b.retours.nb, 2);
+    EXPECT_EQ(b.retours.montant, 5000);
+    EXPECT_THAT(comptage(b), IsSupersetOf({"Espèces 11 500 / - / -", "Carte 2 500 / - / -"}));
+
+    horloge::fixer("2026-05-10T19:30:00");
+    caisse::cloturer_session(session, 11500);
+    horloge::fixer("2026-05-10T19:45:00");
+    retours::enregistrer_retour(1, {{ligne(1), 1, true}}, "Espèces", std::string("awa"));
+    auto ferme = caisse::bilan_session(session);
+    EXPECT_EQ(ferme.retours.nb, 2);
+    EXPECT_EQ(ferme.ecart_total, 0);
 }
 
 TEST_F(Caisse, LesReglesDeLaCaisse) {
