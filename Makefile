@@ -5,7 +5,7 @@ GENERATOR := -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ifeq ($(SANITIZE),1)
   BUILD := build-asan
   CMAKE_EXTRA := -DPOS_SANITIZE=ON
-  # Leaks inside system libraries (fontconfig, Qt plugins) are theirs, not ours.
+  # Leaks inside named system libraries (fontconfig, Qt's platform plugins) are theirs.
   export ASAN_OPTIONS := detect_leaks=1:abort_on_error=1
   export LSAN_OPTIONS := suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1

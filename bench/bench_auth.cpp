@@ -5,28 +5,21 @@
 #include <openssl/evp.h>
 
 #include <array>
-#include <cstdio>
-#include <map>
 #include <string>
-#include <utility>
 
 #include "core/auth.h"
 #include "database/db.h"
+#include "ratio.h"
 #include "support/maison.h"
 
 namespace {
 
-// One home for the whole run, with one account and a few failure rows beside it.
+// The run's home gets one account and a few failure rows beside it.
 void preparer() {
-    static test::MaisonTemp* maison = [] {
-        auto* m = new test::MaisonTemp();
-        db::init_db();
-        auth::creer_utilisateur("caisse", "mot de passe du banc", "vendeur");
-        for (const char* autre : {"alice", "bruno", "chantal"})
-            auth::authentifier(autre, "x");
-        return m;
-    }();
-    (void)maison;
+    db::init_db();
+    auth::creer_utilisateur("caisse", "mot de passe du banc", "vendeur");
+    for (const char* autre : {"alice", "bruno", "chantal"})
+        auth::authentifier(autre, "x");
 }
 
 void BM_authentifier(benchmark::State& state) {
@@ -50,44 +43,13 @@ void BM_pbkdf2_nu(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_authentifier)
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_pbkdf2_nu)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-
-// Keeps the median of each benchmark and prints the two with their ratio at the end.
-class RapportMedianes : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.aggregate_name == "median")
-                m_ms[run.run_name.function_name] = {run.GetAdjustedRealTime(),
-                                                    run.GetAdjustedCPUTime()};
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto [login, login_cpu] = m_ms["BM_authentifier"];
-        const auto [floor, floor_cpu] = m_ms["BM_pbkdf2_nu"];
-        if (login > 0 && floor > 0)
-            std::printf(
-                "medians: authentifier %.2f ms, bare PBKDF2 %.2f ms, ratio %.3f"
-                " (CPU time: %.2f ms, %.2f ms, ratio %.3f)\n",
-                login, floor, login / floor, login_cpu, floor_cpu, login_cpu / floor_cpu);
-    }
-
-private:
-    std::map<std::string, std::pair<double, double>> m_ms;  // real, CPU
-};
+BENCHMARK(BM_authentifier)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_pbkdf2_nu)->Repetitions(7)->ReportAggregatesOnly(true);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     test::MaisonTemp maison;  // removed at the end of the run
     preparer();
-    RapportMedianes rapport;
-    benchmark::RunSpecifiedBenchmarks(&rapport);
-    benchmark::Shutdown();
+    return bench::lancer(argc, argv, {{"BM_authentifier", "BM_pbkdf2_nu"}});
 }

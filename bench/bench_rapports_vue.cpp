@@ -4,6 +4,7 @@
 // in its own connection as the program opens them, every row read, no widget.
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -30,11 +31,15 @@ void BM_on_show(benchmark::State& state) {
     preparer_vue();
     QWidget fenetre;
     ui::ReportsView vue(&fenetre);
+    // Tables are found by name, as the screen tests find them.
+    auto lignes_de = [&](const char* nom) {
+        return vue.findChild<QAbstractItemView*>(nom)->model()->rowCount();
+    };
     for (auto _ : state) {
         vue.on_show();
-        benchmark::DoNotOptimize(vue.table_ventes->nb_lignes());
+        benchmark::DoNotOptimize(lignes_de("table_ventes"));
     }
-    state.counters["lignes_marges"] = vue.table_marges->nb_lignes();
+    state.counters["lignes_marges"] = lignes_de("table_marges");
 }
 
 void BM_on_show_brut(benchmark::State& state) {

@@ -14,7 +14,7 @@
 namespace bench {
 
 struct Paire {
-    std::string mesure;    // benchmark of the program's function
+    std::string mesure;    // benchmark of the program's function ("name/arg:value" with arguments)
     std::string plancher;  // the same work through the raw SQLite C API
 };
 
@@ -25,9 +25,13 @@ public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& r : runs)
-            if (r.aggregate_name == "median")
-                m_medianes[r.run_name.function_name] = {r.GetAdjustedRealTime(),
-                                                        r.GetAdjustedCPUTime()};
+            if (r.aggregate_name == "median") {
+                // "function/arg:value..." for a benchmark run over several arguments.
+                std::string nom = r.run_name.function_name;
+                if (!r.run_name.args.empty())
+                    nom += "/" + r.run_name.args;
+                m_medianes[nom] = {r.GetAdjustedRealTime(), r.GetAdjustedCPUTime()};
+            }
     }
 
     void Finalize() override {

@@ -17,6 +17,8 @@ PACKAGES=(
   python3 python3-openpyxl locales
   # benchmarks
   libbenchmark-dev
+  # the floor of the backup benchmark: the sqlite3 shell's .backup
+  sqlite3
   # fuzzing: clang with its libFuzzer, ASan and UBSan runtimes
   clang libclang-rt-14-dev
   # printing through a real spooler in CI, opening documents

@@ -9,6 +9,7 @@
 
 #include "base/config.h"
 #include "core/auth.h"
+#include "core/sauvegardes_auto.h"
 #include "core/settings.h"
 #include "database/db.h"
 #include "ui/login_view.h"
@@ -83,10 +84,24 @@ private:
         fenetre->setAttribute(Qt::WA_QuitOnClose, false);
         connect(fenetre, &ui::MainWindow::deconnexion, this, [this, fenetre] {
             fenetre->deleteLater();
+            // Never throws: a failed copy waits for the administrator's next login.
+            sauvegardes_auto::copie_automatique();
             connexion();
         });
         connect(fenetre, &ui::MainWindow::fermee, this, [] { QCoreApplication::quit(); });
         fenetre->show();
+        // A copy that failed since: the administrator is told once, over the main window.
+        if (user.role == "admin") {
+            std::optional<std::string> echec;
+            try {
+                echec = sauvegardes_auto::prendre_message_echec();
+            } catch (const std::exception&) {
+                // A store that cannot be read now: the message waits for another login.
+            }
+            if (echec)
+                ui::toolkit::boites::avertissement(fenetre, QStringLiteral("Sauvegarde"),
+                                                   QString::fromUtf8(*echec));
+        }
     }
 
     const ui::Fabriques& m_fabriques;
@@ -123,6 +138,8 @@ int demarrer(const std::optional<std::filesystem::path>& home) {
         }
         return 1;
     }
+    // Never stops the till: a failure waits for the administrator's next login.
+    sauvegardes_auto::copie_automatique();
     auto app = application();
     boucle_connexion();
     return 0;

@@ -12,6 +12,7 @@
 #include "app/demarrage.h"
 #include "app/instance_unique.h"
 #include "app/ligne_commande.h"
+#include "app/sauvegarde_commande.h"
 #include "base/config.h"
 #include "core/auth.h"
 #include "core/demo.h"
@@ -68,6 +69,14 @@ int lancer(int argc, char** argv) {
     if (options.version) {
         std::cout << ligne_commande::texte_version() << '\n';
         return 0;
+    }
+
+    if (options.sauvegarder || options.restaurer) {
+        const fs::path home_choisi =
+            options.home ? fs::absolute(*options.home) : config::home_par_defaut();
+        return options.sauvegarder
+                   ? sauvegarde_commande::sauvegarder(home_choisi, *options.sauvegarder)
+                   : sauvegarde_commande::restaurer(home_choisi, *options.restaurer);
     }
 
     std::optional<VerrouMaison> verrou;

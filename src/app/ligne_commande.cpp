@@ -65,6 +65,9 @@ Options analyser(const std::vector<std::string_view>& arguments, const char* vim
         o.*std::get<std::optional<std::filesystem::path> Options::*>(d->cible) =
             std::filesystem::path(*valeur);
     }
+    if (o.erreur.empty() && o.sauvegarder && o.restaurer)
+        o.erreur = erreur_usage("les options " + entre_guillemets("--sauvegarder") + " et " +
+                                entre_guillemets("--restaurer") + " ne vont pas ensemble.");
     return o;
 }
 
@@ -84,14 +87,14 @@ std::string texte_aide() {
         if (!d.argument.empty())
             gauche += " " + std::string(d.argument);
         // Columns count characters, not bytes: the left part is plain ASCII.
-        if (gauche.size() < 24)
-            gauche.append(24 - gauche.size(), ' ');
+        if (gauche.size() < 30)
+            gauche.append(30 - gauche.size(), ' ');
         else
             gauche += "  ";
         t += gauche + std::string(d.aide) + "\n";
     }
     t += "\nEnvironnement\u00a0:\n"
-         "  VIMARDA_HOME          dossier de travail, quand --home n'est pas donné\n\n"
+         "  VIMARDA_HOME                dossier de travail, quand --home n'est pas donné\n\n"
          "Sans dossier choisi, Vimarda travaille dans son dossier habituel\u00a0: ~/Vimarda\n"
          "une fois installé.\n"
          "Codes de sortie\u00a0: 0 succès, 1 échec au démarrage ou programme déjà ouvert,\n"

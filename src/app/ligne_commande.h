@@ -16,8 +16,10 @@ struct Options {
     bool aide = false;
     bool version = false;
     bool demo = false;
-    std::optional<std::filesystem::path> home;  // --home, else VIMARDA_HOME, else none
-    std::string erreur;                         // non-empty: print it and exit with 2
+    std::optional<std::filesystem::path> home;         // --home, else VIMARDA_HOME, else none
+    std::optional<std::filesystem::path> sauvegarder;  // copy the store there and exit
+    std::optional<std::filesystem::path> restaurer;    // put this copy in place and exit
+    std::string erreur;                                // non-empty: print it and exit with 2
 };
 
 // Where an option writes: a switch, or a value that follows it.
@@ -37,6 +39,10 @@ inline const Definition OPTIONS[] = {
      "utilise ce dossier comme dossier de travail (prioritaire sur VIMARDA_HOME)", &Options::home},
     {"--demo", "", "", "remplit un dossier neuf d'un magasin de démonstration, puis démarre",
      &Options::demo},
+    {"--sauvegarder", "", "FICHIER", "écrit une copie vérifiée du magasin dans FICHIER et quitte",
+     &Options::sauvegarder},
+    {"--restaurer", "", "FICHIER",
+     "remplace le magasin par la copie FICHIER (programme fermé) et quitte", &Options::restaurer},
     {"--version", "-V", "", "affiche la version et quitte", &Options::version},
     {"--help", "-h", "", "affiche cette aide et quitte", &Options::aide},
 };

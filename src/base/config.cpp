@@ -124,6 +124,17 @@ std::optional<double> lire_nombre(std::string_view t) {
     return negatif ? -v : v;
 }
 
+std::string grouper_milliers(const std::string& chiffres) {
+    std::string groupe;
+    groupe.reserve(chiffres.size() + chiffres.size() / 3);
+    for (std::size_t k = 0; k < chiffres.size(); ++k) {
+        if (k > 0 && (chiffres.size() - k) % 3 == 0)
+            groupe += ' ';
+        groupe += chiffres[k];
+    }
+    return groupe;
+}
+
 std::string fixe(double valeur, int decimales) {
     // Enough room for any double in fixed notation (up to 309 whole digits).
     std::vector<char> tampon(400 + static_cast<std::size_t>(decimales));
@@ -151,14 +162,7 @@ std::string format_nombre(double valeur) {
     std::string entier = texte.substr(0, point);
     std::string fraction = point == std::string::npos ? "" : texte.substr(point);
 
-    std::string groupe;
-    groupe.reserve(entier.size() + entier.size() / 3);
-    for (std::size_t k = 0; k < entier.size(); ++k) {
-        if (k > 0 && (entier.size() - k) % 3 == 0)
-            groupe += ' ';
-        groupe += entier[k];
-    }
-    return signe + groupe + fraction;
+    return signe + detail::grouper_milliers(entier) + fraction;
 }
 
 std::string format_nombre(std::string_view texte) {

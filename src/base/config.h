@@ -72,6 +72,8 @@ namespace detail {
 // Reads a decimal number by the strict grammar: blanks around, optional sign, digits
 // with an optional fraction after '.', optional exponent. Nothing else.
 std::optional<double> lire_nombre(std::string_view texte);
+// Digits of a whole part grouped by three with U+0020: "1234567" -> "1 234 567".
+std::string grouper_milliers(const std::string& chiffres);
 // Fixed-point text of a finite number, correctly rounded to `decimales` digits.
 std::string fixe(double valeur, int decimales);
 }  // namespace detail

@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdlib>
+#include <utility>
+
 namespace texte {
 
 namespace {
@@ -59,6 +62,56 @@ std::string minuscules_ascii(std::string_view s) {
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+namespace {
+// Letters that Unicode does not decompose but that French readers take as two letters
+// or as their base letter.
+constexpr std::pair<std::string_view, std::string_view> LETTRES_LIEES[] = {
+    {"œ", "oe"}, {"æ", "ae"}, {"ø", "o"}, {"ł", "l"}, {"đ", "d"}, {"ı", "i"}, {"ħ", "h"},
+};
+
+// Invalid UTF-8 bytes become U+FFFD, so that utf8proc_map accepts the text.
+std::string utf8_valide(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        utf8proc_int32_t cp = 0;
+        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                  static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+        if (n <= 0) {
+            out += "\xEF\xBF\xBD";
+            ++i;
+            continue;
+        }
+        out.append(s.substr(i, static_cast<std::size_t>(n)));
+        i += static_cast<std::size_t>(n);
+    }
+    return out;
+}
+}  // namespace
+
+std::string replier(std::string_view s) {
+    std::string source = utf8_valide(s);
+    utf8proc_uint8_t* brut = nullptr;
+    const auto options = static_cast<utf8proc_option_t>(
+        UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK |
+        UTF8PROC_LUMP | UTF8PROC_IGNORE | UTF8PROC_STRIPCC);
+    auto n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(source.data()),
+                          static_cast<utf8proc_ssize_t>(source.size()), &brut, options);
+    if (n < 0)
+        return minuscules(source);
+    std::string plie(reinterpret_cast<const char*>(brut), static_cast<std::size_t>(n));
+    std::free(brut);
+    if (plie.find_first_of("\xC3\xC4\xC5") == std::string::npos)
+        return plie;
+    for (const auto& [lettre, remplacement] : LETTRES_LIEES) {
+        for (auto pos = plie.find(lettre); pos != std::string::npos;
+             pos = plie.find(lettre, pos + remplacement.size()))
+            plie.replace(pos, lettre.size(), remplacement);
+    }
+    return plie;
 }
 
 std::size_t longueur(std::string_view s) {

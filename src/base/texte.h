@@ -17,6 +17,12 @@ std::string majuscules(std::string_view s);
 // Folds A to Z only, as SQLite's LOWER does.
 std::string minuscules_ascii(std::string_view s);
 
+// Search key of a text: case, accents and compatibility forms folded over all of
+// Unicode ("Câble" -> "cable", "Œuf" -> "oeuf", "ﬁ" -> "fi"); control characters and
+// invisible ones dropped. Two texts that a French reader takes as the same word fold
+// alike.
+std::string replier(std::string_view s);
+
 // Valid UTF-8 for a document: each malformed sequence becomes U+FFFD, NUL bytes go.
 std::string utf8_sur(std::string_view s);
 

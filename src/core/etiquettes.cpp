@@ -16,6 +16,11 @@ namespace {
 constexpr double MARGE_MM = 8.0;
 constexpr int RANGEES = 8;
 constexpr double HAUT_IMAGE_MM = 4.0;  // the picture's top below the cell's top
+// Nothing is drawn nearer a cell's border than this, so that a pre-cut sheet keeps each
+// label whole on its own sticker.
+constexpr double MARGE_CELLULE_MM = 1.5;
+constexpr double DESCENTE = 0.21;      // below the baseline, per point of size (Helvetica)
+constexpr double TAILLE_MIN_PT = 4.5;  // a code or price shrinks no further, then is cut
 
 struct Cellule {
     double gauche, bas, largeur, hauteur;  // points
@@ -28,6 +33,76 @@ std::string raccourcir(const std::string& nom, std::size_t max) {
     if (texte::longueur(nom) <= max)
         return nom;
     return texte::tronquer(nom, max - 1) + "…";
+}
+
+// Draws a picture named by a record, if any; an unreadable one is left out.
+void image_facultative(pdf::Canevas& c, const std::optional<std::string>& chemin, double x,
+                       double y, double l, double h, pdf::Cadrage cadrage) {
+    if (!chemin || chemin->empty())
+        return;
+    try {
+        c.image(*chemin, x, y, l, h, cadrage);
+    } catch (const std::exception&) {
+        // the label keeps its text
+    }
+}
+
+// One text line of a label, its baseline `sous_image` below the picture's lower edge.
+struct LigneEtiquette {
+    std::string texte;
+    const char* police;
+    double taille;
+    double sous_image;  // points
+    bool reductible;    // may be set smaller before it is cut
+};
+
+// The text in the cell's width less its margins: at its size when it fits, else (codes
+// and prices) smaller down to a floor, and cut with "…" if it still does not fit.
+void texte_dans_cellule(pdf::Canevas& c, const Cellule& cell, const LigneEtiquette& l,
+                        double base) {
+    const double place = cell.largeur - 2 * MARGE_CELLULE_MM * pdf::MM;
+    c.police(l.police, l.taille);
+    std::string t = l.texte;
+    double w = c.largeur_texte(t);
+    if (w > place && l.reductible) {
+        c.police(l.police, std::max(TAILLE_MIN_PT, l.taille * place / w));
+        w = c.largeur_texte(t);
+    }
+    if (w > place) {
+        // Cut with an ellipsis; a name shortened already keeps only one.
+        std::string corps = t;
+        if (corps.ends_with("…"))
+            corps.resize(corps.size() - std::string_view("…").size());
+        std::size_t n = texte::longueur(corps);
+        t = corps + "…";
+        while (n > 0 && c.largeur_texte(t) > place)
+            t = texte::tronquer(corps, --n) + "…";
+    }
+    c.texte_centre(cell.milieu(), base, t);
+}
+
+// Draws a label: the picture with its top HAUT_IMAGE_MM below the cell's top, then the
+// lines. Where the cell is too short for all of it within its margins, the picture
+// gives up height (a square stays a square, centred).
+void etiquette(pdf::Canevas& c, const Cellule& cell, double image_l, double image_h, bool carre,
+               const std::optional<std::string>& image, pdf::Cadrage cadrage,
+               const std::vector<LigneEtiquette>& lignes) {
+    const double marge = MARGE_CELLULE_MM * pdf::MM;
+    const LigneEtiquette& derniere = lignes.back();
+    const double sous_image = derniere.sous_image + DESCENTE * derniere.taille;
+    const double haut = cell.haut() - HAUT_IMAGE_MM * pdf::MM;
+    const double manque = (cell.bas + marge) - (haut - image_h - sous_image);
+    if (manque > 0) {
+        image_h = std::max(0.0, image_h - manque);
+        if (carre)
+            image_l = image_h;
+    }
+    image_l = std::min(image_l, cell.largeur - 2 * marge);
+    const double bas = haut - image_h;
+    if (image_h > 0)
+        image_facultative(c, image, cell.milieu() - image_l / 2, bas, image_l, image_h, cadrage);
+    for (const LigneEtiquette& l : lignes)
+        texte_dans_cellule(c, cell, l, bas - l.sous_image);
 }
 
 std::filesystem::path chemin_sortie(const std::optional<std::string>& nom_fichier,
@@ -47,7 +122,7 @@ std::filesystem::path chemin_sortie(const std::optional<std::string>& nom_fichie
 std::string planche(
     const std::vector<models::Produit>& produits, std::int64_t copies,
     const std::filesystem::path& chemin, int colonnes,
-    const std::function<void(pdf::Canevas&, const Cellule&, const models::Produit&)>& etiquette) {
+    const std::function<void(pdf::Canevas&, const Cellule&, const models::Produit&)>& dessiner) {
     // Beyond this a sheet runs to thousands of pages and ends in a PDF library error.
     if (copies > qr_generator::COPIES_MAX)
         throw ErreurMetier("Trop de copies : au plus " + std::to_string(qr_generator::COPIES_MAX) +
@@ -67,21 +142,9 @@ std::string planche(
             const int colonne = s % colonnes, rangee = s / colonnes;
             Cellule cell{marge + colonne * largeur,
                          pdf::A4_HAUTEUR - marge - (rangee + 1) * hauteur, largeur, hauteur};
-            etiquette(c, cell, p);
+            dessiner(c, cell, p);
         }
     return c.enregistrer();
-}
-
-// Draws a picture named by a record, if any; an unreadable one is left out.
-void image_facultative(pdf::Canevas& c, const std::optional<std::string>& chemin, double x,
-                       double y, double l, double h, pdf::Cadrage cadrage) {
-    if (!chemin || chemin->empty())
-        return;
-    try {
-        c.image(*chemin, x, y, l, h, cadrage);
-    } catch (const std::exception&) {
-        // the label keeps its text
-    }
 }
 
 }  // namespace
@@ -89,20 +152,15 @@ void image_facultative(pdf::Canevas& c, const std::optional<std::string>& chemin
 std::string generer_planche_etiquettes(const std::vector<models::Produit>& produits,
                                        std::int64_t copies_par_produit,
                                        const std::optional<std::string>& nom_fichier) {
-    return planche(produits, copies_par_produit, chemin_sortie(nom_fichier, "etiquettes_"), 4,
-                   [](pdf::Canevas& c, const Cellule& cell, const models::Produit& p) {
-                       const double cote = 0.55 * std::min(cell.largeur, cell.hauteur);
-                       const double bas = cell.haut() - HAUT_IMAGE_MM * pdf::MM - cote;
-                       image_facultative(c, p.qr_path, cell.milieu() - cote / 2, bas, cote, cote,
-                                         pdf::Cadrage::etire);
-                       c.police("Helvetica-Bold", 6.5);
-                       c.texte_centre(cell.milieu(), bas - 4 * pdf::MM, p.sku);
-                       c.police("Helvetica", 6);
-                       c.texte_centre(cell.milieu(), bas - 8 * pdf::MM, raccourcir(p.nom, 27));
-                       c.police("Helvetica-Bold", 7.5);
-                       c.texte_centre(cell.milieu(), bas - 13 * pdf::MM,
-                                      detail::prix(p.prix_vente));
-                   });
+    return planche(
+        produits, copies_par_produit, chemin_sortie(nom_fichier, "etiquettes_"), 4,
+        [](pdf::Canevas& c, const Cellule& cell, const models::Produit& p) {
+            const double cote = 0.55 * std::min(cell.largeur, cell.hauteur);
+            etiquette(c, cell, cote, cote, true, p.qr_path, pdf::Cadrage::etire,
+                      {{p.sku, "Helvetica-Bold", 6.5, 3.5 * pdf::MM, true},
+                       {raccourcir(p.nom, 27), "Helvetica", 6, 6.5 * pdf::MM, false},
+                       {detail::prix(p.prix_vente), "Helvetica-Bold", 7.5, 9.75 * pdf::MM, true}});
+        });
 }
 
 std::string generer_planche_etiquettes_1d(const std::vector<models::Produit>& produits,
@@ -117,15 +175,11 @@ std::string generer_planche_etiquettes_1d(const std::vector<models::Produit>& pr
     }
     return planche(produits, copies_par_produit, chemin, 3,
                    [](pdf::Canevas& c, const Cellule& cell, const models::Produit& p) {
-                       const double l = 0.86 * cell.largeur, h = 0.42 * cell.hauteur;
-                       const double bas = cell.haut() - HAUT_IMAGE_MM * pdf::MM - h;
-                       image_facultative(c, p.barcode_path, cell.milieu() - l / 2, bas, l, h,
-                                         pdf::Cadrage::haut);
-                       c.police("Helvetica", 6);
-                       c.texte_centre(cell.milieu(), bas - 4 * pdf::MM, raccourcir(p.nom, 31));
-                       c.police("Helvetica-Bold", 8);
-                       c.texte_centre(cell.milieu(), bas - 10 * pdf::MM,
-                                      detail::prix(p.prix_vente));
+                       etiquette(
+                           c, cell, 0.86 * cell.largeur, 0.42 * cell.hauteur, false, p.barcode_path,
+                           pdf::Cadrage::haut,
+                           {{raccourcir(p.nom, 31), "Helvetica", 6, 4 * pdf::MM, false},
+                            {detail::prix(p.prix_vente), "Helvetica-Bold", 8, 10 * pdf::MM, true}});
                    });
 }
 

@@ -2,6 +2,7 @@
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 
@@ -16,17 +17,38 @@ namespace {
 constexpr int PIXELS_MODULE_QR = 10;
 constexpr int BORDURE_QR = 2;  // modules
 
+constexpr unsigned ECI_UTF8 = 26;
+
 struct LibererQr {
     void operator()(QRcode* q) const { QRcode_free(q); }
 };
+struct LibererEntree {
+    void operator()(QRinput* e) const { QRinput_free(e); }
+};
+
+bool ascii(const std::string& t) {
+    return std::all_of(t.begin(), t.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Case-sensitive 8-bit mode in the smallest version (0), so the reader gets the exact
+// text back. Beyond ASCII the bytes are UTF-8 and the symbol says so (ECI 26): without
+// it readers guess another character set.
+QRcode* encoder(const std::string& donnee) {
+    if (ascii(donnee))
+        return QRcode_encodeString(donnee.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1);
+    std::unique_ptr<QRinput, LibererEntree> entree(QRinput_new2(0, QR_ECLEVEL_M));
+    if (!entree || QRinput_appendECIheader(entree.get(), ECI_UTF8) != 0 ||
+        QRinput_append(entree.get(), QR_MODE_8, static_cast<int>(donnee.size()),
+                       reinterpret_cast<const unsigned char*>(donnee.data())) != 0)
+        return nullptr;
+    return QRcode_encodeInput(entree.get());
+}
 }  // namespace
 
 std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& chemin) {
     errno = 0;
-    // Version 0: the smallest that holds the text; case-sensitive 8-bit mode, so the
-    // reader gets the exact text back.
-    std::unique_ptr<QRcode, LibererQr> qr(
-        QRcode_encodeString(donnee.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1));
+    std::unique_ptr<QRcode, LibererQr> qr(encoder(donnee));
     if (!qr) {
         if (errno == ERANGE)
             throw std::runtime_error("Texte trop long pour un code QR.");

@@ -5,7 +5,9 @@
 #include <cmath>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/texte.h"
 
 namespace reports {
 
@@ -319,6 +321,15 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         r.montant_retours = detail::arrondir(rembourse, 2);
         return r;
     });
+}
+
+std::string cle_de_date(const std::string& saisie) {
+    const std::string t = texte::trim(saisie);
+    if (t.empty())
+        return t;
+    if (auto d = horloge::lire_date(t, true))
+        return d->cle();
+    throw ErreurMetier("Date invalide : « " + t + " ». Format attendu : JJ/MM/AAAA.");
 }
 
 }  // namespace reports

@@ -121,8 +121,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut =
                                   const std::optional<std::string>& nom_fichier = std::nullopt,
                                   const progression::Rappel& rappel = {});
 
+// The day key ("YYYY-MM-DD", or "YYYY-MM" for a whole month) of a date typed by the user
+// in any form horloge::lire_date reads; blanks only give "" (every sale). Anything else
+// throws ErreurMetier "Date invalide : « {texte} ». Format attendu : JJ/MM/AAAA.".
+std::string cle_de_date(const std::string& saisie);
+
 // Builds the end-of-day report "rapport_jour_{key}.pdf" in the exports folder and returns
-// its full path.
+// its full path. The date goes through cle_de_date first: a text that is not a date
+// writes nothing and throws its ErreurMetier.
 std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str = std::nullopt);
 
 namespace detail {
@@ -168,17 +174,23 @@ void entetes_excel(lxw_worksheet* ws, lxw_format* style, const std::vector<std::
 // ".." cannot stand in it and become "_".
 std::string nom_de_fichier_sur(const std::string& nom);
 
-// The day key as dd/mm/YYYY when it reads as year-month-day with 1- or 2-digit month and
-// day and is a real date; otherwise unchanged.
+// The day key as dd/mm/YYYY (mm/YYYY for a month) when horloge::lire_date reads it;
+// otherwise unchanged.
 std::string jour_affiche(const std::string& cle);
 
 // The rate with one decimal and a comma: "33,3 %".
 std::string texte_taux(double taux);
 
-// One titled table of the report, or its title and "Aucune donnée." in italics.
+// One titled table of the report, or its title and "Aucune donnée." in italics. The
+// first `a_gauche` columns (names and codes) read from the left, the others from the
+// right.
 void section(pdf::Document& doc, const std::string& titre,
              const std::vector<std::vector<std::string>>& lignes,
-             const std::vector<std::string>& entetes);
+             const std::vector<std::string>& entetes, int a_gauche = 1);
+
+// Longest product name printed whole in the report; longer ones end with "…".
+inline constexpr std::size_t NOM_MAX_RAPPORT = 36;
+std::string nom_rapport(const std::string& nom);
 
 }  // namespace detail
 

@@ -112,9 +112,13 @@ private:
 };
 
 std::string entier_groupe(std::int64_t n) {
-    std::string s = std::to_string(n);
-    for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3)
-        s.insert(i, " ");
+    const std::string chiffres = std::to_string(n);
+    std::string s;
+    for (std::size_t i = 0; i < chiffres.size(); ++i) {
+        if (i > 0 && (chiffres.size() - i) % 3 == 0)
+            s += ' ';
+        s += chiffres[i];
+    }
     return s;
 }
 
@@ -305,6 +309,11 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
          "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
     largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
     Lignes lrt(feuille_retours, "Retours");
+    // The returns' filter binds the same values as the sales' one.
+    progression::Suivi suivi_retours(
+        rappel, "Feuille Retours",
+        compter("SELECT COUNT(*) FROM sale_returns r JOIN return_items ri ON ri.return_id = r.id" +
+                filtre_retours.where()));
     parcourir(
         "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
         " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
@@ -313,6 +322,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
             filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
         filtre_retours, [&](SQLite::Statement& st) {
+            suivi_retours.avancer();
             lrt.suivante();
             lrt.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
             lrt.texte(1, st.getColumn(1));

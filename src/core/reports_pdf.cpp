@@ -1,9 +1,7 @@
 // The end-of-day report: an A4 document of the day's figures, archived in the exports
 // folder.
-#include <charconv>
-#include <cstdio>
-
 #include "base/config.h"
+#include "base/horloge.h"
 #include "base/texte.h"
 #include "core/reports.h"
 #include "pdf/document.h"
@@ -21,21 +19,6 @@ const pdf::StyleTexte TITRE_SECTION{pdf::StyleBase::titre2, 12.0, std::nullopt, 
 const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, std::nullopt};
 
 constexpr Plage TOUT{0, 0, -1, -1};
-
-bool bissextile(int an) {
-    return (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
-}
-
-// Digits only, between 1 and `max` of them.
-bool lire_nombre(std::string_view t, std::size_t max, int& n) {
-    if (t.empty() || t.size() > max)
-        return false;
-    for (char c : t)
-        if (c < '0' || c > '9')
-            return false;
-    std::from_chars(t.data(), t.data() + t.size(), n);
-    return true;
-}
 
 pdf::Tableau resume(const RapportJournee& r) {
     pdf::Tableau t;
@@ -73,21 +56,14 @@ std::vector<std::vector<std::string>> lignes_retours(const RapportJournee& r) {
 namespace detail {
 
 std::string jour_affiche(const std::string& cle) {
-    // Year-month-day: four-digit year, one- or two-digit month and day.
-    std::size_t t1 = cle.find('-');
-    std::size_t t2 = t1 == std::string::npos ? t1 : cle.find('-', t1 + 1);
-    int an = 0, mois = 0, jour = 0;
-    if (t2 == std::string::npos || t1 != 4 || !lire_nombre(cle.substr(0, 4), 4, an) ||
-        !lire_nombre(std::string_view(cle).substr(t1 + 1, t2 - t1 - 1), 2, mois) ||
-        !lire_nombre(std::string_view(cle).substr(t2 + 1), 2, jour))
-        return cle;
-    static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (an < 1 || mois < 1 || mois > 12 || jour < 1 ||
-        jour > JOURS[mois - 1] + (mois == 2 && bissextile(an) ? 1 : 0))
-        return cle;
-    char texte[40];  // room for any int, though the checks above keep to 10 characters
-    std::snprintf(texte, sizeof texte, "%02d/%02d/%04d", jour, mois, an);
-    return texte;
+    auto d = horloge::lire_date(cle, true);
+    return d ? d->fr() : cle;
+}
+
+std::string nom_rapport(const std::string& nom) {
+    if (texte::longueur(nom) <= NOM_MAX_RAPPORT)
+        return nom;
+    return texte::tronquer(nom, NOM_MAX_RAPPORT - 1) + "…";
 }
 
 std::string texte_taux(double taux) {
@@ -100,7 +76,7 @@ std::string texte_taux(double taux) {
 
 void section(pdf::Document& doc, const std::string& titre,
              const std::vector<std::vector<std::string>>& lignes,
-             const std::vector<std::string>& entetes) {
+             const std::vector<std::string>& entetes, int a_gauche) {
     doc.ajouter(pdf::Paragraphe{{{titre}}, TITRE_SECTION});
     if (lignes.empty()) {
         doc.ajouter(pdf::Paragraphe{{{"Aucune donnée.", false, true}}, CORPS});
@@ -118,7 +94,7 @@ void section(pdf::Document& doc, const std::string& titre,
                 CommandeStyle::taille(TOUT, 10),
                 CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
                 CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris_clair),
-                CommandeStyle::aligner({1, 1, -1, -1}, Alignement::droite),
+                CommandeStyle::aligner({a_gauche, 1, -1, -1}, Alignement::droite),
                 CommandeStyle::fonds_alternes({0, 1, -1, -1},
                                               {pdf::couleurs::blanc_fume, pdf::couleurs::blanc}),
                 CommandeStyle::marge_haut(TOUT, 6),
@@ -129,7 +105,10 @@ void section(pdf::Document& doc, const std::string& titre,
 }  // namespace detail
 
 std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str) {
-    const RapportJournee r = rapport_journee(date_str);
+    // Checked before anything is read or written: a report of a day that is no date
+    // would be a signable page of zeros.
+    const RapportJournee r =
+        rapport_journee(date_str ? std::optional(cle_de_date(*date_str)) : std::nullopt);
     // The key is only part of the name: whatever it holds, the file stays in the folder.
     const auto chemin =
         config::EXPORTS_DIR / detail::nom_de_fichier_sur("rapport_jour_" + r.date + ".pdf");
@@ -148,7 +127,7 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
     for (const EntreePaiement& p : r.par_paiement)
         paiements.push_back({p.mode, std::to_string(p.nb), config::format_prix(p.ca)});
     for (const EntreeArticle& a : r.top_articles)
-        articles.push_back({a.sku, texte::tronquer(a.nom, 36), std::to_string(a.qte),
+        articles.push_back({a.sku, detail::nom_rapport(a.nom), std::to_string(a.qte),
                             config::format_prix(a.ca), config::format_prix(a.benefice)});
     detail::section(doc, "Ventes par vendeur", vendeurs,
                     {"Vendeur", "Nb ventes", "Chiffre d'affaires"});
@@ -156,7 +135,7 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
                     {"Mode", "Nb ventes", "Chiffre d'affaires"});
     detail::section(doc, "Retours", lignes_retours(r), {"Mode", "Nb retours", "Remboursé"});
     detail::section(doc, "Top articles vendus", articles,
-                    {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"});
+                    {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"}, 2);
 
     doc.ajouter(pdf::Espace{24});
     doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature responsable"}}, CORPS});

@@ -218,7 +218,9 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     r.texte("Vente d'origine : " + reference);
     r.separateur();
     for (const LigneRetour& l : detail.lignes) {
-        r.texte(ticket::detail::ligne_article(l.nom, l.quantite, -l.montant(), largeur));
+        for (const std::string& ligne :
+             ticket::detail::ligne_article(l.nom, l.quantite, -l.montant(), largeur))
+            r.ligne(ligne);
         if (!l.remis_en_stock)
             r.texte("  (défectueux)");
     }

@@ -55,20 +55,26 @@ std::shared_ptr<const pdf::Pixels> logo_reduit(const std::string& chemin, double
 
 Rouleau::Rouleau(double largeur_mm) : m_g(detail::geometrie(largeur_mm)) {}
 
-void Rouleau::texte(std::string txt, bool gras, bool centre) {
+void Rouleau::ligne(std::string txt, bool gras, bool centre) {
     m_elements.push_back({Element::Sorte::texte, std::move(txt), gras, centre, m_g.interligne});
 }
 
+void Rouleau::texte(const std::string& txt, bool gras, bool centre) {
+    for (std::string& l : detail::couper(txt, m_g.caracteres))
+        ligne(std::move(l), gras, centre);
+}
+
 void Rouleau::separateur() {
-    texte(std::string(static_cast<std::size_t>(m_g.caracteres), '-'));
+    ligne(std::string(static_cast<std::size_t>(m_g.caracteres), '-'));
 }
 
 void Rouleau::a_droite(const std::string& txt, bool gras) {
-    std::string ligne = txt;
-    auto longueur = static_cast<std::int64_t>(texte::longueur(ligne));
-    if (longueur < m_g.caracteres)
-        ligne.insert(0, static_cast<std::size_t>(m_g.caracteres - longueur), ' ');
-    texte(std::move(ligne), gras, false);
+    for (std::string& l : detail::couper(txt, m_g.caracteres)) {
+        auto longueur = static_cast<std::int64_t>(texte::longueur(l));
+        if (longueur < m_g.caracteres)
+            l.insert(0, static_cast<std::size_t>(m_g.caracteres - longueur), ' ');
+        ligne(std::move(l), gras, false);
+    }
 }
 
 void Rouleau::logo(const std::string& chemin) {

@@ -17,9 +17,12 @@ public:
 
     const detail::Geometrie& geometrie() const { return m_g; }
 
-    void texte(std::string txt = "", bool gras = false, bool centre = false);
+    // A text wider than the roll goes on as many lines as it needs, cut at spaces.
+    void texte(const std::string& txt = "", bool gras = false, bool centre = false);
+    // One line laid out by the caller, already no wider than the roll.
+    void ligne(std::string txt, bool gras = false, bool centre = false);
     void separateur();
-    // Filled with spaces on the left so that it ends at the right margin.
+    // Filled with spaces on the left so that each of its lines ends at the right margin.
     void a_droite(const std::string& txt, bool gras = false);
     void logo(const std::string& chemin);
     void qr(const std::string& chemin);

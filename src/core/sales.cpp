@@ -64,8 +64,10 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     for (const LignePanier& ligne : panier) {
         auto trouve = stocks.find(ligne.product_id);
         if (trouve == stocks.end()) {
-            auto p = cur.un("SELECT nom, quantite, prix_achat FROM products WHERE id = ?",
-                            ligne.product_id);
+            // An archived product has left the catalogue: it is not sold any more.
+            auto p = cur.un(
+                "SELECT nom, quantite, prix_achat FROM products WHERE id = ? AND archive = 0",
+                ligne.product_id);
             if (!p)
                 throw ErreurMetier("Produit introuvable dans le panier.");
             trouve = stocks

@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/horloge.h"
 #include "base/texte.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
@@ -18,69 +20,111 @@ namespace ticket {
 
 namespace detail {
 
-namespace {
-bool chiffres(std::string_view t, std::size_t pos, std::size_t n, int& out) {
-    if (pos + n > t.size())
-        return false;
-    out = 0;
-    for (std::size_t i = pos; i < pos + n; ++i) {
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-        out = out * 10 + (t[i] - '0');
-    }
-    return true;
-}
-
-bool date_valide(int an, int mois, int jour) {
-    static constexpr int JOURS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (mois < 1 || mois > 12 || jour < 1)
-        return false;
-    bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
-    return jour <= JOURS[mois - 1] + (mois == 2 && bissextile ? 1 : 0);
-}
-
-std::string deux(int v) {
-    return (v < 10 ? "0" : "") + std::to_string(v);
-}
-}  // namespace
-
 std::string date_fr(const std::optional<std::string>& iso) {
     if (!iso)
         return "";
-    const std::string& t = *iso;
-    int an, mois, jour, h = 0, mi = 0, s = 0;
-    // YYYY-MM-DD, optionally followed by T (or a space) and HH:MM, :SS, .fraction.
-    bool lu = t.size() >= 10 && chiffres(t, 0, 4, an) && t[4] == '-' && chiffres(t, 5, 2, mois) &&
-              t[7] == '-' && chiffres(t, 8, 2, jour) && date_valide(an, mois, jour);
-    if (lu && t.size() > 10) {
-        lu = t.size() >= 16 && (t[10] == 'T' || t[10] == ' ') && chiffres(t, 11, 2, h) &&
-             t[13] == ':' && chiffres(t, 14, 2, mi) && h <= 23 && mi <= 59;
-        if (lu && t.size() > 16) {
-            lu = t.size() >= 19 && t[16] == ':' && chiffres(t, 17, 2, s) && s <= 59;
-            if (lu && t.size() > 19) {
-                lu = t[19] == '.' && t.size() > 20;
-                for (std::size_t i = 20; lu && i < t.size(); ++i)
-                    lu = t[i] >= '0' && t[i] <= '9';
-            }
-        }
-    }
-    if (!lu)
-        return t;
-    std::string annee = std::to_string(an);
-    annee.insert(0, 4 - std::min<std::size_t>(annee.size(), 4), '0');  // "0224", never "224"
-    return deux(jour) + "/" + deux(mois) + "/" + annee + " " + deux(h) + ":" + deux(mi);
+    auto h = horloge::lire_horodatage(*iso);
+    if (!h)
+        return *iso;
+    char heure[8];
+    std::snprintf(heure, sizeof heure, " %02d:%02d", h->heure, h->minute);
+    return h->date.fr() + heure;
 }
 
-std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
-                          std::int64_t largeur_car) {
-    std::string droite = std::to_string(qte) + "x " + config::format_nombre(total);
-    auto place = largeur_car - static_cast<std::int64_t>(texte::longueur(droite)) - 1;
-    if (place < 0)
-        place = 0;
-    auto n = static_cast<std::size_t>(place);
-    std::string gauche = texte::tronquer(nom, n);
-    gauche.append(n - texte::longueur(gauche), ' ');
-    return gauche + " " + droite;
+namespace {
+
+// The code points of a UTF-8 text, each as its bytes (a stray byte stands alone).
+std::vector<std::string> caracteres(std::string_view t) {
+    std::vector<std::string> c;
+    for (std::size_t i = 0; i < t.size();) {
+        std::size_t n = 1;
+        while (i + n < t.size() && (static_cast<unsigned char>(t[i + n]) & 0xC0) == 0x80 &&
+               (static_cast<unsigned char>(t[i]) & 0x80))
+            ++n;
+        c.emplace_back(t.substr(i, n));
+        i += n;
+    }
+    return c;
+}
+
+std::string joindre(const std::vector<std::string>& c, std::size_t de, std::size_t n) {
+    std::string s;
+    for (std::size_t i = de; i < de + n && i < c.size(); ++i)
+        s += c[i];
+    return s;
+}
+
+std::string a_droite(const std::string& t, std::int64_t largeur) {
+    auto n = static_cast<std::int64_t>(texte::longueur(t));
+    return n < largeur ? std::string(static_cast<std::size_t>(largeur - n), ' ') + t : t;
+}
+
+}  // namespace
+
+std::vector<std::string> couper(const std::string& t, std::int64_t largeur, std::int64_t premiere) {
+    largeur = std::max<std::int64_t>(largeur, 1);
+    std::int64_t place = premiere < 0 ? largeur : premiere;
+    if (static_cast<std::int64_t>(texte::longueur(t)) <= place)
+        return {t};
+    std::vector<std::string> lignes;
+    std::string courante;
+    std::int64_t longueur = 0;
+    auto finir = [&] {
+        lignes.push_back(courante);
+        courante.clear();
+        longueur = 0;
+        place = largeur;
+    };
+    std::size_t debut = 0;
+    while (debut < t.size()) {
+        std::size_t fin = std::min(t.find(' ', debut), t.size());
+        std::vector<std::string> mot = caracteres(std::string_view(t).substr(debut, fin - debut));
+        debut = fin + 1;
+        std::size_t pris = 0;
+        while (pris < mot.size()) {
+            auto reste = static_cast<std::int64_t>(mot.size() - pris);
+            if (longueur > 0 && longueur + 1 + reste <= place) {
+                courante += " " + joindre(mot, pris, mot.size());
+                longueur += 1 + reste;
+                break;
+            }
+            if (longueur > 0) {
+                finir();
+                continue;
+            }
+            if (place <= 0) {  // a first line with no room at all
+                finir();
+                continue;
+            }
+            // Alone on its line: whole when it fits, else cut at the line's end.
+            auto n = static_cast<std::size_t>(std::min(reste, place));
+            courante = joindre(mot, pris, n);
+            longueur = static_cast<std::int64_t>(n);
+            pris += n;
+            if (pris < mot.size())
+                finir();
+        }
+    }
+    if (longueur > 0 || lignes.empty())
+        lignes.push_back(courante);
+    return lignes;
+}
+
+std::vector<std::string> ligne_article(const std::string& nom, std::int64_t qte, double total,
+                                       std::int64_t largeur_car) {
+    const std::string droite = std::to_string(qte) + "x " + config::format_nombre(total);
+    const auto place = largeur_car - static_cast<std::int64_t>(texte::longueur(droite)) - 1;
+    if (place < 1) {
+        std::vector<std::string> lignes = couper(nom, largeur_car);
+        for (const std::string& l : couper(droite, largeur_car))
+            lignes.push_back(a_droite(l, largeur_car));
+        return lignes;
+    }
+    std::vector<std::string> lignes = couper(nom, largeur_car, place);
+    std::string& premiere = lignes.front();
+    premiere.append(static_cast<std::size_t>(place) - texte::longueur(premiere), ' ');
+    premiere += " " + droite;
+    return lignes;
 }
 
 Geometrie geometrie(double largeur_mm) {
@@ -115,7 +159,9 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
         r.texte("Vendeur: " + *vente.vendeur);
     r.separateur();
     for (const auto& l : detail.lignes)
-        r.texte(detail::ligne_article(l.nom, l.quantite, l.sous_total, largeur));
+        for (const std::string& ligne :
+             detail::ligne_article(l.nom, l.quantite, l.sous_total, largeur))
+            r.ligne(ligne);
     r.separateur();
     r.a_droite("TOTAL: " + config::format_prix(vente.total), true);
     // One line per payment, then the cash handed over and the change.

@@ -54,10 +54,19 @@ namespace detail {
 // A stored timestamp as dd/mm/YYYY HH:MM; unreadable text unchanged, none empty.
 std::string date_fr(const std::optional<std::string>& iso);
 
-// One article line of exactly largeur_car characters: the name cut or padded, one
-// space, then "{qte}x {subtotal}".
-std::string ligne_article(const std::string& nom, std::int64_t qte, double total,
-                          std::int64_t largeur_car);
+// A text on lines of at most `largeur` characters (code points), broken at spaces; a
+// word longer than a line is cut across lines. The first line may be narrower
+// (`premiere`, when not negative). A text that fits is one line, kept as it is; an empty
+// one is one empty line.
+std::vector<std::string> couper(const std::string& texte, std::int64_t largeur,
+                                std::int64_t premiere = -1);
+
+// The lines of one article, each at most largeur_car characters: the first is the start
+// of the name padded with spaces, one space, then "{qte}x {subtotal}" against the right
+// edge; the rest of the name wraps beneath. When the right part leaves no room for a
+// name, the name comes first and the right part on a line of its own.
+std::vector<std::string> ligne_article(const std::string& nom, std::int64_t qte, double total,
+                                       std::int64_t largeur_car);
 
 // The receipt's grid for a roll width, in points.
 struct Geometrie {

@@ -8,6 +8,8 @@
 #include "base/config.h"
 #include "base/fichier.h"
 #include "base/horloge.h"
+#include "database/models.h"
+#include "database/sauvegarde.h"
 
 namespace migrations {
 
@@ -22,7 +24,8 @@ const std::vector<Migration> MIGRATIONS = {
     {6, "Suivi des tentatives de connexion", detail::v6_tentatives_connexion},
     {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
     {8, "Retours de vente", detail::v8_retours_de_vente},
-    {9, "Paiements multiples et sessions de caisse", detail::v9_paiements_et_caisse},
+    {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
+    {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -64,6 +67,13 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
+    // A write-ahead journal left beside the store holds changes the file alone lacks:
+    // only SQLite's online backup takes them (checked, whole or absent).
+    std::error_code ec;
+    if (fs::file_size(source.string() + "-wal", ec) > 0 && !ec) {
+        sauvegarde::copier_base(source, cible);
+        return cible;
+    }
     // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut
     // copy under the backup's name (an empty file would open as an empty store).
     fichier::copier(source, cible);
@@ -193,7 +203,37 @@ void v8_retours_de_vente(db::Curseur& cur) {
         "CREATE INDEX IF NOT EXISTS idx_return_items_sale_item ON return_items(sale_item_id);");
 }
 
-void v9_paiements_et_caisse(db::Curseur& cur) {
+void v9_archives_et_recherche(db::Curseur& cur) {
+    // A sold product is archived instead of deleted, so that sales keep their lines.
+    ajouter_colonne(cur, "products", "archive", "INTEGER NOT NULL DEFAULT 0");
+    // The folded text the catalogue searches, written by every writer of products.
+    ajouter_colonne(cur, "products", "recherche", "TEXT");
+    // Serves the catalogue's pages: active products by name, then id.
+    cur.script(
+        "CREATE INDEX IF NOT EXISTS idx_products_catalogue ON products(archive, nom, id, "
+        "recherche)");
+    std::vector<std::pair<std::int64_t, std::string>> textes;
+    {
+        auto stmt = cur.requete(
+            "SELECT id, nom, sku, marque, modele_compatible, code_barres FROM products");
+        auto texte = [&](int i) {
+            return stmt.getColumn(i).isNull() ? std::string() : stmt.getColumn(i).getString();
+        };
+        while (stmt.executeStep())
+            textes.emplace_back(
+                stmt.getColumn(0).getInt64(),
+                models::detail::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
+    }
+    auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
+    for (const auto& [id, texte] : textes) {
+        maj.bind(1, texte);
+        maj.bind(2, static_cast<std::int64_t>(id));
+        maj.exec();
+        maj.reset();
+    }
+}
+
+void v10_paiements_et_caisse(db::Curseur& cur) {
     // The modes a sale can be paid by, in the till's order. "Espèces" is the cash mode and
     // always exists; the others are the shop's to rename or switch off.
     cur.script(

@@ -2,12 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <iterator>
 #include <set>
 
 #include "base/bornes.h"
+#include "base/codes_barres.h"
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "database/migrations.h"
@@ -25,6 +28,14 @@ std::string format_sku(std::int64_t numero) {
     if (chiffres.size() < 4)
         chiffres.insert(0, 4 - chiffres.size(), '0');
     return config::PREFIXE_SKU + "-" + chiffres;
+}
+
+std::string texte_recherche(const std::string& nom, const std::string& sku,
+                            const std::string& marque, const std::string& modele_compatible,
+                            const std::string& code_barres) {
+    // Folding turns every line end into a space: no folded search can span two fields.
+    return texte::replier(nom) + "\n" + texte::replier(sku) + "\n" + texte::replier(marque) + "\n" +
+           texte::replier(modele_compatible) + "\n" + texte::replier(code_barres);
 }
 
 double arrondi_centime(double v) {
@@ -59,7 +70,8 @@ public:
                                                "qr_path",
                                                "code_barres",
                                                "date_creation",
-                                               "categorie"};
+                                               "categorie",
+                                               "archive"};
         for (std::size_t i = 0; i < std::size(NOMS); ++i)
             m_pos[i] = stmt.getColumnIndex(NOMS[i]);
     }
@@ -81,6 +93,7 @@ public:
         p.code_barres = texte(11);
         p.date_creation = texte(12);
         p.categorie = texte(13);
+        p.archive = entier(14) != 0;
         p.marge = detail::arrondi_centime(p.prix_vente - p.prix_achat);
         return p;
     }
@@ -98,7 +111,7 @@ private:
     }
 
     const SQLite::Statement& m_stmt;
-    int m_pos[14];
+    int m_pos[15];
 };
 
 template <class... A>
@@ -119,6 +132,58 @@ std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
     if (liste.empty())
         return std::nullopt;
     return std::move(liste.front());
+}
+
+// Refuses a maker code that an active product other than `sauf` answers to.
+void verifier_code_libre(db::Curseur& cur, const std::string& code,
+                         std::optional<std::int64_t> sauf) {
+    const std::vector<std::string> conflits = codes_barres::codes_en_conflit(code);
+    // "+archive": the lookup goes through the maker code's index, not the catalogue's.
+    std::string sql =
+        "SELECT nom, sku FROM products WHERE +archive = 0 AND id IS NOT ? AND "
+        "code_barres IN (?";
+    for (std::size_t i = 1; i < conflits.size(); ++i)
+        sql += ", ?";
+    sql += ") ORDER BY id LIMIT 1";
+    SQLite::Statement stmt(cur.connexion(), sql);
+    db::Curseur::lier(stmt, 1, sauf);
+    for (std::size_t i = 0; i < conflits.size(); ++i)
+        db::Curseur::lier(stmt, static_cast<int>(i) + 2, conflits[i]);
+    if (stmt.executeStep())
+        throw ErreurMetier("Le code-barres « " + code + " » est déjà utilisé par « " +
+                           stmt.getColumn(0).getString() + " » (" + stmt.getColumn(1).getString() +
+                           ").");
+}
+
+void maj_recherche(db::Curseur& cur, std::int64_t product_id) {
+    auto l =
+        cur.un("SELECT nom, sku, marque, modele_compatible, code_barres FROM products WHERE id = ?",
+               product_id);
+    if (!l)
+        return;
+    cur.executer("UPDATE products SET recherche = ? WHERE id = ?",
+                 detail::texte_recherche(l->texte("nom"), l->texte("sku"), l->texte("marque"),
+                                         l->texte("modele_compatible"), l->texte("code_barres")),
+                 product_id);
+}
+
+// WHERE clause over `products` of a catalogue filter (fixed texts only) and the values it
+// binds, in order. Without a category, the (archive, nom, id, recherche) index covers it:
+// counts and windows walk that index alone, in name order, and never the table.
+std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue& filtre) {
+    const std::string cherche = texte::trim(texte::replier(filtre.recherche));
+    std::string sql = "WHERE archive = ?";
+    std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
+    if (!cherche.empty()) {
+        // A plain substring test: the user's "%" and "_" mean themselves.
+        sql += " AND instr(recherche, ?) > 0";
+        valeurs.emplace_back(cherche);
+    }
+    if (filtre.category_id && *filtre.category_id != 0) {
+        sql += " AND category_id = ?";
+        valeurs.emplace_back(*filtre.category_id);
+    }
+    return {sql, valeurs};
 }
 
 std::int64_t numero_sku_suivant() {
@@ -171,6 +236,8 @@ std::pair<std::int64_t, std::string> creer_produit(
         barres = *code_barres;
 
     return db::db_cursor([&](db::Curseur& cur) {
+        if (barres)
+            verifier_code_libre(cur, *barres, std::nullopt);
         if (!sku_donne) {
             // The count-based number repeats after deletions: move on to the next free
             // one. A SKU given by the caller is kept and may fail as a duplicate.
@@ -180,10 +247,11 @@ std::pair<std::int64_t, std::string> creer_produit(
         const std::string maintenant = horloge::maintenant_iso();
         cur.executer(
             "INSERT INTO products (sku, nom, category_id, marque, modele_compatible, prix_achat, "
-            "prix_vente, quantite, seuil_alerte, code_barres, date_creation) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "prix_vente, quantite, seuil_alerte, code_barres, date_creation, recherche) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
             code_sku, nom, category_id, marque, modele_compatible, prix_achat, prix_vente, quantite,
-            seuil, barres, maintenant);
+            seuil, barres, maintenant,
+            detail::texte_recherche(nom, code_sku, marque, modele_compatible, barres.value_or("")));
         const std::int64_t id = cur.dernier_id();
         if (quantite > 0)
             cur.executer(
@@ -220,61 +288,173 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
             premier = false;
         }
         sql += " WHERE id = ?";
+
+        Champs valeurs = champs;
+        if (auto it = valeurs.find("code_barres"); it != valeurs.end()) {
+            const std::string* code = std::get_if<std::string>(&it->second);
+            if (code && code->empty())
+                it->second = std::monostate{};  // stored as NULL, as creer_produit does
+            else if (code &&
+                     cur.un("SELECT 1 FROM products WHERE id = ? AND archive = 0", product_id))
+                verifier_code_libre(cur, *code, product_id);
+        }
         SQLite::Statement stmt(cur.connexion(), sql);
         int i = 1;
-        for (const auto& [nom, valeur] : champs)
+        for (const auto& [nom, valeur] : valeurs)
             db::Curseur::lier(stmt, i++, valeur);
         db::Curseur::lier(stmt, i, product_id);
         stmt.exec();
+        maj_recherche(cur, product_id);
     });
 }
 
-void supprimer_produit(std::int64_t product_id) {
-    db::db_cursor([&](db::Curseur& cur) {
-        // Returned lines go with the sale lines they name; the returns keep their totals,
-        // as the sales do.
-        cur.executer(
-            "DELETE FROM return_items WHERE sale_item_id IN "
-            "(SELECT id FROM sale_items WHERE product_id = ?)",
-            product_id);
-        cur.executer("DELETE FROM sale_items WHERE product_id = ?", product_id);
+namespace {
+bool vendu(db::Curseur& cur, std::int64_t product_id) {
+    return cur.un("SELECT 1 FROM sale_items WHERE product_id = ? LIMIT 1", product_id).has_value();
+}
+}  // namespace
+
+bool produit_deja_vendu(std::int64_t product_id) {
+    return db::db_cursor([&](db::Curseur& cur) { return vendu(cur, product_id); });
+}
+
+Suppression supprimer_produit(std::int64_t product_id) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        // Sales, receipts and reports read their lines through the product: a sold
+        // product stays, out of the catalogue.
+        if (vendu(cur, product_id)) {
+            cur.executer("UPDATE products SET archive = 1 WHERE id = ?", product_id);
+            return Suppression::archive;
+        }
         cur.executer("DELETE FROM stock_movements WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM products WHERE id = ?", product_id);
+        return Suppression::supprime;
+    });
+}
+
+void restaurer_produit(std::int64_t product_id) {
+    db::db_cursor([&](db::Curseur& cur) {
+        auto code = cur.scalaire<std::string>(
+            "SELECT code_barres FROM products WHERE id = ? AND archive = 1", product_id);
+        if (code && !code->empty())
+            verifier_code_libre(cur, *code, product_id);
+        cur.executer("UPDATE products SET archive = 0 WHERE id = ?", product_id);
+    });
+}
+
+std::int64_t compter_produits(const FiltreCatalogue& filtre) {
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
+    return db::db_cursor([&](db::Curseur& cur) {
+        SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products " + where);
+        for (std::size_t i = 0; i < valeurs.size(); ++i)
+            db::Curseur::lier(stmt, static_cast<int>(i) + 1, valeurs[i]);
+        stmt.executeStep();
+        return static_cast<std::int64_t>(stmt.getColumn(0).getInt64());
+    });
+}
+
+std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
+                                   std::int64_t nombre) {
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
+    valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
+    valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
+    // The window is chosen on the index alone; only its rows are read from the table.
+    const std::string sql = std::string(detail::PRODUIT_SELECT) +
+                            "WHERE p.id IN (SELECT id FROM products " + where +
+                            " ORDER BY nom, id LIMIT ? OFFSET ?) ORDER BY p.nom, p.id";
+    return db::db_cursor([&](db::Curseur& cur) {
+        SQLite::Statement stmt(cur.connexion(), sql);
+        for (std::size_t i = 0; i < valeurs.size(); ++i)
+            db::Curseur::lier(stmt, static_cast<int>(i) + 1, valeurs[i]);
+        std::vector<Produit> liste;
+        const LecteurProduit lecteur(stmt);
+        while (stmt.executeStep())
+            liste.push_back(lecteur.lire());
+        return liste;
+    });
+}
+
+std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id) {
+    // Plain names, not a structured binding: the lambdas below capture them.
+    auto cond = condition(filtre);
+    const std::string& where = cond.first;
+    std::vector<db::Valeur>& valeurs = cond.second;
+    valeurs.emplace_back(product_id);
+    return db::db_cursor([&](db::Curseur& cur) -> std::optional<std::int64_t> {
+        SQLite::Statement lu(cur.connexion(), "SELECT nom FROM products " + where + " AND id = ?");
+        for (std::size_t i = 0; i < valeurs.size(); ++i)
+            db::Curseur::lier(lu, static_cast<int>(i) + 1, valeurs[i]);
+        if (!lu.executeStep())
+            return std::nullopt;
+        const std::string nom = lu.getColumn(0).getString();
+        // Rows before it in (nom, id) order.
+        SQLite::Statement avant(cur.connexion(), "SELECT COUNT(*) FROM products " + where +
+                                                     " AND (nom < ? OR (nom = ? AND id < ?))");
+        std::size_t i = 0;
+        for (; i + 1 < valeurs.size(); ++i)
+            db::Curseur::lier(avant, static_cast<int>(i) + 1, valeurs[i]);
+        db::Curseur::lier(avant, static_cast<int>(i) + 1, nom);
+        db::Curseur::lier(avant, static_cast<int>(i) + 2, nom);
+        db::Curseur::lier(avant, static_cast<int>(i) + 3, product_id);
+        avant.executeStep();
+        return avant.getColumn(0).getInt64();
     });
 }
 
 std::vector<Produit> lister_produits(const std::string& recherche,
                                      std::optional<std::int64_t> category_id) {
-    // The user's text stays a bound value; its "%" and "_" keep their LIKE meaning.
-    static const std::string RECHERCHE =
-        "(p.nom LIKE '%' || ?1 || '%' OR p.sku LIKE '%' || ?1 || '%' "
-        "OR p.marque LIKE '%' || ?1 || '%' OR p.modele_compatible LIKE '%' || ?1 || '%' "
-        "OR p.code_barres LIKE '%' || ?1 || '%')";
-    static const std::string ORDRE = " ORDER BY p.nom, p.id";
-    const std::string base = detail::PRODUIT_SELECT;
-    const bool filtre_categorie = category_id && *category_id != 0;
-
-    if (!recherche.empty() && filtre_categorie)
-        return produits(base + "WHERE " + RECHERCHE + " AND p.category_id = ?2" + ORDRE, recherche,
-                        *category_id);
-    if (!recherche.empty())
-        return produits(base + "WHERE " + RECHERCHE + ORDRE, recherche);
-    if (filtre_categorie)
-        return produits(base + "WHERE p.category_id = ?1" + ORDRE, *category_id);
-    return produits(base + ORDRE);
+    return page_produits({recherche, category_id, false}, 0, -1);
 }
 
 std::optional<Produit> produit_par_sku(const std::string& sku) {
     return un_produit(std::string(detail::PRODUIT_SELECT) + "WHERE p.sku = ?", texte::trim(sku));
 }
 
-std::optional<Produit> produit_par_code(const std::optional<std::string>& code) {
+std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) {
     const std::string propre = code ? texte::trim(*code) : std::string();
     if (propre.empty())
         return std::nullopt;
-    return un_produit(
-        std::string(detail::PRODUIT_SELECT) + "WHERE p.sku = ?1 OR p.code_barres = ?1 LIMIT 1",
-        propre);
+    // At most three stored forms (the code itself first); the missing ones bind NULL,
+    // which matches nothing. "+p.archive" keeps the lookup on the SKU and code indexes.
+    std::vector<std::string> formes = codes_barres::formes_stockees(propre);
+    std::optional<std::string> f2, f3;
+    if (formes.size() > 1)
+        f2 = formes[1];
+    if (formes.size() > 2)
+        f3 = formes[2];
+    // One index probe per term; the few rows found are put in id order here.
+    static const std::string SQL = std::string(detail::PRODUIT_SELECT) +
+                                   "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres = ?1 "
+                                   "OR p.code_barres = ?2 OR p.code_barres = ?3)";
+    auto trouves = produits(SQL, propre, f2, f3);
+    if (trouves.empty())
+        return std::nullopt;
+    std::sort(trouves.begin(), trouves.end(),
+              [](const Produit& a, const Produit& b) { return a.id < b.id; });
+    auto exact = [&](const Produit& p) { return p.sku == propre || p.code_barres == propre; };
+    const auto n_exacts = std::count_if(trouves.begin(), trouves.end(), exact);
+    CodeTrouve resultat;
+    if (n_exacts > 0) {
+        resultat.produit = *std::find_if(trouves.begin(), trouves.end(), exact);
+        resultat.nombre = n_exacts;
+    } else {
+        resultat.produit = trouves.front();
+        resultat.nombre = static_cast<std::int64_t>(trouves.size());
+    }
+    return resultat;
+}
+
+std::optional<Produit> produit_par_code(const std::optional<std::string>& code) {
+    auto trouve = chercher_code(code);
+    if (!trouve)
+        return std::nullopt;
+    return std::move(trouve->produit);
 }
 
 std::optional<Produit> produit_par_id(std::int64_t product_id) {
@@ -283,7 +463,8 @@ std::optional<Produit> produit_par_id(std::int64_t product_id) {
 
 std::vector<Produit> produits_en_alerte() {
     return produits(std::string(detail::PRODUIT_SELECT) +
-                    "WHERE p.quantite <= p.seuil_alerte ORDER BY p.quantite, p.id");
+                    "WHERE +p.archive = 0 AND p.quantite <= p.seuil_alerte "
+                    "ORDER BY p.quantite, p.id");
 }
 
 }  // namespace models

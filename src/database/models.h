@@ -32,6 +32,7 @@ struct Produit {
     std::optional<std::string> qr_path;
     std::optional<std::string> code_barres;
     std::optional<std::string> date_creation;
+    bool archive = false;  // sold, then taken out of the catalogue: kept for the history
 
     std::optional<std::string> categorie;  // none without a category (or a missing one)
     double marge = 0.0;                    // prix_vente - prix_achat, rounded to 2 decimals
@@ -52,7 +53,9 @@ std::string generer_sku();
 
 // Inserts the product (and, when quantite > 0, its "Stock initial" movement) in one
 // scope. Without a SKU, the generated one is used, or the next free number after it.
-// Returns the id and the SKU.
+// A maker code that an active product already answers to throws ErreurMetier: "Le
+// code-barres « {code} » est déjà utilisé par « {nom} » ({sku})." Returns the id and
+// the SKU.
 std::pair<std::int64_t, std::string> creer_produit(
     const std::string& nom, std::optional<std::int64_t> category_id = std::nullopt,
     const std::string& marque = "", const std::string& modele_compatible = "",
@@ -64,24 +67,61 @@ std::pair<std::int64_t, std::string> creer_produit(
 void maj_qr_path(std::int64_t product_id, const std::string& qr_path);
 
 // Sets the given columns. A name that is not a column of `products` throws
-// SQLite::Exception and changes nothing; no field at all opens no scope.
+// SQLite::Exception and changes nothing; no field at all opens no scope. A maker code
+// taken by another active product throws ErreurMetier as creer_produit does.
 void modifier_produit(std::int64_t product_id, const Champs& champs);
 
-// Removes the returned lines of its sale lines, those sale lines, its movements, then
-// the product.
-void supprimer_produit(std::int64_t product_id);
+// True when some sale line names the product: deleting it would archive it.
+bool produit_deja_vendu(std::int64_t product_id);
 
-// Products whose nom, sku, marque, modele_compatible or code_barres is LIKE
-// '%recherche%' (an empty search keeps all), of one category when category_id is
-// given and not 0; ordered by nom.
+enum class Suppression { supprime, archive };
+
+// A product that appears in a sale is archived (it leaves the catalogue, the till, the
+// alerts and the label sheets; sales, receipts and reports keep it whole). Any other is
+// deleted with its movements. An unknown id changes nothing.
+Suppression supprimer_produit(std::int64_t product_id);
+
+// Brings an archived product back. Throws ErreurMetier when its maker code has been
+// given to an active product meanwhile.
+void restaurer_produit(std::int64_t product_id);
+
+// What the catalogue shows: a search typed by the user (case, accents and ligatures
+// ignored; "%" and "_" are plain characters) over name, SKU, brand, compatible model and
+// maker code; a category (none or 0: all); active or archived products.
+struct FiltreCatalogue {
+    std::string recherche;
+    std::optional<std::int64_t> category_id;
+    bool archives = false;
+};
+
+// How many products the filter keeps, then any window of them ordered by name and id:
+// the products screen reads only the rows it shows.
+std::int64_t compter_produits(const FiltreCatalogue& filtre);
+std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
+                                   std::int64_t nombre);
+// The row of a product within the filter's order, or none when the filter leaves it out:
+// a reloaded table keeps its selection without reading the rows before it.
+std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id);
+
+// Every active product the search and category keep, ordered by name and id.
 std::vector<Produit> lister_produits(const std::string& recherche = "",
                                      std::optional<std::int64_t> category_id = std::nullopt);
 
 std::optional<Produit> produit_par_sku(const std::string& sku);
-// A product whose SKU or maker barcode equals the trimmed code; none for an empty code.
+// The active product a scanned or typed code designates: its SKU or maker code equal
+// to the trimmed code, else a maker code of which the code is another standard form
+// (a 12-digit code printed as EAN-13, UPC-A read as EAN-13). Exact matches first, then
+// the lowest id. `nombre` counts the products that matched equally well: above 1, a
+// store of an older release holds duplicates and the lowest id was taken.
+struct CodeTrouve {
+    Produit produit;
+    std::int64_t nombre = 1;
+};
+std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code);
+// chercher_code's product; none for an empty code.
 std::optional<Produit> produit_par_code(const std::optional<std::string>& code);
 std::optional<Produit> produit_par_id(std::int64_t product_id);
-// quantite <= seuil_alerte, fewest units first.
+// Active products with quantite <= seuil_alerte, fewest units first.
 std::vector<Produit> produits_en_alerte();
 
 namespace detail {
@@ -89,6 +129,10 @@ namespace detail {
 std::string format_sku(std::int64_t numero);
 // Correctly rounded to the cent, ties to even (10 - 9.99 gives 0.01).
 double arrondi_centime(double valeur);
+// The folded text searched for a product, one line per field.
+std::string texte_recherche(const std::string& nom, const std::string& sku,
+                            const std::string& marque, const std::string& modele_compatible,
+                            const std::string& code_barres);
 // Every column of products plus the category's name as `categorie`.
 extern const char* const PRODUIT_SELECT;
 }  // namespace detail

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/reports.h"
@@ -68,13 +69,13 @@ DailyReportDialog::DailyReportDialog(QWidget* parent) : QDialog(parent) {
 
     auto* barre = new QWidget(this);
     auto* ligne = rangee(barre);
-    auto* titre_date = libelle(barre, QStringLiteral("Date (AAAA-MM-JJ) :"));
+    auto* titre_date = libelle(barre, QStringLiteral("Date (JJ/MM/AAAA) :"));
     ligne->addWidget(titre_date);
     ligne->addSpacing(8);
     m_date = entree(barre);
     m_date->setObjectName("entree_date");
     m_date->setFixedWidth(140);
-    m_date->setText(qs(horloge::aujourdhui()));
+    m_date->setText(qs(horloge::formater(horloge::maintenant(), "%d/%m/%Y")));
     titre_date->setBuddy(m_date);
     ligne->addWidget(m_date);
     auto* voir = bouton(barre, QStringLiteral("Voir"));
@@ -92,6 +93,12 @@ DailyReportDialog::DailyReportDialog(QWidget* parent) : QDialog(parent) {
     empiler(pile, barre, {18, 18, 18, 8}, Placement::remplir);
     connect(voir, &QPushButton::clicked, this, protege(this, [this] { charger(); }));
     connect(pdf, &QPushButton::clicked, this, protege(this, [this] { this->pdf(); }));
+
+    m_message = libelle(this, QString(), 0, false, "danger");
+    m_message->setObjectName("message_date");
+    m_message->setWordWrap(true);
+    m_message->hide();
+    empiler(pile, m_message, {18, 4, 18, 4}, Placement::remplir);
 
     m_cadre_cartes = cadre(this);
     m_cadre_cartes->setObjectName("cadre_cartes");
@@ -116,11 +123,30 @@ void DailyReportDialog::vider() {
     m_blocs.clear();
 }
 
+std::optional<std::string> DailyReportDialog::jour() {
+    try {
+        std::string cle = reports::cle_de_date(jour_saisi(m_date));
+        m_message->hide();
+        return cle;
+    } catch (const ErreurMetier& e) {
+        // No figures beside the refusal: those of another day would read as this one's.
+        vider();
+        m_cadre_cartes->hide();
+        m_message->setText(QString::fromUtf8(e.what()));
+        m_message->show();
+        return std::nullopt;
+    }
+}
+
 void DailyReportDialog::charger() {
+    const auto cle = jour();
+    if (!cle)
+        return;
     vider();
+    m_cadre_cartes->show();
     reports::RapportJournee r;
     try {
-        r = reports::rapport_journee(jour_saisi(m_date));
+        r = reports::rapport_journee(*cle);
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
         return;
@@ -134,13 +160,15 @@ void DailyReportDialog::charger() {
             {{"Vendeur", "vendeur"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_vendeurs(r));
     tableau(QStringLiteral("Ventes par mode de paiement"),
             {{"Mode", "mode"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_paiements(r));
+    tableau(QStringLiteral("Retours"), {{"Mode", "mode"}, {"Nb", "nb"}, {"Remboursé", "ca"}},
+            rapports::lignes_retours(r));
     tableau(QStringLiteral("Top articles vendus"),
             {{"SKU", "sku"},
              {"Produit", "nom"},
              {"Qté", "qte"},
              {"CA", "ca"},
              {"Bénéfice", "benefice"}},
-            rapports::lignes_articles(r));
+            rapports::lignes_articles(r), 1);
 }
 
 void DailyReportDialog::carte(int colonne, const QString& titre, const QString& valeur) {
@@ -153,7 +181,7 @@ void DailyReportDialog::carte(int colonne, const QString& titre, const QString& 
 
 void DailyReportDialog::tableau(const QString& titre,
                                 const std::vector<rapports::ColonneRapport>& colonnes,
-                                const std::vector<rapports::LigneRapport>& lignes) {
+                                const std::vector<rapports::LigneRapport>& lignes, int extensible) {
     // The title and its table in one block, inserted before the final stretch.
     auto* bloc = new QWidget(m_contenu_tableaux);
     auto* pile = pile_verticale(bloc);
@@ -175,12 +203,17 @@ void DailyReportDialog::tableau(const QString& titre,
     auto* t = new VueTable(bloc, modele);
     t->setObjectName("tableau");
     t->lignes_visibles(std::min<int>(static_cast<int>(n), LIGNES_VISIBLES_MAX), true);
+    if (extensible >= 0)
+        t->colonne_extensible(extensible);
     empiler(pile, t, {}, Placement::remplir);
 }
 
 void DailyReportDialog::pdf() {
+    const auto cle = jour();
+    if (!cle)
+        return;
     try {
-        ticket::ouvrir_fichier(reports::generer_rapport_journee_pdf(jour_saisi(m_date)));
+        ticket::ouvrir_fichier(reports::generer_rapport_journee_pdf(*cle));
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
     }

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/reports_textes.h"
 
 class QGridLayout;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 class QFrame;
@@ -15,7 +18,8 @@ namespace ui {
 
 // Its widgets are named "entree_date", "bouton_voir", "bouton_pdf", "cadre_cartes" (the
 // cards, each value named "valeur") and "zone_tableaux" (each table's title then its table,
-// named "tableau", or its "Aucune donnée." label, named "aucune_donnee").
+// named "tableau", or its "Aucune donnée." label, named "aucune_donnee"), and
+// "message_date" (why a typed date was refused; hidden otherwise).
 class DailyReportDialog : public QDialog {
     Q_OBJECT
 public:
@@ -29,10 +33,13 @@ public:
 
 private:
     void vider();
+    // The day key of the typed date, or nothing once its refusal shows in the window.
+    std::optional<std::string> jour();
     void carte(int colonne, const QString& titre, const QString& valeur);
     void tableau(const QString& titre, const std::vector<rapports::ColonneRapport>& colonnes,
-                 const std::vector<rapports::LigneRapport>& lignes);
+                 const std::vector<rapports::LigneRapport>& lignes, int extensible = -1);
     QLineEdit* m_date;
+    QLabel* m_message;
     QFrame* m_cadre_cartes;
     QFrame* m_contenu_tableaux;
     QGridLayout* m_cartes;

@@ -11,6 +11,7 @@
 
 #include "base/config.h"
 #include "base/texte.h"
+#include "core/catalogue.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/nombres.h"
@@ -255,20 +256,23 @@ void POSView::sur_scan() {
                     QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
             return;
         }
-        (new SaleDetailsDialog(this, *ref.sale_id))->open();
+        (new SaleDetailsDialog(this, *ref.sale_id, m_user))->open();
         return;
     }
 
     // A stored code is read as itself first; otherwise "3*CODE" is three of CODE.
     std::int64_t n = 1;
-    std::optional<models::Produit> p = models::produit_par_code(code);
-    if (!p) {
+    std::optional<models::CodeTrouve> trouve = models::chercher_code(code);
+    if (!trouve) {
         if (auto multiple = panier::detail::lire_multiple(code)) {
             n = multiple->quantite;
             code = multiple->code;
-            p = models::produit_par_code(code);
+            trouve = models::chercher_code(code);
         }
     }
+    std::optional<models::Produit> p;
+    if (trouve)
+        p = trouve->produit;
     if (!p) {
         avertir(QStringLiteral("Introuvable"),
                 QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
@@ -277,6 +281,10 @@ void POSView::sur_scan() {
                 QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
     } else {
         ajouter_au_panier(*p, n);
+        // A store of an older release may give one code to several products: say which
+        // one was taken, unless the cart already had something to say.
+        if (auto avis = catalogue::avis_doublons(*trouve); avis && m_bandeau->isHidden())
+            avertir(QStringLiteral("Code en double"), qs(*avis));
     }
 }
 

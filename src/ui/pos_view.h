@@ -88,21 +88,29 @@ private:
     std::optional<std::int64_t> m_a_reimprimer;
 };
 
-// One recorded sale as stored, with a reprint of its receipt. Its widgets are named
-// "titre", "infos" (date, seller, payment, total), "table_lignes", "bouton_reimprimer" and
-// "bouton_fermer". It deletes itself when closed.
+// One recorded sale as stored, with a reprint of its receipt and, for administrators and
+// cashiers, its returns. Its widgets are named "titre", "infos" (date, seller, payment,
+// total), "table_lignes", "retour_complet" (shown once every line is given back),
+// "bouton_reimprimer", "bouton_retour" and "bouton_fermer". It deletes itself when closed.
 class SaleDetailsDialog : public QDialog {
     Q_OBJECT
 public:
-    SaleDetailsDialog(QWidget* parent, std::int64_t sale_id);
+    SaleDetailsDialog(QWidget* parent, std::int64_t sale_id, const auth::Utilisateur& user = {});
 
     void reimprimer();
+    // "Retour…": the return dialog of this sale.
+    void retourner();
     bool trouvee() const { return m_trouvee; }
     std::int64_t sale_id() const { return m_sale_id; }
 
 private:
+    void maj_retours();
+
     std::int64_t m_sale_id;
+    auth::Utilisateur m_user;
     bool m_trouvee = false;
+    QLabel* m_retour_complet = nullptr;
+    QPushButton* m_retour = nullptr;
 };
 
 }  // namespace ui

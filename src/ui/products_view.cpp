@@ -8,6 +8,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/texte.h"
+#include "core/catalogue.h"
 #include "core/etiquettes_produits.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
@@ -196,8 +197,14 @@ void ProductsView::supprimer() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    if (!boites::oui_non(this, QStringLiteral("Confirmer"),
-                         QStringLiteral("Supprimer ce produit ?")))
+    auto p = models::produit_par_id(*id);
+    if (!p) {
+        charger();  // gone since the table was filled
+        return;
+    }
+    // A sold product is archived, not deleted: the question says which, and Enter keeps it.
+    if (!boites::oui_non(this, QStringLiteral("Confirmer"), qs(catalogue::question_suppression(*p)),
+                         true))
         return;
     models::supprimer_produit(*id);
     charger();

@@ -102,6 +102,16 @@ std::vector<LigneRapport> lignes_paiements(const reports::RapportJournee& r) {
     return l;
 }
 
+std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    if (r.nb_retours == 0)
+        return l;
+    for (const auto& e : r.retours_par_mode)
+        l.push_back({{"mode", e.mode}, {"nb", e.nb}, {"ca", e.ca}});
+    l.push_back({{"mode", std::string("Total")}, {"nb", r.nb_retours}, {"ca", r.montant_retours}});
+    return l;
+}
+
 std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r) {
     std::vector<LigneRapport> l;
     for (const auto& e : r.top_articles)
@@ -118,26 +128,15 @@ std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r) {
 
 namespace ui::detail {
 
-namespace {
-int jours_du_mois(int an, int mois) {
-    static const int jours[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool bissextile = (an % 4 == 0 && an % 100 != 0) || an % 400 == 0;
-    return mois == 2 && bissextile ? 29 : jours[mois - 1];
-}
-}  // namespace
-
 QString date_courte(const std::optional<std::string>& iso) {
     if (!iso)
         return {};
-    const std::string& t = *iso;
-    // The grammar and ranges are the clock's; the day must also exist in its month.
-    if (!horloge::lire_iso(t) ||
-        std::stoi(t.substr(8, 2)) >
-            jours_du_mois(std::stoi(t.substr(0, 4)), std::stoi(t.substr(5, 2))))
-        return QString::fromStdString(t);
-    const std::string heure = t.size() > 10 ? t.substr(11, 5) : "00:00";
-    return QString::fromStdString(t.substr(8, 2) + "/" + t.substr(5, 2) + "/" + t.substr(0, 4) +
-                                  " " + heure);
+    auto h = horloge::lire_horodatage(*iso);
+    if (!h)
+        return QString::fromStdString(*iso);
+    return QString::fromStdString(h->date.fr()) + QStringLiteral(" %1:%2")
+                                                      .arg(h->heure, 2, 10, QChar('0'))
+                                                      .arg(h->minute, 2, 10, QChar('0'));
 }
 
 }  // namespace ui::detail

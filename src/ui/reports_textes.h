@@ -57,6 +57,9 @@ bool colonne_a_gauche(const std::string& cle);
 std::vector<LigneRapport> lignes_vendeurs(const reports::RapportJournee& r);
 std::vector<LigneRapport> lignes_paiements(const reports::RapportJournee& r);
 std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r);
+// The day's refunds by mode ("ca" holds the amount), then a "Total" row; none without a
+// return.
+std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r);
 
 }  // namespace ui::rapports
 

@@ -13,6 +13,7 @@
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
+#include "ui/progress_dialog.h"
 #include "ui/reports_textes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -260,19 +261,23 @@ void ReportsView::rapport_jour() {
 }
 
 void ReportsView::excel(const std::string& periode) {
-    std::string chemin;
-    try {
-        chemin = reports::exporter_ventes_excel(rapports::debut_export(periode));
-    } catch (const std::exception& e) {
-        boites::erreur(
-            this, QStringLiteral("Erreur"),
-            QStringLiteral("Export Excel impossible : %1").arg(QString::fromUtf8(e.what())));
-        return;
-    }
-    if (boites::oui_non(
-            this, QStringLiteral("Export Excel"),
-            QStringLiteral("Fichier généré :\n%1\n\nL'ouvrir maintenant ?").arg(qs(chemin))))
-        ticket::ouvrir_fichier(chemin);
+    // Read on this thread: the period's bounds follow the clock and the settings.
+    auto debut = rapports::debut_export(periode);
+    auto* d = new ProgressDialog(
+        this, QStringLiteral("Export Excel"), [debut](const progression::Rappel& rappel) {
+            return reports::exporter_ventes_excel(debut, std::nullopt, std::nullopt, rappel);
+        });
+    connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
+        boites::erreur(this, QStringLiteral("Erreur"),
+                       QStringLiteral("Export Excel impossible : %1").arg(message));
+    });
+    connect(d, &ProgressDialog::reussi, this, [this](const QString& chemin) {
+        if (boites::oui_non(
+                this, QStringLiteral("Export Excel"),
+                QStringLiteral("Fichier généré :\n%1\n\nL'ouvrir maintenant ?").arg(chemin)))
+            ticket::ouvrir_fichier(chemin.toStdString());
+    });
+    d->open();
 }
 
 }  // namespace ui

@@ -3,9 +3,11 @@
 #include <QVBoxLayout>
 
 #include "base/config.h"
+#include "core/retours.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/pos_view.h"
+#include "ui/return_dialog.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -45,8 +47,9 @@ protected:
 
 }  // namespace
 
-SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id)
-    : QDialog(parent), m_sale_id(id) {
+SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id,
+                                     const auth::Utilisateur& user)
+    : QDialog(parent), m_sale_id(id), m_user(user) {
     setObjectName("details_vente");
     setWindowTitle(QStringLiteral("Vente #%1").arg(id));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -100,6 +103,10 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id)
     table->setObjectName("table_lignes");
     table->lignes_visibles(8);
     empiler(contenu, table, {}, Placement::remplir, 1);
+    m_retour_complet =
+        libelle(c, QStringLiteral("Vente entièrement retournée."), 0, true, "alerte");
+    m_retour_complet->setObjectName("retour_complet");
+    empiler(contenu, m_retour_complet, vertical(8, 0), Placement::remplir);
 
     auto* boutons = cadre(c);
     auto* rang = rangee(boutons);
@@ -107,9 +114,31 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id)
     reimprimer->setObjectName("bouton_reimprimer");
     connect(reimprimer, &QPushButton::clicked, this, protege(this, [this] { this->reimprimer(); }));
     rang->addWidget(reimprimer);
+    if (m_user.role == "admin" || m_user.role == "vendeur") {
+        m_retour = bouton(boutons, QStringLiteral("Retour…"), "danger");
+        m_retour->setObjectName("bouton_retour");
+        connect(m_retour, &QPushButton::clicked, this, protege(this, [this] { retourner(); }));
+        rang->addSpacing(8);
+        rang->addWidget(m_retour);
+    }
     rang->addStretch(1);
     rang->addWidget(bouton_fermer(boutons, "neutre"));
     empiler(contenu, boutons, vertical(10, 0), Placement::remplir);
+    maj_retours();
+}
+
+void SaleDetailsDialog::maj_retours() {
+    const bool complet = retours::etat_retours(m_sale_id).entierement_retournee();
+    m_retour_complet->setVisible(complet);
+    if (m_retour)
+        m_retour->setEnabled(!complet);
+}
+
+void SaleDetailsDialog::retourner() {
+    auto* d = new ReturnDialog(this, m_sale_id, m_user);
+    connect(d, &ReturnDialog::enregistre, this,
+            [this] { proteger(this, [this] { maj_retours(); }); });
+    d->open();
 }
 
 void SaleDetailsDialog::reimprimer() {

@@ -6,12 +6,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/config.h"
 #include "base/texte.h"
 #include "core/settings.h"
+#include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -73,6 +75,19 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
         saisie->setObjectName(c.cle);
         m_champs[c.cle] = saisie;
         champ(pile, contenu, c.libelle, saisie, 10, 0, 12);
+        if (std::string_view(c.cle) == "pied_ticket") {
+            // Longer lines wrap on the receipt: the owner sees where before printing.
+            auto car = [](double mm) {
+                return QString::number(ticket::detail::geometrie(mm).caracteres);
+            };
+            auto* place = libelle(contenu,
+                                  QStringLiteral("Une ligne de ticket tient %1 caractères sur "
+                                                 "58 mm, %2 sur 80 mm.")
+                                      .arg(car(58), car(80)),
+                                  0, false, "discret");
+            place->setObjectName("caracteres_ligne");
+            empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
+        }
     }
     pile->addStretch(1);
     placer(g, defilant, 1, 0, {}, Placement::remplir, true);

@@ -36,11 +36,9 @@ namespace detail {
 QString date_creation(const std::optional<std::string>& stockee) {
     if (!stockee)
         return {};
-    // A date the clock cannot read, or one it had to move (31 February), is shown as is.
-    if (auto instant = horloge::lire_iso(*stockee);
-        instant && horloge::formater(*instant, "%Y-%m-%d") == stockee->substr(0, 10)) {
-        return qs(horloge::formater(*instant, "%d/%m/%Y"));
-    }
+    // A date that cannot be read, or one that does not exist (31 February), is shown as is.
+    if (auto h = horloge::lire_horodatage(*stockee))
+        return qs(h->date.fr());
     return qs(*stockee);
 }
 

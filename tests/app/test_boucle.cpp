@@ -12,7 +12,9 @@
 #include "app/demarrage.h"
 #include "base/config.h"
 #include "core/auth.h"
+#include "core/sauvegardes_auto.h"
 #include "core/settings.h"
+#include "database/db.h"
 #include "database/migrations.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
@@ -195,4 +197,60 @@ TEST_F(Boucle, UneFenetrePrincipaleImpossibleRamenerALaConnexion) {
         .lancer();
     app::boucle_connexion(fabriques);
     EXPECT_THAT(scenario.fenetres_vues, ::testing::ElementsAre("login", "login"));
+}
+
+TEST_F(Boucle, CopieRateeAnnonceeAuProchainAdministrateurEtUneSeuleFois) {
+    db::init_db();
+    test::compte("patron", "admin");
+    test::compte("awa", "vendeur");
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO settings (cle, valeur) VALUES (?, ?)",
+                     std::string(sauvegardes_auto::CLE_ECHEC),
+                     std::string("Sauvegarde impossible : plus de place sur le disque."));
+    });
+    scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "awa", "secret"); })
+        .puis<MainWindow>([this](MainWindow& w) {
+            EXPECT_TRUE(boites.relever().empty());  // a seller is not told
+            test::enfant<QPushButton>(&w, "bouton_deconnexion")->click();
+        })
+        .puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "patron", "secret"); })
+        .puis<MainWindow>([this](MainWindow& w) {
+            auto b = boites.relever();
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_EQ(b[0].genre, ui::toolkit::boites::Genre::avertissement);
+            EXPECT_EQ(b[0].texte, "Sauvegarde impossible : plus de place sur le disque.");
+            test::enfant<QPushButton>(&w, "bouton_deconnexion")->click();
+        })
+        .puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "patron", "secret"); })
+        .puis<MainWindow>([this](MainWindow& w) {
+            EXPECT_TRUE(boites.relever().empty());  // told once
+            w.close();
+        })
+        .lancer();
+    app::boucle_connexion();
+}
+
+TEST_F(Boucle, DeconnexionFaitLaCopieDueMaisPasLaFermeture) {
+    db::init_db();
+    test::compte("awa", "vendeur");
+    namespace fs = std::filesystem;
+    auto copies = [] {
+        std::size_t n = 0;
+        if (fs::exists(sauvegarde::dossier_sauvegardes()))
+            for (const auto& e : fs::directory_iterator(sauvegarde::dossier_sauvegardes()))
+                n += e.path().filename().string().ends_with("-auto.db");
+        return n;
+    };
+    scenario.puis<LoginWindow>([](LoginWindow& w) { se_connecter(w, "awa", "secret"); })
+        .puis<MainWindow>([&](MainWindow& w) {
+            EXPECT_EQ(copies(), 0u);
+            test::enfant<QPushButton>(&w, "bouton_deconnexion")->click();
+        })
+        .puis<LoginWindow>([&](LoginWindow& w) {
+            EXPECT_EQ(copies(), 1u);
+            w.close();
+        })
+        .lancer();
+    app::boucle_connexion();
+    EXPECT_EQ(copies(), 1u);
 }

@@ -111,6 +111,26 @@ TEST(LigneCommande, LitChaqueFormeDArguments) {
     }
 }
 
+TEST(LigneCommande, SauvegarderEtRestaurer) {
+    Options o = analyser({"--sauvegarder", "/cle/copie.db"}, nullptr);
+    EXPECT_EQ(o.erreur, "");
+    EXPECT_EQ(o.sauvegarder, std::filesystem::path("/cle/copie.db"));
+    EXPECT_FALSE(o.restaurer);
+
+    o = analyser({"--restaurer=/cle/copie.db", "--home", "/h"}, nullptr);
+    EXPECT_EQ(o.erreur, "");
+    EXPECT_EQ(o.restaurer, std::filesystem::path("/cle/copie.db"));
+    EXPECT_EQ(o.home, std::filesystem::path("/h"));
+
+    const std::vector<std::pair<std::vector<std::string_view>, std::string>> refus = {
+        {{"--restaurer"}, "«\u00a0--restaurer\u00a0» attend «\u00a0FICHIER\u00a0»"},
+        {{"--sauvegarder", "a.db", "--restaurer", "b.db"}, "ne vont pas ensemble"},
+    };
+    for (const auto& [arguments, erreur] : refus)
+        EXPECT_NE(analyser(arguments, nullptr).erreur.find(erreur), std::string::npos)
+            << analyser(arguments, nullptr).erreur;
+}
+
 TEST(LigneCommande, AideEtVersion) {
     EXPECT_EQ(app::ligne_commande::texte_version(), "Vimarda 1.0.3");
     std::string aide = app::ligne_commande::texte_aide();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 
 #include "base/config.h"
@@ -82,9 +84,9 @@ TEST_F(Etiquettes, PlancheQrPremiereEtiquette) {
     struct Attendu {
         std::string texte, police;
         double taille, base_mm;
-    } attendus[] = {{"ACC-0001", "Helvetica-Bold", 6.5, 261.68},
-                    {"Coque silicone", "Helvetica", 6, 257.68},
-                    {"2 500 FCFA", "Helvetica-Bold", 7.5, 252.68}};
+    } attendus[] = {{"ACC-0001", "Helvetica-Bold", 6.5, 262.18},
+                    {"Coque silicone", "Helvetica", 6, 259.18},
+                    {"2 500 FCFA", "Helvetica-Bold", 7.5, 255.93}};
     for (const auto& a : attendus) {
         SCOPED_TRACE(a.texte);
         auto l = ligne(p, a.texte);
@@ -142,7 +144,7 @@ TEST_F(Etiquettes, PagesPleinesPuisSuite) {
     auto dernier = mot(qr[1], "P-33");
     ASSERT_NE(dernier, nullptr);
     EXPECT_NEAR((dernier->gauche + dernier->droite) / 2 / MM, 32.25, 0.02);
-    EXPECT_NEAR(test::ligne_de_base(*dernier) / MM, 261.68, 0.01);
+    EXPECT_NEAR(test::ligne_de_base(*dernier) / MM, 262.18, 0.01);
 
     liste.resize(25);
     auto cb = test::lire_pdf(qg::generer_planche_etiquettes_1d(liste, 1, "cb.pdf"));
@@ -165,11 +167,14 @@ TEST_F(Etiquettes, CopiesCoteACote) {
     const double largeur = 48.5, hauteur = 35.125;
     for (int s = 0; s < 10; ++s) {
         SCOPED_TRACE(s);
-        auto m = mot(p, s < 5 ? "ACC-0005" : "ACC-0006", s % 5);
-        ASSERT_NE(m, nullptr);
         int col = s % 4, rang = s / 4;
-        EXPECT_NEAR((m->gauche + m->droite) / 2 / MM, 8 + col * largeur + largeur / 2, 0.02);
-        EXPECT_NEAR(test::ligne_de_base(*m) / MM, 261.68 - rang * hauteur, 0.01);
+        const double x = 8 + col * largeur + largeur / 2, base = 262.18 - rang * hauteur;
+        auto m = std::find_if(p.mots.begin(), p.mots.end(), [&](auto& m) {
+            return std::abs((m.gauche + m.droite) / 2 / MM - x) < 0.02 &&
+                   std::abs(test::ligne_de_base(m) / MM - base) < 0.01;
+        });
+        ASSERT_NE(m, p.mots.end());
+        EXPECT_EQ(m->texte, s < 5 ? "ACC-0005" : "ACC-0006");
     }
     for (std::int64_t copies : {0, -3}) {
         auto q =
@@ -200,6 +205,53 @@ TEST_F(Etiquettes, NomsRaccourcisEnCaracteres) {
     EXPECT_NE(ligne(cb, n31 + " Écouteurs intra-auriculaires é…"), nullptr);
 }
 
+// Every word of both sheets inside its own cell, at least 1 mm from its borders, with
+// names, codes and prices too wide for a cell, on every cell of a full page.
+TEST_F(Etiquettes, ChaqueMotDansSaCellule) {
+    const std::vector<models::Produit> difficiles = {
+        produit("ACC-0001", "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW", 2500),
+        produit("ACC-0002", "Coque silicone premium antichoc transparente", 999999999),
+        produit("CODE-FOURNISSEUR-TRES-LONG-0123456789", "MMMMMMMMMMMMMMMMMMMMMMMMMMMMMMMM", 1),
+        produit("ACC-0004", "Étui", 12500)};
+    struct Grille {
+        int colonnes, copies;  // a full page of each
+        fs::path chemin;
+    } grilles[] = {{4, 8, qg::generer_planche_etiquettes(difficiles, 8, "qr.pdf")},
+                   {3, 6, qg::generer_planche_etiquettes_1d(difficiles, 6, "cb.pdf")}};
+    for (const auto& g : grilles) {
+        SCOPED_TRACE(g.chemin);
+        auto pages = test::lire_pdf(g.chemin);
+        ASSERT_EQ(pages.size(), 1u);
+        const double largeur = (210 - 16) * MM / g.colonnes, hauteur = (297 - 16) * MM / 8;
+        int mots = 0;
+        for (const auto& m : pages[0].mots) {
+            SCOPED_TRACE(m.texte);
+            // The cell the word's middle falls in; its whole box must lie inside it.
+            const double cx = (m.gauche + m.droite) / 2, cy = (m.bas + m.haut) / 2;
+            const double col = std::floor((cx - 8 * MM) / largeur);
+            const double rang = std::floor((cy - 8 * MM) / hauteur);
+            const double gauche = 8 * MM + col * largeur, bas = 8 * MM + rang * hauteur;
+            EXPECT_GE(m.gauche - gauche, 1 * MM);
+            EXPECT_LE(m.droite - gauche, largeur - 1 * MM);
+            EXPECT_GE(m.bas - bas, 1 * MM);
+            EXPECT_LE(m.haut - bas, hauteur - 1 * MM);
+            ++mots;
+        }
+        EXPECT_GT(mots, 24 * 2);
+        // Shortened where needed, with its mark; a price or code is shrunk, never cut here.
+        EXPECT_EQ(std::count_if(pages[0].mots.begin(), pages[0].mots.end(),
+                                [](auto& m) { return m.texte == "999"; }),
+                  3 * g.copies);
+        EXPECT_NE(mot(pages[0], "Étui"), nullptr);
+        auto coupe = std::find_if(pages[0].mots.begin(), pages[0].mots.end(),
+                                  [](auto& m) { return m.texte.rfind("WWW", 0) == 0; });
+        ASSERT_NE(coupe, pages[0].mots.end());
+        EXPECT_TRUE(coupe->texte.ends_with("…")) << coupe->texte;
+    }
+    auto qr = test::lire_pdf(grilles[0].chemin).at(0);
+    EXPECT_NE(mot(qr, "CODE-FOURNISSEUR-TRES-LONG-0123456789"), nullptr);
+}
+
 TEST_F(Etiquettes, ImageAbsenteOuIllisibleLeTexteResteEnPlace) {
     std::ofstream(maison.chemin() / "faux.png") << "pas une image";
     auto chemin = qg::generer_planche_etiquettes(
@@ -211,7 +263,7 @@ TEST_F(Etiquettes, ImageAbsenteOuIllisibleLeTexteResteEnPlace) {
         auto m = mot(p, "ACC-000" + std::to_string(s + 1));
         ASSERT_NE(m, nullptr);
         EXPECT_NEAR((m->gauche + m->droite) / 2 / MM, 8 + s * 48.5 + 24.25, 0.02);
-        EXPECT_NEAR(test::ligne_de_base(*m) / MM, 261.68, 0.01);
+        EXPECT_NEAR(test::ligne_de_base(*m) / MM, 262.18, 0.01);
     }
     auto b = encre(test::rendre_page(chemin, 0, 150), 8, 264, 202, 289);
     EXPECT_LT(b.droite, 0) << "no picture anywhere";

@@ -282,9 +282,11 @@ TEST_F(VentesPayees, LeTicketDetailleLesPaiements) {
                                                  "Espèces 4 000", "Reçu 5 000", "Monnaie 1 000"}));
     // Amounts end at the right margin, as the article lines do.
     const double droite = pages[0].largeur - 3 * pdf::MM;
-    for (const auto& l : pages[0].lignes)
-        if (l.texte.starts_with("Reçu") || l.texte.starts_with("Mobile"))
+    for (const auto& l : pages[0].lignes) {
+        if (l.texte.starts_with("Reçu") || l.texte.starts_with("Mobile")) {
             EXPECT_NEAR(l.droite(), droite, 0.5) << l.texte;
+        }
+    }
 }
 
 TEST_F(VentesPayees, LaRepartitionParModeLitLesPaiements) {

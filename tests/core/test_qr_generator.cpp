@@ -1,7 +1,10 @@
 #include "core/qr_generator.h"
 
 #include <gtest/gtest.h>
+#include <qrencode.h>
+
 #include <fstream>
+#include <memory>
 
 #include <type_traits>
 
@@ -69,6 +72,26 @@ TEST_F(Qr, LeTexteRevientExactementEtLaVersionGrandit) {
     }
     EXPECT_GT(test::lire_gris(config::QR_DIR / "ABCDEFGHIJKLMNOPQRSTUVWXYZ-0123456789.png").largeur,
               250u);
+}
+
+TEST_F(Qr, TexteAccentueLuTelQuEcritAsciiInchange) {
+    // Beyond ASCII the symbol names its character set, so the reader does not guess.
+    for (std::string sku : {"Câble-É/1", "Écouteurs ß€"}) {
+        SCOPED_TRACE(sku);
+        verifier_qr(qg::generer_qr(sku), sku);
+    }
+    // A plain ASCII text gives the very symbol of a bare 8-bit encoding, module for module.
+    const std::string sku = "ACC-0001";
+    auto img = test::lire_gris(qg::generer_qr(sku));
+    std::unique_ptr<QRcode, void (*)(QRcode*)> nu(
+        QRcode_encodeString(sku.c_str(), 0, QR_ECLEVEL_M, QR_MODE_8, 1), QRcode_free);
+    ASSERT_TRUE(nu);
+    ASSERT_EQ(img.largeur, static_cast<unsigned>((nu->width + 4) * 10));
+    for (int y = 0; y < nu->width; ++y)
+        for (int x = 0; x < nu->width; ++x)
+            ASSERT_EQ(img.at((x + 2) * 10 + 5, (y + 2) * 10 + 5) == 0,
+                      (nu->data[y * nu->width + x] & 1) != 0)
+                << x << "," << y;
 }
 
 TEST(NomImage, AucunSkuNeSortDeSonDossier) {

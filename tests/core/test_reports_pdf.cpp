@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "base/erreurs.h"
 #include "core/reports.h"
 #include "pdf/haru.h"
 #include "reports_fixture.h"
@@ -49,7 +50,7 @@ TEST(JourAffiche, DateLueAnMoisJourSinonCleInchangee) {
     };
     for (const Cas& c : {Cas{"2026-03-01", "01/03/2026"}, Cas{"2026-5-1", "01/05/2026"},
                          Cas{"2024-02-29", "29/02/2024"}, Cas{"2026-02-29", "2026-02-29"},
-                         Cas{"2026-13-01", "2026-13-01"}, Cas{"2026-03", "2026-03"}, Cas{"", ""},
+                         Cas{"2026-13-01", "2026-13-01"}, Cas{"2026-03", "03/2026"}, Cas{"", ""},
                          Cas{"26-03-01", "26-03-01"}, Cas{"2026-03-01T10", "2026-03-01T10"},
                          Cas{"2026-003-01", "2026-003-01"}, Cas{"../x", "../x"}}) {
         EXPECT_EQ(reports::detail::jour_affiche(c.cle), c.attendu) << c.cle;
@@ -144,9 +145,17 @@ TEST_F(RapportPdf, ChiffresSectionsEtNomsCoupes) {
           "marie 1 3 000 FCFA", "(inconnu) 1 1 000 FCFA", "Mode Nb ventes Chiffre d'affaires",
           "Espèces 1 3 000 FCFA", "? 1 1 000 FCFA", "SKU Produit Qté Chiffre d'affaires Bénéfice",
           "ACC-0002 Câble USB-C 2 1 000 FCFA 400 FCFA",
-          // 36 characters of the name, no ellipsis.
-          "ACC-0001 Coque silicone premium antichoc tran 2 3 000 FCFA -750 FCFA"})
+          // 35 characters of the name and the mark of the cut.
+          "ACC-0001 Coque silicone premium antichoc tra… 2 3 000 FCFA -750 FCFA"})
         EXPECT_TRUE(contient(attendu)) << attendu;
+    // Product names read from the left, under their heading.
+    const auto* produits = trouver(pages, "SKU Produit Qté Chiffre d'affaires Bénéfice");
+    const auto* cable = trouver(pages, "ACC-0002 Câble USB-C 2 1 000 FCFA 400 FCFA");
+    const auto* coque =
+        trouver(pages, "ACC-0001 Coque silicone premium antichoc tra… 2 3 000 FCFA -750 FCFA");
+    ASSERT_TRUE(produits && cable && coque);
+    EXPECT_NEAR(cable->mots[1].gauche, produits->mots[1].gauche, 0.5);
+    EXPECT_NEAR(coque->mots[1].gauche, produits->mots[1].gauche, 0.5);
 
     // Values right-aligned in their column, the first column and headings left-aligned.
     const auto* marie = trouver(pages, "marie 1 3 000 FCFA");
@@ -212,12 +221,40 @@ TEST_F(RapportPdf, SectionSurDeuxPagesRepeteSaLigneDeTitres) {
     EXPECT_NE(trouver(pages, "Signature responsable"), nullptr);
 }
 
-TEST_F(RapportPdf, CleQuelconqueRestantDansLeDossierEtFichierRemplace) {
-    fs::path evade = reports::generer_rapport_journee_pdf("../x");
-    EXPECT_EQ(evade.parent_path(), config::EXPORTS_DIR);
-    EXPECT_EQ(evade.filename(), "rapport_jour_.._x.pdf");
-    EXPECT_EQ(trouver(test::lire_pdf(evade), "Rapport de fin de journée — ../x") != nullptr, true);
+TEST_F(RapportPdf, DateSaisieLueOuRefuseeSansFichier) {
+    std::int64_t p = produit("ACC-0001", "Coque", 0);
+    for (int h = 0; h < 5; ++h)
+        vente_simple("2026-12-15T1" + std::to_string(h) + ":00:00", p, 1, 700);
+    // The forms people type reach the very day.
+    for (const char* saisie : {"15/12/2026", " 15/12/2026 ", "2026-12-15"}) {
+        SCOPED_TRACE(saisie);
+        fs::path chemin = reports::generer_rapport_journee_pdf(saisie);
+        EXPECT_EQ(chemin.filename(), "rapport_jour_2026-12-15.pdf");
+        auto pages = test::lire_pdf(chemin);
+        EXPECT_NE(trouver(pages, "Rapport de fin de journée — 15/12/2026"), nullptr);
+        EXPECT_NE(trouver(pages, "Nombre de ventes 5"), nullptr);
+    }
+    EXPECT_EQ(fs::path(reports::generer_rapport_journee_pdf("2026-12")).filename(),
+              "rapport_jour_2026-12.pdf");
+    fs::remove_all(config::EXPORTS_DIR);
+    fs::create_directories(config::EXPORTS_DIR);
+    // Anything else writes no page of zeros to sign.
+    for (std::string saisie : {"31/02/2026", "15/12/26", "15-12-2026", "2026-13", "../x", "%"}) {
+        SCOPED_TRACE(saisie);
+        try {
+            reports::generer_rapport_journee_pdf(saisie);
+            ADD_FAILURE() << "accepted";
+        } catch (const ErreurMetier& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Date invalide : « " + saisie + " ». Format attendu : JJ/MM/AAAA.");
+        }
+    }
+    EXPECT_TRUE(fs::is_empty(config::EXPORTS_DIR));
+    EXPECT_EQ(reports::cle_de_date(" 1/5/2026"), "2026-05-01");
+    EXPECT_EQ(reports::cle_de_date("  "), "");
+}
 
+TEST_F(RapportPdf, CleVideEtFichierRemplace) {
     // An empty key covers every sale; the title ends with the dash.
     std::int64_t p = produit("ACC-0001", "Coque", 0);
     vente_simple("2026-03-01T10:00:00", p, 1, 700);

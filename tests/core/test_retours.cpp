@@ -171,12 +171,12 @@ TEST_F(Retours, RemisEnStockOuDefectueux) {
     EXPECT_FALSE(retours::detail_retour(id + 1).retour);
 }
 
-TEST_F(Retours, UnProduitRetourneSeSupprimeAvecSesLignes) {
+TEST_F(Retours, UnProduitRetourneSArchiveAvecSesLignes) {
     retours::enregistrer_retour(vente, {{ligne_coque, 1}}, "Espèces");
-    models::supprimer_produit(coque);
-    EXPECT_FALSE(models::produit_par_id(coque));
-    EXPECT_EQ(compter("SELECT COUNT(*) FROM return_items"), 0);
-    // The return keeps its refunded total, as a sale keeps its total.
+    EXPECT_EQ(models::supprimer_produit(coque), models::Suppression::archive);
+    EXPECT_TRUE(models::produit_par_id(coque)->archive);
+    // The return keeps its lines and its refunded total, as the sale keeps its own.
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM return_items"), 1);
     EXPECT_EQ(compter("SELECT total FROM sale_returns"), 2500);
 }
 

@@ -151,13 +151,15 @@ TEST_F(Ventes, DeuxLignesDUnProduitDansLeStockSontAcceptees) {
               2);
 }
 
-TEST_F(Ventes, LaVenteDUnProduitSupprimeGardeSonTotal) {
+TEST_F(Ventes, LaVenteDUnProduitSupprimeGardeSesLignes) {
     auto [id, total] = sales::finaliser_vente({{coque, 1, 2500}, {chargeur, 1, 6000}});
-    models::supprimer_produit(coque);
+    models::supprimer_produit(coque);  // sold: archived
     auto detail = sales::detail_vente(id);
     EXPECT_EQ(detail.vente->total, 8500);
-    ASSERT_EQ(detail.lignes.size(), 1u);
-    EXPECT_EQ(detail.lignes[0].nom, "Chargeur");
+    ASSERT_EQ(detail.lignes.size(), 2u);
+    EXPECT_EQ(detail.lignes[0].nom, "Coque");
+    EXPECT_EQ(detail.lignes[0].sous_total + detail.lignes[1].sous_total, 8500);
+    // A cart still holding it cannot sell it any more.
     EXPECT_EQ(refus({{coque, 1, 2500}}), "Produit introuvable dans le panier.");
 
     auto absente = sales::detail_vente(999);

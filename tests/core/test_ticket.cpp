@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <sstream>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -34,28 +36,59 @@ TEST(Ticket, GeometrieDesDeuxRouleaux) {
     EXPECT_EQ(g80.interligne, 11);
 }
 
-TEST(Ticket, LigneArticleCompteLesCaracteresPasLesOctets) {
+TEST(Ticket, LignesCoupeesAuxEspaces) {
+    using ticket::detail::couper;
+    using V = std::vector<std::string>;
+    const std::string pied = "Merci et à bientôt ! Garantie 7 jours sur présentation du ticket.";
+    struct Cas {
+        std::string texte;
+        std::int64_t largeur, premiere;
+        V attendu;
+    } cas[] = {
+        {pied, 35, -1, V{"Merci et à bientôt ! Garantie 7", "jours sur présentation du ticket."}},
+        {pied, 43, -1, V{"Merci et à bientôt ! Garantie 7 jours sur", "présentation du ticket."}},
+        {"Tel:   77  000", 35, -1, V{"Tel:   77  000"}},  // a line that fits keeps its blanks
+        {"", 35, -1, V{""}},
+        {"abcdefghij", 4, -1, V{"abcd", "efgh", "ij"}},  // a word longer than the line
+        {"ab abcdefghij", 4, -1, V{"ab", "abcd", "efgh", "ij"}},
+        {"éé éé éé", 5, 2, V{"éé", "éé éé"}},  // narrower first line
+        {"abc de", 10, 0, V{"", "abc de"}},    // no room at all on the first
+        {"a  b", 2, -1, V{"a", "b"}},
+    };
+    for (const auto& c : cas) {
+        SCOPED_TRACE(c.texte);
+        EXPECT_EQ(couper(c.texte, c.largeur, c.premiere), c.attendu);
+    }
+}
+
+TEST(Ticket, LigneArticleQuantiteEtMontantSurLaPremiere) {
     config::valeurs_par_defaut();
+    using V = std::vector<std::string>;
     struct Cas {
         std::string nom;
         std::int64_t qte;
         double total;
         std::int64_t largeur;
-        std::string attendu;
+        V attendu;
     } cas[] = {
-        {"Câble USB-C 1 m", 2, 3000, 35, "Câble USB-C 1 m" + std::string(11, ' ') + " 2x 3 000"},
+        {"Câble USB-C 1 m", 2, 3000, 35, V{"Câble USB-C 1 m" + std::string(11, ' ') + " 2x 3 000"}},
         {"Étui cuir très élégant pour téléphone XL", 1, 12500, 35,
-         "Étui cuir très élégant po 1x 12 500"},
+         V{"Étui cuir très élégant    1x 12 500", "pour téléphone XL"}},
         {"Écouteurs sans fil Bluetooth 5.3 noirs", 1, 1500, 35,
-         "Écouteurs sans fil Bluetoo 1x 1 500"},  // 40 characters cut to 26
-        {"Coque", 10, 25000, 43, "Coque" + std::string(27, ' ') + " 10x 25 000"},
-        {"Coque", 1, 500, 6, " 1x 500"},  // no room: the right part stays whole
+         V{"Écouteurs sans fil" + std::string(8, ' ') + " 1x 1 500", "Bluetooth 5.3 noirs"}},
+        {"Protège-écran-verre-trempé-iPhone-15", 1, 4000, 35,
+         V{"Protège-écran-verre-trempé 1x 4 000", "-iPhone-15"}},
+        {"Coque", 10, 25000, 43, V{"Coque" + std::string(27, ' ') + " 10x 25 000"}},
+        {"Coque", 1, 500, 6, V{"Coque", "1x 500"}},  // no room beside the right part
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
-        EXPECT_EQ(ligne_article(c.nom, c.qte, c.total, c.largeur), c.attendu);
+        auto lignes = ligne_article(c.nom, c.qte, c.total, c.largeur);
+        EXPECT_EQ(lignes, c.attendu);
+        for (const auto& l : lignes)
+            EXPECT_LE(texte::longueur(l), static_cast<std::size_t>(c.largeur)) << l;
     }
-    EXPECT_EQ(texte::longueur(ligne_article("Câble USB-C 1 m", 2, 3000, 35)), 35u);
+    EXPECT_EQ(texte::longueur(ligne_article("Câble USB-C 1 m", 2, 3000, 35).front()), 35u);
 }
 
 TEST(Ticket, DateFrancaise) {
@@ -64,7 +97,8 @@ TEST(Ticket, DateFrancaise) {
     EXPECT_EQ(date_fr("2024-12-31 23:59:59"), "31/12/2024 23:59");
     EXPECT_EQ(date_fr("2024-02-29T00:00:00.250"), "29/02/2024 00:00");
     EXPECT_EQ(date_fr("2024-05-01"), "01/05/2024 00:00");
-    EXPECT_EQ(date_fr("0224-05-06T07:08:09"), "06/05/0224 07:08");  // four-digit years
+    // A year the clock never gives (before 1900) reads as no date: shown as stored.
+    EXPECT_EQ(date_fr("0224-05-06T07:08:09"), "0224-05-06T07:08:09");
     EXPECT_EQ(date_fr("hier soir"), "hier soir");
     EXPECT_EQ(date_fr("2023-02-29T10:00:00"), "2023-02-29T10:00:00");
     EXPECT_EQ(date_fr("2024-05-01T25:00:00"), "2024-05-01T25:00:00");
@@ -260,6 +294,63 @@ TEST_F(Recu, Rouleau80mm) {
     EXPECT_EQ(p.lignes[3].texte, std::string(43, '-'));
     EXPECT_DOUBLE_EQ(p.lignes[3].mots[0].taille, 8);
     EXPECT_NEAR(p.lignes[11].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);
+}
+
+// Long shop name, address, footer and article names on both rolls: every word inside the
+// margins, nothing lost, and the page as tall as its wrapped lines.
+TEST_F(Recu, LesLongsTextesPassentALaLigne) {
+    config::NOM_BOUTIQUE = "Boutique des accessoires téléphoniques de la gare routière";
+    config::ADRESSE_BOUTIQUE = "Immeuble Les Cocotiers, 3e étage, avenue Cheikh Anta Diop, Dakar";
+    config::PIED_TICKET = "Merci et à bientôt ! Garantie 7 jours sur présentation du ticket.";
+    const std::string nom_long = "Protège-écran verre trempé 9H intégral pour Galaxy A54 noir";
+    auto id = models::creer_produit(nom_long, std::nullopt, "", "", 500, 2500, 10).first;
+    auto v = sales::finaliser_vente({{id, 3, 2500}}, "Mobile Money", "alice").first;
+
+    auto mots_de = [](const std::string& t) {
+        std::vector<std::string> m;
+        std::istringstream in(t);
+        for (std::string w; in >> w;)
+            m.push_back(w);
+        return m;
+    };
+    for (int largeur : {58, 80}) {
+        SCOPED_TRACE(largeur);
+        config::LARGEUR_TICKET_MM = largeur;
+        const auto g = ticket::detail::geometrie(largeur);
+        auto p = page(ticket::generer_ticket(v));
+        std::vector<std::string> lus;
+        for (const auto& m : p.mots) {
+            SCOPED_TRACE(m.texte);
+            EXPECT_GE(m.gauche, g.marge - 0.01);
+            EXPECT_LE(m.droite, g.largeur - g.marge + 0.01);
+            EXPECT_GE(m.bas, 0);
+            EXPECT_LE(m.haut, p.hauteur);
+            lus.push_back(m.texte);
+        }
+        // Every word of the long texts is printed whole, in order (the article's name
+        // around its quantity and amount).
+        auto droite = std::find(lus.begin(), lus.end(), "3x");
+        ASSERT_LE(droite + 3, lus.end());
+        lus.erase(droite, droite + 3);
+        for (const std::string& t : {texte::majuscules(config::NOM_BOUTIQUE),
+                                     config::ADRESSE_BOUTIQUE, config::PIED_TICKET, nom_long}) {
+            auto attendus = mots_de(t);
+            auto debut = std::search(lus.begin(), lus.end(), attendus.begin(), attendus.end());
+            EXPECT_NE(debut, lus.end()) << t;
+        }
+        // One more line than poppler sees: the blank one at the foot.
+        EXPECT_NEAR(
+            p.hauteur,
+            2 * g.marge + 24 * pdf::MM + static_cast<double>(p.lignes.size() + 1) * g.interligne,
+            0.01);
+        // Quantity and amount on the article's first line, against the right margin.
+        auto article = std::find_if(p.lignes.begin(), p.lignes.end(),
+                                    [](auto& l) { return l.texte.rfind("Protège-écran", 0) == 0; });
+        ASSERT_NE(article, p.lignes.end());
+        EXPECT_TRUE(article->texte.ends_with("3x 7 500")) << article->texte;
+        EXPECT_NEAR(article->droite(), g.marge + static_cast<double>(g.caracteres) * g.chasse,
+                    0.01);
+    }
 }
 
 TEST_F(Recu, ReimpressionMemeFichierEtVenteInconnueNEcritRien) {

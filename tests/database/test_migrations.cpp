@@ -8,7 +8,9 @@
 #include "base/horloge.h"
 #include "database/db.h"
 #include "database/migrations.h"
+#include "database/models.h"
 #include "support/base_ancienne.h"
+#include "support/contenu_base.h"
 #include "support/maison.h"
 
 namespace {
@@ -54,7 +56,9 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
               (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
                                         "montant_recu", "monnaie_rendue", "session_id"}));
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
-    EXPECT_EQ(colonnes_ordonnees("products").back(), "code_barres");
+    auto produits = colonnes_ordonnees("products");
+    EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
+              (std::vector<std::string>{"code_barres", "archive", "recherche"}));
     EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
     db::db_cursor([](db::Curseur& cur) {
         auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
@@ -77,7 +81,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v9 — Paiements multiples et sessions de caisse");
+    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -101,7 +105,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
     test::construire_base_ancienne(config::DB_PATH, 3);
     fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
-    auto contenu = test::lire_fichier(config::DB_PATH);
+    auto contenu = test::contenu_base(config::DB_PATH);
     timespec temps[2] = {{1700000000, 0}, {1710000000, 0}};
     ASSERT_EQ(utimensat(AT_FDCWD, config::DB_PATH.c_str(), temps, 0), 0);
 
@@ -109,7 +113,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
     ASSERT_TRUE(copie);
     struct stat st {};
     ASSERT_EQ(stat(copie->c_str(), &st), 0);
-    EXPECT_EQ(test::lire_fichier(*copie), contenu);
+    EXPECT_EQ(test::contenu_base(*copie), contenu);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_EQ(st.st_atim.tv_sec, 1700000000);
     EXPECT_EQ(st.st_mtim.tv_sec, 1710000000);
@@ -152,6 +156,39 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
     }
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     EXPECT_TRUE(sauvegardes().empty());
+}
+
+TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
+    test::construire_base_ancienne(config::DB_PATH, 6);
+    auto compte = [](const char* sql) {
+        return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
+    };
+    const char* const comptes[] = {
+        "SELECT COUNT(*) FROM products",   "SELECT SUM(quantite) FROM products",
+        "SELECT COUNT(*) FROM sales",      "SELECT SUM(total) FROM sales",
+        "SELECT COUNT(*) FROM sale_items", "SELECT COUNT(*) FROM stock_movements"};
+    std::vector<std::int64_t> avant;
+    for (const char* sql : comptes)
+        avant.push_back(compte(sql));
+
+    const auto faites = db::init_db();
+    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 6));
+    EXPECT_EQ(faites[2], "v9 — Produits archivés et recherche sans accents");
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v6.db"));
+    for (std::size_t i = 0; i < avant.size(); ++i)
+        EXPECT_EQ(compte(comptes[i]), avant[i]) << comptes[i];
+
+    // Nothing is archived; the existing rows are found by the folded search.
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE archive = 0"), 3);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM products WHERE recherche IS NULL"), 0);
+    ASSERT_EQ(models::lister_produits("cable").size(), 1u);
+    EXPECT_EQ(models::lister_produits("CABLE usb")[0].sku, "ACC-0002");
+    EXPECT_EQ(models::lister_produits("volt")[0].sku, "ACC-0003");
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM sqlite_master WHERE name = 'idx_products_catalogue'"),
+              1);
 }
 
 TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {

@@ -1,13 +1,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "database/db.h"
 #include "database/models.h"
-#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 
@@ -174,30 +177,44 @@ TEST_F(Catalogue, UnChampQuiNEstPasUneColonneEchoueCommeLaBaseSansRienChanger) {
     }
 }
 
-TEST_F(Catalogue, LaRechercheSuitLesReglesDeLike) {
+TEST_F(Catalogue, LaRechercheIgnoreCasseAccentsEtLigatures) {
     auto cat = models::ajouter_categorie("Housses");
     models::creer_produit("Coque silicone", 1, "Acme", "iPhone 13");
     models::creer_produit("Protection Écran", 5, "Verro", "Galaxy A52");
     models::creer_produit("Câble 100% cuivre", 3, "Volt", "", 0, 0, 0, std::nullopt, "",
                           "3760123456789");
     models::creer_produit("housse cuir", cat);
+    models::creer_produit("Écouteurs Œuvre", 4, "SŒUR");
+    models::creer_produit("Cable_plat", 3);
 
     struct Cas {
         std::string recherche;
         std::vector<std::string> attendus;
     };
     const std::vector<Cas> cas = {
-        {"", {"Coque silicone", "Câble 100% cuivre", "Protection Écran", "housse cuir"}},
-        {"coque", {"Coque silicone"}},  // A to Z folded
-        {"écran", {}},                  // É is not folded
-        {"Écran", {"Protection Écran"}},
-        {"ACC-0002", {"Protection Écran"}},  // sku
-        {"acme", {"Coque silicone"}},        // brand
+        {"",
+         {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran", "housse cuir",
+          "Écouteurs Œuvre"}},
+        {"  ",
+         {"Cable_plat", "Coque silicone", "Câble 100% cuivre", "Protection Écran", "housse cuir",
+          "Écouteurs Œuvre"}},
+        {"coque", {"Coque silicone"}},
+        {"cable", {"Cable_plat", "Câble 100% cuivre"}},
+        {"CÂBLE", {"Cable_plat", "Câble 100% cuivre"}},
+        {"écran", {"Protection Écran"}},
+        {"ECOUTEURS", {"Écouteurs Œuvre"}},
+        {"oeuvre", {"Écouteurs Œuvre"}},
+        {"œuvre", {"Écouteurs Œuvre"}},
+        {"soeur", {"Écouteurs Œuvre"}},      // brand
+        {"acc-0002", {"Protection Écran"}},  // sku
         {"a52", {"Protection Écran"}},       // compatible model
         {"234567", {"Câble 100% cuivre"}},   // maker barcode
-        {"C_ble", {"Câble 100% cuivre"}},    // "_" is any one character
-        {"Co%ne", {"Coque silicone"}},       // "%" any run of characters
+        {"C_ble", {}},                       // "_" is a plain character
+        {"e_p", {"Cable_plat"}},
+        {"Co%ne", {}},  // so is "%"
         {"100%", {"Câble 100% cuivre"}},
+        {"%", {"Câble 100% cuivre"}},
+        {"cuir\nvolt", {}},  // a search never spans two fields
         {"zzz", {}},
     };
     for (const Cas& c : cas)
@@ -205,7 +222,57 @@ TEST_F(Catalogue, LaRechercheSuitLesReglesDeLike) {
 
     EXPECT_THAT(noms(models::lister_produits("", 1)), ElementsAre("Coque silicone"));
     EXPECT_THAT(noms(models::lister_produits("o", cat)), ElementsAre("housse cuir"));
-    EXPECT_EQ(models::lister_produits("", 0).size(), 4u);  // 0: every category
+    EXPECT_EQ(models::lister_produits("", 0).size(), 6u);  // 0: every category
+
+    // A change of name or code is searched at once.
+    auto id = models::produit_par_sku("ACC-0001")->id;
+    models::modifier_produit(id, {{"nom", std::string("Étui à rabat")}});
+    EXPECT_THAT(noms(models::lister_produits("etui a")), ElementsAre("Étui à rabat"));
+    EXPECT_TRUE(models::lister_produits("silicone").empty());
+}
+
+TEST_F(Catalogue, PagesDuCatalogueParNomPuisId) {
+    // 30 products, three of each name, in an order unlike their ids.
+    for (int i = 0; i < 30; ++i)
+        models::creer_produit("Nom " + std::to_string(9 - i % 10), i % 2 ? 1 : 2);
+    const models::FiltreCatalogue tous;
+    EXPECT_EQ(models::compter_produits(tous), 30);
+
+    std::vector<std::pair<std::string, std::int64_t>> lus;
+    for (std::int64_t debut = 0; debut < 30; debut += 7)
+        for (const auto& p : models::page_produits(tous, debut, 7))
+            lus.emplace_back(p.nom, p.id);
+    ASSERT_EQ(lus.size(), 30u);
+    EXPECT_TRUE(std::is_sorted(lus.begin(), lus.end()));
+    EXPECT_EQ(lus.front(), (std::pair<std::string, std::int64_t>{"Nom 0", 10}));
+
+    EXPECT_TRUE(models::page_produits(tous, 30, 7).empty());
+    EXPECT_EQ(models::page_produits(tous, 28, 7).size(), 2u);
+
+    const models::FiltreCatalogue neufs{"nom 9", 2, false};
+    EXPECT_EQ(models::compter_produits(neufs), 3);
+    auto page = models::page_produits(neufs, 1, 10);
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0].nom, "Nom 9");
+    EXPECT_EQ(page[0].category_id, 2);
+    EXPECT_EQ(models::compter_produits({"", std::nullopt, true}), 0);
+}
+
+TEST_F(Catalogue, LesFenetresNeLisentQueLIndexDuCatalogue) {
+    db::db_cursor([](db::Curseur& cur) {
+        for (const char* sql :
+             {"SELECT id FROM products WHERE archive = 0 ORDER BY nom, id LIMIT 50 OFFSET 9000",
+              "SELECT id FROM products WHERE archive = 0 AND instr(recherche, 'sil') > 0 "
+              "ORDER BY nom, id LIMIT 50 OFFSET 0",
+              "SELECT COUNT(*) FROM products WHERE archive = 0 AND instr(recherche, 'sil') > 0"}) {
+            std::string plan;
+            for (const auto& l : cur.tous(std::string("EXPLAIN QUERY PLAN ") + sql))
+                plan += l.texte("detail") + "\n";
+            EXPECT_THAT(plan, ::testing::HasSubstr("USING COVERING INDEX idx_products_catalogue"))
+                << sql;
+            EXPECT_THAT(plan, ::testing::Not(::testing::HasSubstr("TEMP B-TREE"))) << sql;
+        }
+    });
 }
 
 TEST_F(Catalogue, ProduitParCodeCompareExactementLeTexteNettoye) {
@@ -266,6 +333,166 @@ TEST_F(Catalogue, SupprimerUnProduitSansVenteNiMouvement) {
     EXPECT_FALSE(models::produit_par_id(id));
     EXPECT_EQ(compter("SELECT COUNT(*) FROM stock_movements"), 0);
     EXPECT_NO_THROW(models::supprimer_produit(id));
+}
+
+}  // namespace
+
+namespace {
+
+// A sale line of the product, written as the till writes it.
+void vendre(std::int64_t product_id) {
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("INSERT INTO sales (date, total) VALUES ('2026-03-01T10:00:00', 100)");
+        cur.executer(
+            "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, sous_total) "
+            "VALUES (?, ?, 1, 100, 100)",
+            cur.dernier_id(), product_id);
+    });
+}
+
+std::string message(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const ErreurMetier& e) {
+        return e.what();
+    }
+    return "";
+}
+
+TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
+    auto [vendu, sku_vendu] =
+        models::creer_produit("Coque vendue", 1, "", "", 800, 1000, 2, 5, "", "4006381333931");
+    auto [neuf, sku_neuf] = models::creer_produit("Coque neuve", 1, "", "", 800, 1000, 0, 5);
+    vendre(vendu);
+
+    EXPECT_TRUE(models::produit_deja_vendu(vendu));
+    EXPECT_FALSE(models::produit_deja_vendu(neuf));
+    EXPECT_EQ(models::supprimer_produit(vendu), models::Suppression::archive);
+    EXPECT_EQ(models::supprimer_produit(neuf), models::Suppression::supprime);
+    EXPECT_FALSE(models::produit_par_id(neuf));
+
+    // Kept whole, with its line and movement, but out of every list of the catalogue.
+    auto p = models::produit_par_id(vendu);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->archive);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM sale_items WHERE product_id = ?", vendu), 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM stock_movements WHERE product_id = ?", vendu), 1);
+    EXPECT_TRUE(models::lister_produits().empty());
+    EXPECT_TRUE(models::lister_produits("coque").empty());
+    EXPECT_EQ(models::compter_produits({}), 0);
+    EXPECT_TRUE(models::produits_en_alerte().empty());  // 2 units under a threshold of 5
+    EXPECT_FALSE(models::produit_par_code(sku_vendu));
+    EXPECT_FALSE(models::produit_par_code("4006381333931"));
+    const models::FiltreCatalogue archives{"", std::nullopt, true};
+    EXPECT_EQ(models::compter_produits(archives), 1);
+    EXPECT_EQ(noms(models::page_produits(archives, 0, 10)),
+              std::vector<std::string>{"Coque vendue"});
+
+    // Its SKU stays taken; its maker code may go to a new product.
+    EXPECT_THROW(models::creer_produit("X", std::nullopt, "", "", 0, 0, 0, std::nullopt, sku_vendu),
+                 SQLite::Exception);
+    EXPECT_EQ(models::creer_produit("Y").second, "ACC-0002");  // the deleted one's
+    auto [nouveau, s3] = models::creer_produit("Coque nouvelle", 1, "", "", 0, 0, 0, std::nullopt,
+                                               "", "4006381333931");
+    EXPECT_EQ(models::produit_par_code("4006381333931")->id, nouveau);
+
+    // Restoring would give the code to two active products: refused until it is free.
+    EXPECT_EQ(
+        message([&] { models::restaurer_produit(vendu); }),
+        "Le code-barres « 4006381333931 » est déjà utilisé par « Coque nouvelle » (" + s3 + ").");
+    EXPECT_TRUE(models::produit_par_id(vendu)->archive);
+    models::modifier_produit(nouveau, {{"code_barres", std::monostate{}}});
+    models::restaurer_produit(vendu);
+    EXPECT_FALSE(models::produit_par_id(vendu)->archive);
+    EXPECT_EQ(models::produit_par_code("4006381333931")->id, vendu);
+    EXPECT_EQ(models::compter_produits(archives), 0);
+}
+
+TEST_F(Catalogue, UnCodeFabricantNeSertQuUnProduitActif) {
+    auto [a, sku_a] =
+        models::creer_produit("Chargeur 20W", 2, "", "", 0, 0, 0, std::nullopt, "", "036000291452");
+    const std::string pris = "est déjà utilisé par « Chargeur 20W » (ACC-0001).";
+    // The same code, or one of its printed or scanned forms.
+    for (const char* code : {"036000291452", "0360002914522", "0036000291452", "360002914522"}) {
+        EXPECT_EQ(message([&] {
+                      models::creer_produit("Autre", 2, "", "", 0, 0, 0, std::nullopt, "", code);
+                  }),
+                  std::string("Le code-barres « ") + code + " » " + pris);
+    }
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM products"), 1);
+
+    auto [b, sku_b] =
+        models::creer_produit("Autre", 2, "", "", 0, 0, 0, std::nullopt, "", "4006381333931");
+    EXPECT_EQ(message([&] {
+                  models::modifier_produit(b, {{"nom", std::string("Renommé")},
+                                               {"code_barres", std::string("036000291452")}});
+              }),
+              "Le code-barres « 036000291452 » " + pris);
+    EXPECT_EQ(models::produit_par_id(b)->nom, "Autre");  // nothing of the change is kept
+    // A product keeps its own code when edited; an empty code is stored as none.
+    EXPECT_NO_THROW(models::modifier_produit(a, {{"code_barres", std::string("036000291452")}}));
+    models::modifier_produit(b, {{"code_barres", std::string("")}});
+    EXPECT_FALSE(models::produit_par_id(b)->code_barres);
+}
+
+TEST_F(Catalogue, LesDoublonsDUneAncienneBaseDonnentLePlusPetitId) {
+    // Written before codes were checked.
+    db::db_cursor([](db::Curseur& cur) {
+        for (const char* sku : {"ACC-0001", "ACC-0002", "ACC-0003"})
+            cur.executer("INSERT INTO products (sku, nom, code_barres) VALUES (?, ?, ?)", sku,
+                         std::string("Produit ") + sku, std::string("3760123456789"));
+    });
+    models::supprimer_produit(1);  // never sold: deleted
+    auto trouve = models::chercher_code("3760123456789");
+    ASSERT_TRUE(trouve);
+    EXPECT_EQ(trouve->produit.sku, "ACC-0002");
+    EXPECT_EQ(trouve->nombre, 2);
+    auto seul = models::chercher_code("ACC-0003");
+    EXPECT_EQ(seul->nombre, 1);
+}
+
+TEST_F(Catalogue, UnCodeLuSousUneAutreFormeStandardTrouveLeProduit) {
+    struct Cas {
+        const char* stocke;
+        const char* lu;
+        bool trouve;
+    };
+    const Cas cas[] = {
+        {"036000291452", "036000291452", true},
+        {"036000291452", "0360002914522", true},   // printed with its computed check digit
+        {"036000291452", "0036000291452", true},   // UPC-A read as EAN-13
+        {"036000291452", "360002914522", true},    // its label read as UPC-A
+        {"036000291452", "0360002914520", false},  // wrong check digit
+        {"036000291452", "36000291452", false},
+        {"0360002914522", "360002914522", true},  // 13 digits starting with 0: its 12 last
+        {"0360002914522", "036000291452", false},
+        {"4006381333931", "400638133393", false},
+        {"4006381333931", "4006381333931", true},
+        {"96385074", "96385074", true},
+        {"ABC-12", "abc-12", false},
+    };
+    for (const Cas& c : cas) {
+        auto [id, sku] =
+            models::creer_produit("P", std::nullopt, "", "", 0, 0, 0, std::nullopt, "", c.stocke);
+        auto p = models::produit_par_code(std::string(" ") + c.lu + "\n");
+        EXPECT_EQ(p && p->id == id, c.trouve) << c.stocke << " lu " << c.lu;
+        models::supprimer_produit(id);
+    }
+
+    // The exact code comes first, whatever the ids.
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer(
+            "INSERT INTO products (sku, nom, code_barres) VALUES ('A', 'douze', "
+            "'036000291452')");
+        cur.executer(
+            "INSERT INTO products (sku, nom, code_barres) VALUES ('B', 'treize', "
+            "'0360002914522')");
+    });
+    EXPECT_EQ(models::produit_par_code("0360002914522")->nom, "treize");
+    EXPECT_EQ(models::produit_par_code("036000291452")->nom, "douze");
+    auto forme = models::chercher_code("0036000291452");
+    EXPECT_EQ(forme->produit.nom, "douze");
+    EXPECT_EQ(forme->nombre, 1);
 }
 
 }  // namespace

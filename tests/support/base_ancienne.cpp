@@ -4,6 +4,10 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "database/models.h"
 
 namespace test {
 
@@ -68,6 +72,11 @@ CREATE TABLE settings (cle TEXT PRIMARY KEY, valeur TEXT);
             "CREATE INDEX idx_returns_date ON sale_returns(date);"
             "CREATE INDEX idx_return_items_return ON return_items(return_id);"
             "CREATE INDEX idx_return_items_sale_item ON return_items(sale_item_id);");
+    if (version >= 9)
+        db.exec(
+            "ALTER TABLE products ADD COLUMN archive INTEGER NOT NULL DEFAULT 0;"
+            "ALTER TABLE products ADD COLUMN recherche TEXT;"
+            "CREATE INDEX idx_products_catalogue ON products(archive, nom, id, recherche);");
 
     db.exec(R"SQL(
 INSERT INTO categories (nom) VALUES ('Coques'), ('Câbles');
@@ -92,6 +101,22 @@ INSERT INTO users (nom_utilisateur, mdp_hash, role, date_creation) VALUES
 )SQL");
     if (version >= 1)
         db.exec("UPDATE sales SET vendeur = 'patron'");
+    if (version >= 9) {
+        SQLite::Statement lire(db, "SELECT id, nom, sku, marque, modele_compatible FROM products");
+        std::vector<std::pair<std::int64_t, std::string>> textes;
+        while (lire.executeStep())
+            textes.emplace_back(lire.getColumn(0).getInt64(),
+                                models::detail::texte_recherche(lire.getColumn(1).getString(),
+                                                                lire.getColumn(2).getString(),
+                                                                lire.getColumn(3).getString(),
+                                                                lire.getColumn(4).getString(), ""));
+        for (const auto& [id, texte] : textes) {
+            SQLite::Statement maj(db, "UPDATE products SET recherche = ? WHERE id = ?");
+            maj.bind(1, texte);
+            maj.bind(2, static_cast<int64_t>(id));
+            maj.exec();
+        }
+    }
     db.exec("PRAGMA user_version = " + std::to_string(version));
     tr.commit();
 }

@@ -12,7 +12,7 @@ namespace test {
 // "Chargeur 20W" 6000/4000 stock 0, no category), 2 sales of 2026-03-01 (#1: 2 x
 // ACC-0001 = 5000, "Espèces"; #2: 1 x ACC-0002 + 1 x ACC-0003 = 7500, "Carte") with
 // their "sortie" movements and the initial "entree" movements, and one user "patron".
-// Versions 0 to 8 are accepted; at 8 the database is current.
+// Versions 0 to 9 are accepted; at 9 the database is current.
 void construire_base_ancienne(const std::filesystem::path& chemin, int version);
 
 }  // namespace test

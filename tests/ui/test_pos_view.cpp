@@ -1,16 +1,19 @@
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTreeView>
 #include <fstream>
 
 #include "base/config.h"
 #include "core/inventory.h"
+#include "core/retours.h"
 #include "core/sales.h"
 #include "core/settings.h"
 #include "core/ticket.h"
@@ -21,6 +24,7 @@
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
 #include "ui/pos_view.h"
+#include "ui/return_dialog.h"
 
 using namespace ui;
 using ::testing::ElementsAre;
@@ -47,7 +51,7 @@ protected:
     ~Caisse() override {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (dynamic_cast<SaleDetailsDialog*>(w))
-                w->close();
+                w->close();  // its return dialog with it
         }
     }
 
@@ -746,4 +750,179 @@ TEST_F(Caisse, TicketNonImprimeReessaye) {
     EXPECT_EQ(message(), "");
     EXPECT_EQ(sales::historique_ventes().size(), 1u);
     EXPECT_EQ(vue.focusWidget(), scan());
+}
+
+namespace {
+
+// The return dialog's spin boxes and "remis en stock" checks, one per sale line.
+std::vector<QSpinBox*> quantites(ReturnDialog* d) {
+    auto l = d->findChildren<QSpinBox*>("quantite_retour");
+    return {l.begin(), l.end()};
+}
+std::vector<QCheckBox*> en_stock(ReturnDialog* d) {
+    auto l = d->findChildren<QCheckBox*>("remis_en_stock");
+    return {l.begin(), l.end()};
+}
+QString total_retour(ReturnDialog* d) {
+    return test::enfant<QLabel>(d, "label_total_retour")->text();
+}
+
+}  // namespace
+
+TEST_F(Caisse, RetourDUneLigneDepuisLeTicketScanne) {
+    auto [id, total] =
+        sales::finaliser_vente({{coque, 2, 2500}, {cable, 1, 1500}}, "Espèces", "awa");
+    scanner(QString("VENTE-%1").arg(id));
+    auto* details = test::fenetre_visible<SaleDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(test::enfant<QLabel>(details, "retour_complet")->isHidden());
+    auto* bouton_retour = test::enfant<QPushButton>(details, "bouton_retour");
+    EXPECT_EQ(bouton_retour->text(), "Retour…");
+    bouton_retour->click();
+    auto* d = test::fenetre_visible<ReturnDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isModal());
+
+    auto q = quantites(d);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0]->maximum(), 2);
+    EXPECT_EQ(q[1]->maximum(), 1);
+    for (QCheckBox* c : en_stock(d))
+        EXPECT_TRUE(c->isChecked());
+    EXPECT_EQ(total_retour(d), "Total remboursé : 0 FCFA");
+    // Raised past what was sold: held at the sold quantity, the total follows.
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(q[0], Qt::Key_Up);
+    EXPECT_EQ(q[0]->value(), 2);
+    EXPECT_EQ(total_retour(d), "Total remboursé : 5 000 FCFA");
+    QTest::keyClick(q[0], Qt::Key_Down);
+    EXPECT_EQ(total_retour(d), "Total remboursé : 2 500 FCFA");
+    auto* mode = test::enfant<QComboBox>(d, "menu_remboursement");
+    EXPECT_EQ(mode->currentText(), "Espèces");
+    mode->setCurrentText("Carte");
+    test::taper(test::enfant<QLineEdit>(d, "entree_motif"), "  Mauvais modèle ");
+    const std::int64_t stock_coque = stock(coque), stock_cable = stock(cable);
+    test::enfant<QPushButton>(d, "bouton_valider_retour")->click();
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_TRUE(boites_vues().empty());
+
+    EXPECT_EQ(stock(coque), stock_coque + 1);
+    EXPECT_EQ(stock(cable), stock_cable);
+    const retours::EtatRetours etat = retours::etat_retours(id);
+    ASSERT_EQ(etat.nb_retours, 1);
+    EXPECT_EQ(etat.lignes[0].deja_retourne, 1);
+    EXPECT_EQ(etat.lignes[1].deja_retourne, 0);
+    const auto lp = commandes.appels("lp");
+    ASSERT_EQ(lp.size(), 1u);
+    ASSERT_EQ(lp[0].size(), 1u);
+    const std::int64_t rid = std::stoll(fs::path(lp[0][0]).stem().string().substr(7));
+    const retours::DetailRetour r = retours::detail_retour(rid);
+    ASSERT_TRUE(r.retour);
+    EXPECT_EQ(r.retour->sale_id, id);
+    EXPECT_EQ(r.retour->vendeur, "awa");
+    EXPECT_EQ(r.retour->mode_remboursement, "Carte");
+    EXPECT_EQ(r.retour->motif, "Mauvais modèle");
+
+    // The printed return receipt, read back.
+    auto pages = test::lire_pdf(lp[0][0]);
+    ASSERT_EQ(pages.size(), 1u);
+    std::vector<std::string> lignes;
+    for (const auto& l : pages[0].lignes)
+        lignes.push_back(l.texte);
+    const std::string ref = "VENTE-" + std::to_string(id);
+    EXPECT_THAT(lignes, ::testing::IsSupersetOf(std::vector<std::string>{
+                            "RETOUR — Ticket #" + std::to_string(rid), "Vendeur: awa",
+                            "Vente d'origine : " + ref, "Coque silicone 1x -2 500",
+                            "TOTAL REMBOURSÉ: -2 500 FCFA", "Remboursement: Carte"}));
+    for (const std::string& l : lignes)
+        EXPECT_EQ(l.find("Câble"), std::string::npos);
+
+    // The sale is not fully returned; a second return offers only what remains.
+    EXPECT_TRUE(test::enfant<QLabel>(details, "retour_complet")->isHidden());
+    EXPECT_TRUE(bouton_retour->isEnabled());
+    bouton_retour->click();
+    d = test::fenetre_visible<ReturnDialog>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(quantites(d)[0]->maximum(), 1);
+    EXPECT_EQ(d->findChildren<QLabel*>("deja_retourne").at(0)->text(), "1");
+    // Nothing chosen: refused, the dialog stays.
+    test::enfant<QPushButton>(d, "bouton_valider_retour")->click();
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, Genre::erreur);
+    EXPECT_EQ(b[0].texte, "Aucun article à retourner.");
+    EXPECT_TRUE(d->isVisible());
+    QTest::keyClick(d, Qt::Key_Escape);
+    EXPECT_FALSE(d->isVisible());
+    EXPECT_EQ(retours::etat_retours(id).nb_retours, 1);
+}
+
+TEST_F(Caisse, VenteEntierementRetourneeEtTicketNonImprime) {
+    auto [id, total] = sales::finaliser_vente({{coque, 1, 2500}, {cable, 1, 1500}}, "Carte", "");
+    auto* details = new SaleDetailsDialog(&vue, id, vue.current_user());
+    details->open();
+    test::enfant<QPushButton>(details, "bouton_retour")->click();
+    auto* d = test::fenetre_visible<ReturnDialog>();
+    ASSERT_NE(d, nullptr);
+    auto q = quantites(d);
+    q[0]->setValue(1);
+    q[1]->setValue(1);
+    en_stock(d)[1]->setChecked(false);  // the cable is faulty
+    EXPECT_EQ(total_retour(d), "Total remboursé : 4 000 FCFA");
+    const std::int64_t stock_coque = stock(coque), stock_cable = stock(cable);
+    // The receipt cannot be written: the return stays recorded and the box says so.
+    fs::remove_all(config::TICKETS_DIR);
+    std::ofstream(config::TICKETS_DIR) << "x";
+    test::enfant<QPushButton>(d, "bouton_valider_retour")->click();
+    EXPECT_FALSE(d->isVisible());
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].genre, Genre::erreur);
+    EXPECT_THAT(b[0].texte.toStdString(), ::testing::MatchesRegex("Retour #[0-9]+ enregistré, .*"));
+    EXPECT_EQ(stock(coque), stock_coque + 1);
+    EXPECT_EQ(stock(cable), stock_cable);
+    EXPECT_TRUE(retours::etat_retours(id).entierement_retournee());
+
+    // The details window says so at once, and when opened again.
+    auto* complet = test::enfant<QLabel>(details, "retour_complet");
+    EXPECT_FALSE(complet->isHidden());
+    EXPECT_EQ(complet->text(), "Vente entièrement retournée.");
+    EXPECT_FALSE(test::enfant<QPushButton>(details, "bouton_retour")->isEnabled());
+    details->close();
+    scanner(QString("VENTE-%1").arg(id));
+    details = test::fenetre_visible<SaleDetailsDialog>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_TRUE(test::enfant<QLabel>(details, "retour_complet")->isVisible());
+    EXPECT_FALSE(test::enfant<QPushButton>(details, "bouton_retour")->isEnabled());
+}
+
+TEST_F(Caisse, RetourReserveAuxComptesDeCaisse) {
+    auto [id, total] = sales::finaliser_vente({{coque, 1, 2500}}, "Carte", "");
+    struct Cas {
+        std::string role;
+        bool bouton;
+    };
+    for (const Cas& c : {Cas{"admin", true}, Cas{"vendeur", true}, Cas{"", false}}) {
+        auto* details = new SaleDetailsDialog(&vue, id, auth::Utilisateur{1, "x", c.role, false});
+        EXPECT_EQ(details->findChild<QPushButton*>("bouton_retour") != nullptr, c.bouton) << c.role;
+        details->close();
+    }
+}
+
+TEST_F(Caisse, UnCodeEnDoubleDUneAncienneBaseEstSignaleDansLeBandeau) {
+    // An older release let two products share a maker code: the lowest id is taken.
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("UPDATE products SET code_barres = '6001234567890' WHERE id = ?", cable);
+    });
+    scanner("6001234567890");
+    EXPECT_EQ(contenu().articles(), 1);
+    EXPECT_EQ(contenu().entrees().front().produit.id, coque);
+    EXPECT_EQ(message(), "Code en double | 2 produits portent ce code : « Coque silicone » (" +
+                             sku(coque) + ") a été pris.");
+    EXPECT_TRUE(boites_vues().empty());
+
+    // A code carried once says nothing.
+    scanner(QString::fromStdString(sku(cable)));
+    EXPECT_EQ(message(), "");
+    EXPECT_EQ(contenu().articles(), 2);
 }

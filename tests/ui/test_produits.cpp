@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
+#include "core/sales.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
@@ -296,6 +297,35 @@ TEST_F(EcranProduits, SuppressionConfirmee) {
     EXPECT_FALSE(models::produit_par_id(id));
     EXPECT_EQ(nb_mouvements(id), 0);
     EXPECT_THAT(ids(table()), ElementsAre(garde));
+}
+
+TEST_F(EcranProduits, ProduitVenduArchiveSurConfirmationNonParDefaut) {
+    auto vendu = produit("Housse cuir", 4);
+    auto [vente, total] = sales::finaliser_vente({{vendu, 1, 2500}}, "Espèces", "");
+    ProductsView& v = vue();
+    selectionner(vendu);
+
+    const std::string question =
+        "« Housse cuir » a déjà été vendu : il sera archivé et "
+        "restera dans l'historique des ventes. Continuer ?";
+    for (bool reponse : {false, true}) {
+        boites.repondre_oui_non(reponse);
+        cliquer(&v, "bouton_supprimer");
+        auto b = boites.relever();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].texte.toStdString(), question);
+        EXPECT_TRUE(b[0].non_par_defaut);  // Enter keeps the product
+    }
+    // Gone from the catalogue, kept whole in its sale.
+    ASSERT_TRUE(models::produit_par_id(vendu));
+    EXPECT_TRUE(models::produit_par_id(vendu)->archive);
+    EXPECT_EQ(nb_lignes(), 0);
+    EXPECT_EQ(db::db_cursor([&](db::Curseur& cur) {
+                  return cur.scalaire<std::int64_t>(
+                      "SELECT COUNT(*) FROM sale_items WHERE sale_id = ? AND product_id = ?", vente,
+                      vendu);
+              }),
+              1);
 }
 
 TEST_F(AvecOuvreur, EtiquettesQrDUnProduitAvecCopies) {

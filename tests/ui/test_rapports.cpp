@@ -13,6 +13,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/inventory.h"
+#include "core/retours.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -22,6 +23,7 @@
 #include "ui/daily_report_dialog.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
+#include "ui/progress_dialog.h"
 #include "ui/reports_textes.h"
 #include "ui/reports_view.h"
 
@@ -46,6 +48,20 @@ std::vector<QStringList> lignes(const QAbstractItemView* t) {
 template <class W = QPushButton>
 W* enfant(QWidget* parent, const char* nom) {
     return test::enfant<W>(parent, nom);
+}
+
+// The export runs on its own thread: waits until its progress window has gone.
+void attendre_export(QWidget* vue) {
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->findChild<ProgressDialog*>(); }, 20000));
+}
+
+// Every file in the exports folder and below (temporary ones included).
+std::vector<std::string> fichiers_exportes() {
+    std::vector<std::string> r;
+    for (const auto& e : fs::recursive_directory_iterator(config::EXPORTS_DIR))
+        if (!e.is_directory())
+            r.push_back(e.path().string());
+    return r;
 }
 
 QTreeView* table(QWidget* vue, const char* nom) {
@@ -229,6 +245,7 @@ TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
     ReportsView vue(&fenetre);
     boites.repondre_oui_non(true);
     enfant(&vue, "bouton_excel_mois")->click();
+    attendre_export(&vue);
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, tk::boites::Genre::oui_non);
@@ -251,9 +268,38 @@ TEST_F(EcranRapports, ExportDuMoisProposeDeLOuvrir) {
     // Everything, answered No: the file is there, nothing is opened.
     horloge::avancer(std::chrono::seconds(1));
     enfant(&vue, "bouton_excel_tout")->click();
+    attendre_export(&vue);
     EXPECT_EQ(boites.relever().size(), 1u);
     EXPECT_TRUE(fs::exists(config::EXPORTS_DIR / "ventes_20240515_235931.xlsx"));
     EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
+}
+
+TEST_F(EcranRapports, ExportAnnuleNeLaissePasDeFichier) {
+    boutique();
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    enfant(&vue, "bouton_excel_tout")->click();
+    auto* d = vue.findChild<ProgressDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_TRUE(d->isModal());
+    // Stopped as it starts: the workbook is already open in its temporary file.
+    enfant(d, "bouton_annuler")->click();
+    EXPECT_EQ(enfant<QLabel>(d, "label_progression")->text(), "Annulation…");
+    EXPECT_FALSE(enfant(d, "bouton_annuler")->isEnabled());
+    attendre_export(&vue);
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_THAT(fichiers_exportes(), ::testing::IsEmpty());
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+
+    // Escape stops it the same way.
+    enfant(&vue, "bouton_excel_mois")->click();
+    d = vue.findChild<ProgressDialog*>();
+    ASSERT_NE(d, nullptr);
+    QTest::keyClick(d, Qt::Key_Escape);
+    attendre_export(&vue);
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_THAT(fichiers_exportes(), ::testing::IsEmpty());
 }
 
 TEST_F(EcranRapports, ExportImpossible) {
@@ -265,6 +311,7 @@ TEST_F(EcranRapports, ExportImpossible) {
     config::EXPORTS_DIR = maison.chemin() / "bouchon" / "exports";
     boites.repondre_oui_non(true);
     enfant(&vue, "bouton_excel_tout")->click();
+    attendre_export(&vue);
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, tk::boites::Genre::erreur);
@@ -296,6 +343,7 @@ TEST_F(EcranRapports, PanneDuMagasinMontreeEtEcranUtilisable) {
     EXPECT_EQ(boites.relever().size(), 1u);
     EXPECT_EQ(carte(&autre, "carte_ventes")->text(), "0");
     enfant(&autre, "bouton_excel_mois")->click();
+    attendre_export(&autre);
     EXPECT_THAT(boites.relever(),
                 ElementsAre(::testing::Field(&tk::boites::Boite::titre, QString("Erreur"))));
 }
@@ -311,11 +359,16 @@ TEST_F(EcranRapports, FenetreDuJourSansVente) {
     EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->windowTitle(), "Rapport de fin de journée");
     EXPECT_EQ(d->size(), QSize(620, 560));
-    EXPECT_EQ(enfant<QLineEdit>(d, "entree_date")->text(), "2024-05-15");
+    EXPECT_EQ(enfant<QLineEdit>(d, "entree_date")->text(), "15/05/2024");
+    EXPECT_EQ(
+        qobject_cast<QLabel*>(
+            enfant<QLineEdit>(d, "entree_date")->parentWidget()->findChildren<QLabel*>().front())
+            ->text(),
+        "Date (JJ/MM/AAAA) :");
     EXPECT_EQ(enfant(d, "bouton_pdf")->text(), "🖨  Imprimer / PDF");
 
     EXPECT_THAT(cartes(*d), ElementsAre("0", "0 FCFA", "0 FCFA", "0,0 %"));
-    ASSERT_EQ(tableaux(*d).size(), 3u);
+    ASSERT_EQ(tableaux(*d).size(), 4u);
     for (QWidget* t : tableaux(*d)) {
         auto* l = qobject_cast<QLabel*>(t);
         ASSERT_NE(l, nullptr);
@@ -347,7 +400,7 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
 
     auto* vendeurs = dynamic_cast<tk::VueTable*>(tableaux(d)[0]);
     auto* modes = dynamic_cast<tk::VueTable*>(tableaux(d)[1]);
-    auto* articles = dynamic_cast<tk::VueTable*>(tableaux(d)[2]);
+    auto* articles = dynamic_cast<tk::VueTable*>(tableaux(d)[3]);
     ASSERT_TRUE(vendeurs && modes && articles);
     EXPECT_THAT(lignes(vendeurs), ElementsAre(QStringList{"moussa", "1", "13 750 FCFA"},
                                               QStringList{"admin", "1", "8 500 FCFA"},
@@ -375,6 +428,22 @@ TEST_F(EcranRapports, FenetreDuJourAvecVentes) {
     articles->scrollToBottom();
     EXPECT_GT(articles->verticalScrollBar()->value(), 0);
     EXPECT_FALSE(articles->visualRect(articles->model()->index(9, 0)).isEmpty());
+
+    // The name takes the width the other columns leave; a cut name shows whole on hover.
+    QCoreApplication::processEvents();
+    int autres = 0;
+    for (int c : {0, 2, 3, 4}) {
+        for (int r = 0; r < 10; ++r)
+            EXPECT_LT(articles->fontMetrics().horizontalAdvance(
+                          articles->model()->index(r, c).data().toString()),
+                      articles->columnWidth(c))
+                << r << " " << c;
+        autres += articles->columnWidth(c);
+    }
+    EXPECT_EQ(articles->columnWidth(1), articles->viewport()->width() - autres);
+    EXPECT_GT(articles->columnWidth(1), 2 * 120);
+    EXPECT_EQ(articles->model()->index(0, 1).data(Qt::ToolTipRole).toString(),
+              "Article numéro 10 au nom assez long pour déborder");
 
     // A month key, then every sale ever recorded.
     auto* entree = enfant<QLineEdit>(&d, "entree_date");
@@ -418,11 +487,46 @@ TEST_F(EcranRapports, PdfDeLaDateTapee) {
     EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
 }
 
+TEST_F(EcranRapports, DateRefuseeNiChiffresNiPdf) {
+    boutique();
+    QWidget fenetre;
+    DailyReportDialog& d = *rapport(&fenetre);
+    auto* entree = enfant<QLineEdit>(&d, "entree_date");
+    auto* message = enfant<QLabel>(&d, "message_date");
+    EXPECT_TRUE(message->isHidden());
+    for (const char* faux : {"31/02/2024", "15-05-2024", "hier"}) {
+        SCOPED_TRACE(faux);
+        entree->setText(faux);
+        for (const char* bouton : {"bouton_voir", "bouton_pdf"}) {
+            enfant(&d, bouton)->click();
+            EXPECT_FALSE(message->isHidden());
+            EXPECT_EQ(message->text(), QString("Date invalide : « %1 ». Format attendu : "
+                                               "JJ/MM/AAAA.")
+                                           .arg(faux));
+            EXPECT_TRUE(cartes(d).empty());
+            EXPECT_TRUE(tableaux(d).empty());
+        }
+    }
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+    EXPECT_TRUE(boites.affichees().empty());
+
+    // The day as the program writes it everywhere: that day's figures, the message gone.
+    entree->setText("14/5/2024");
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_EQ(cartes(d)[0], "1");
+    EXPECT_EQ(tableaux(d).size(), 4u);
+    enfant(&d, "bouton_pdf")->click();
+    EXPECT_THAT(
+        commandes.appels("xdg-open"),
+        ElementsAre(ElementsAre((config::EXPORTS_DIR / "rapport_jour_2024-05-14.pdf").string())));
+}
+
 TEST_F(EcranRapports, RapportImpossibleNeMontreRien) {
     boutique();
     QWidget fenetre;
     DailyReportDialog& d = *rapport(&fenetre);
-    ASSERT_EQ(tableaux(d).size(), 3u);
+    ASSERT_EQ(tableaux(d).size(), 4u);
     db::db_cursor([](db::Curseur& cur) { cur.executer("DROP TABLE sale_items"); });
     enfant(&d, "bouton_voir")->click();
     auto b = boites.relever();
@@ -483,4 +587,37 @@ TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
         EXPECT_LE(v->fontMetrics().horizontalAdvance(v->text()), v->contentsRect().width())
             << v->text().toStdString();
     }
+}
+
+TEST_F(EcranRapports, RetoursDuJourParMode) {
+    boutique();
+    // The charger of this morning's sale comes back in the evening, refunded by card.
+    horloge::fixer("2024-05-15T20:00:00");
+    std::int64_t ligne_chargeur = 0;
+    for (const auto& l : retours::etat_retours(3).lignes) {
+        if (l.product_id == b)
+            ligne_chargeur = l.sale_item_id;
+    }
+    ASSERT_NE(ligne_chargeur, 0);
+    retours::enregistrer_retour(3, {{ligne_chargeur, 1}}, "Carte", "admin");
+
+    QWidget fenetre;
+    DailyReportDialog& d = *rapport(&fenetre);
+    EXPECT_EQ(cartes(d)[1], "4 000 FCFA");  // net of the refund
+    auto t = tableaux(d);
+    ASSERT_EQ(t.size(), 4u);
+    auto* table_retours = dynamic_cast<tk::VueTable*>(t[2]);
+    ASSERT_NE(table_retours, nullptr);
+    std::vector<QString> entetes;
+    for (int c = 0; c < table_retours->model()->columnCount(); ++c)
+        entetes.push_back(table_retours->model()->headerData(c, Qt::Horizontal).toString());
+    EXPECT_THAT(entetes, ElementsAre("Mode", "Nb", "Remboursé"));
+    EXPECT_THAT(lignes(table_retours), ElementsAre(QStringList{"Carte", "1", "6 000 FCFA"},
+                                                   QStringList{"Total", "1", "6 000 FCFA"}));
+
+    // The day before had none.
+    enfant<QLineEdit>(&d, "entree_date")->setText("2024-05-14");
+    enfant(&d, "bouton_voir")->click();
+    EXPECT_EQ(tableaux(d)[2]->objectName(), "aucune_donnee");
+    EXPECT_TRUE(boites.affichees().empty());
 }

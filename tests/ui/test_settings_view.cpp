@@ -93,6 +93,18 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
     EXPECT_EQ(info(), "");
 }
 
+TEST_F(EcranReglages, CaracteresParLigneSousLePied) {
+    ouvrir();
+    auto* place = test::enfant<QLabel>(vue.get(), "caracteres_ligne");
+    EXPECT_EQ(place->text(), "Une ligne de ticket tient 35 caractères sur 58 mm, 43 sur 80 mm.");
+    EXPECT_TRUE(place->isVisible());
+    // Right under the footer entry, level with it on the left.
+    const QRect pied = entree("pied_ticket")->geometry();
+    EXPECT_GE(place->y(), pied.bottom());
+    EXPECT_LT(place->y(), pied.bottom() + 20);
+    EXPECT_EQ(place->x(), pied.x());
+}
+
 TEST_F(EcranReglages, UnNomVideNEnregistreRien) {
     ouvrir();
     remplacer("nom_boutique", "   ");

@@ -1,5 +1,6 @@
 #include "ui/toolkit/boites.h"
 
+#include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -27,14 +28,16 @@ struct Acces {
         a.m_oui_non.pop_front();
         return r;
     }
-    static std::optional<QString> saisie(Automate& a) {
-        if (a.m_saisies.empty()) {
+    static std::optional<QString> saisie(Automate& a) { return prendre(a, a.m_saisies); }
+    static std::optional<QString> fichier(Automate& a) { return prendre(a, a.m_fichiers); }
+    static std::optional<QString> prendre(Automate& a, std::deque<std::optional<QString>>& file) {
+        if (file.empty()) {
             ++a.m_sans_reponse;
             return std::nullopt;
         }
         std::optional<QString> r;
-        r.swap(a.m_saisies.front());
-        a.m_saisies.pop_front();
+        r.swap(file.front());
+        file.pop_front();
         return r;
     }
 };
@@ -111,6 +114,17 @@ std::optional<QString> saisie(QWidget* parent, const QString& titre, const QStri
     if (dialogue.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialogue.textValue();
+}
+
+std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre) {
+    if (Automate* a = Acces::actif()) {
+        Acces::noter(*a, {Genre::fichier, titre, {}});
+        return Acces::fichier(*a);
+    }
+    QString dossier = QFileDialog::getExistingDirectory(parent, titre);
+    if (dossier.isEmpty())
+        return std::nullopt;
+    return dossier;
 }
 
 }  // namespace ui::toolkit::boites

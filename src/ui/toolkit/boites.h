@@ -12,13 +12,13 @@
 // recorded and answered from a queue.
 namespace ui::toolkit::boites {
 
-enum class Genre { information, avertissement, erreur, oui_non, saisie };
+enum class Genre { information, avertissement, erreur, oui_non, saisie, fichier };
 
 struct Boite {
     Genre genre;
     QString titre;
     QString texte;
-    bool masque = false;  // input dialog: every character shown as "•"
+    bool masque = false;          // input dialog: every character shown as "•"
     bool non_par_defaut = false;  // question: Enter answers "Non"
 };
 
@@ -31,6 +31,9 @@ bool oui_non(QWidget* parent, const QString& titre, const QString& texte,
 // The text confirmed, or nothing when the dialog was cancelled or closed.
 std::optional<QString> saisie(QWidget* parent, const QString& titre, const QString& invite,
                               bool masque = false);
+
+// A folder chosen in the system's file dialog, or nothing when it was cancelled.
+std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre);
 
 // While one lives (the last one made wins), boxes are recorded, not shown. A question
 // with no queued answer gets "Non" or a cancel, and is counted as unanswered.
@@ -45,6 +48,10 @@ public:
     void repondre_saisie(std::optional<QString> reponse) {
         m_saisies.push_back(std::move(reponse));
     }
+    // The path a file dialog returns (nothing: cancelled).
+    void repondre_fichier(std::optional<QString> reponse) {
+        m_fichiers.push_back(std::move(reponse));
+    }
     // Runs inside every box as it is shown (a test can look at the screen at that moment).
     std::function<void(const Boite&)> pendant;
 
@@ -52,13 +59,16 @@ public:
     // The boxes shown so far, forgotten afterwards.
     std::vector<Boite> relever();
     int sans_reponse() const { return m_sans_reponse; }
-    std::size_t reponses_restantes() const { return m_oui_non.size() + m_saisies.size(); }
+    std::size_t reponses_restantes() const {
+        return m_oui_non.size() + m_saisies.size() + m_fichiers.size();
+    }
 
 private:
     friend struct Acces;
     std::vector<Boite> m_affichees;
     std::deque<bool> m_oui_non;
     std::deque<std::optional<QString>> m_saisies;
+    std::deque<std::optional<QString>> m_fichiers;
     int m_sans_reponse = 0;
     Automate* m_precedent = nullptr;
 };

@@ -143,9 +143,31 @@ void VueTable::revoir_largeurs() {
         Qt::QueuedConnection);
 }
 
+void VueTable::colonne_extensible(int colonne) {
+    m_extensible = colonne;
+    revoir_largeurs();
+}
+
 void VueTable::repartir_largeurs() {
     if (!model())
         return;
+    if (m_extensible >= 0 && m_extensible < model()->columnCount()) {
+        QFontMetrics fm(header()->font());
+        int reste = viewport()->width();
+        for (int i = 0; i < model()->columnCount(); ++i) {
+            if (i == m_extensible)
+                continue;
+            const QString t = model()->headerData(i, Qt::Horizontal).toString();
+            int l = fm.horizontalAdvance(t) + 16;
+            if (model()->rowCount())
+                l = std::max(l, sizeHintForColumn(i));
+            header()->resizeSection(i, l);
+            reste -= l;
+        }
+        const QString t = model()->headerData(m_extensible, Qt::Horizontal).toString();
+        header()->resizeSection(m_extensible, std::max(reste, fm.horizontalAdvance(t) + 16));
+        return;
+    }
     const int dispo = viewport()->width();
     const std::size_t n = static_cast<std::size_t>(model()->columnCount());
     std::vector<int> prevue(n);

@@ -129,6 +129,9 @@ public:
     int hauteur_ligne() const;
     // The scroll bar is always shown instead of only when needed.
     void barre_verticale();
+    // The other columns take the width of their heading and values; this one takes what
+    // is left (its cut text shows whole in the tooltip).
+    void colonne_extensible(int colonne);
 
     QSize sizeHint() const override;
 
@@ -141,6 +144,7 @@ private:
     int largeur_prevue(int colonne) const;
     bool m_revision_prevue = false;
     int m_lignes_visibles = 10;
+    int m_extensible = -1;
     std::vector<std::int64_t> m_gardes;  // the selection across a reset
 };
 

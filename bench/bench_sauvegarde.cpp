@@ -1,0 +1,148 @@
+// An automatic copy of the store of a year of trade (1 000 000 sale lines): online backup
+// into a temporary file, integrity check of the copy, sync, rename, rotation. Beside it,
+// the floor: the sqlite3 shell's ".backup" of the same file, alone and followed by the
+// shell's integrity check of the copy. Each runs in a fresh process of its own (this
+// program started again with --copie-seule, and the sqlite3 shell), so that wall-clock
+// times compare and each peak resident memory, read with wait4, is its own.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/config.h"
+#include "core/sauvegardes_auto.h"
+#include "database/sauvegarde.h"
+#include "magasin_million.h"
+#include "ratio.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path destination_brute() {
+    return config::DATA_DIR / "bench-sqlite3-backup.db";
+}
+
+void vider_copies() {
+    std::error_code ec;
+    fs::remove_all(sauvegarde::dossier_sauvegardes(), ec);
+    fs::remove(destination_brute(), ec);
+}
+
+struct Processus {
+    int statut = 0;
+    long pic_ko = 0;
+};
+
+Processus executer(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (auto& a : arguments)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    Processus p;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        p.statut = -1;
+        return p;
+    }
+    rusage ru{};
+    wait4(pid, &p.statut, 0, &ru);
+    p.pic_ko = ru.ru_maxrss;
+    return p;
+}
+
+std::vector<std::string> commande_sqlite3() {
+    return {"sqlite3", config::DB_PATH.string(), ".backup '" + destination_brute().string() + "'"};
+}
+
+void BM_copie_automatique(benchmark::State& state) {
+    bench::million::preparer();
+    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    long pic_ko = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vider_copies();
+        state.ResumeTiming();
+        Processus p = executer({exe, "--copie-seule", config::APP_HOME.string()});
+        if (p.statut != 0)
+            state.SkipWithError("copie automatique ratée");
+        pic_ko = std::max(pic_ko, p.pic_ko);
+    }
+    state.counters["store_MB"] = static_cast<double>(fs::file_size(config::DB_PATH)) / 1e6;
+    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
+    vider_copies();
+}
+
+void BM_sqlite3_backup(benchmark::State& state) {
+    bench::million::preparer();
+    long pic_ko = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vider_copies();
+        state.ResumeTiming();
+        Processus p = executer(commande_sqlite3());
+        if (p.statut != 0)
+            state.SkipWithError("sqlite3 .backup a échoué");
+        pic_ko = std::max(pic_ko, p.pic_ko);
+    }
+    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
+    vider_copies();
+}
+
+// The same work through the shell: its backup, then the integrity check of the copy.
+void BM_sqlite3_backup_verifie(benchmark::State& state) {
+    bench::million::preparer();
+    long pic_ko = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        vider_copies();
+        state.ResumeTiming();
+        Processus p = executer(commande_sqlite3());
+        Processus v = executer({"sqlite3", destination_brute().string(), "PRAGMA integrity_check"});
+        if (p.statut != 0 || v.statut != 0)
+            state.SkipWithError("sqlite3 a échoué");
+        pic_ko = std::max({pic_ko, p.pic_ko, v.pic_ko});
+    }
+    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
+    vider_copies();
+}
+
+// Times in the default unit (ns), as the shared ratio report expects. Both run in a child
+// process: compare wall clock; the parent's CPU time says nothing here.
+BENCHMARK(BM_copie_automatique)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_sqlite3_backup)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_sqlite3_backup_verifie)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The copy alone, in a process of its own, for its peak memory.
+    if (argc == 3 && std::strcmp(argv[1], "--copie-seule") == 0) {
+        config::charger(fs::path(argv[2]));
+        return sauvegardes_auto::copie_automatique().locale ? 0 : 1;
+    }
+    // Beside the bare backup, and beside the backup and check that the copy also gets.
+    return bench::lancer(argc, argv,
+                         {{"BM_copie_automatique", "BM_sqlite3_backup"},
+                          {"BM_copie_automatique", "BM_sqlite3_backup_verifie"}});
+}

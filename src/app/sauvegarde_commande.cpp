@@ -1,0 +1,59 @@
+#include "app/sauvegarde_commande.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "app/instance_unique.h"
+#include "base/config.h"
+#include "core/sauvegardes_auto.h"
+
+namespace app::sauvegarde_commande {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string guillemets(const fs::path& p) {
+    return "« " + p.string() + " »";
+}
+
+}  // namespace
+
+int sauvegarder(const fs::path& home, const fs::path& fichier) {
+    try {
+        config::charger(home);
+        const fs::path cible = fs::absolute(fichier);
+        sauvegardes_auto::sauvegarder_vers(cible);
+        std::cout << "Copie du magasin écrite dans " << guillemets(cible) << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+int restaurer(const fs::path& home, const fs::path& fichier) {
+    try {
+        config::charger(home);
+        auto verrou = VerrouMaison::prendre(fichier_verrou(home));
+        if (!verrou) {
+            std::cerr << "Restauration refusée : Vimarda est ouvert sur ce poste ; fermez-le "
+                         "avant de restaurer.\n";
+            return 1;
+        }
+        const fs::path source = fs::absolute(fichier);
+        const sauvegarde::Resume resume = sauvegarde::examiner_copie(source);
+        auto avant = sauvegardes_auto::restaurer(source);
+        std::cout << "Magasin restauré depuis " << guillemets(source) << " ("
+                  << sauvegardes_auto::texte_resume(resume) << ").\n";
+        if (avant)
+            std::cout << "L'ancien magasin est gardé dans " << guillemets(*avant) << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+}  // namespace app::sauvegarde_commande

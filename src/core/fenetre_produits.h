@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "database/models.h"
+
+namespace catalogue {
+
+// The rows a products table shows, read from the store by pages as they are needed: a
+// reload counts the filter's rows and drops the pages read; a row asked for brings its
+// page in. Only a few pages are kept, so that scrolling a large catalogue holds little.
+class FenetreProduits {
+public:
+    explicit FenetreProduits(std::int64_t taille_page = 100, std::size_t pages_gardees = 16);
+
+    void recharger(const models::FiltreCatalogue& filtre);
+    const models::FiltreCatalogue& filtre() const { return m_filtre; }
+
+    // Rows under the filter at the last reload.
+    std::int64_t nombre() const { return m_nombre; }
+
+    // The product of a row, or none when the store has fewer rows than counted (a
+    // product deleted since the reload) or the row is out of range.
+    const models::Produit* produit(std::int64_t ligne);
+
+    // The row of a product under the current filter (none when it is left out).
+    std::optional<std::int64_t> ligne_de(std::int64_t product_id) const;
+
+    // Pages read from the store since the last reload.
+    std::int64_t lectures() const { return m_lectures; }
+
+private:
+    models::FiltreCatalogue m_filtre;
+    std::int64_t m_taille_page;
+    std::size_t m_pages_gardees;
+    std::int64_t m_nombre = 0;
+    std::int64_t m_lectures = 0;
+    std::map<std::int64_t, std::vector<models::Produit>> m_pages;  // by page number
+};
+
+}  // namespace catalogue

@@ -1,0 +1,273 @@
+#include "core/sauvegardes_auto.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "base/config.h"
+#include "base/horloge.h"
+#include "core/ticket.h"
+#include "database/db.h"
+
+namespace sauvegardes_auto {
+
+namespace {
+
+using sauvegarde::ErreurSauvegarde;
+
+std::optional<std::string> lire(const char* cle) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        return cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", cle);
+    });
+}
+
+void ecrire(db::Curseur& cur, const char* cle, const std::optional<std::string>& valeur) {
+    if (valeur)
+        cur.executer(
+            "INSERT INTO settings (cle, valeur) VALUES (?, ?) "
+            "ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
+            cle, *valeur);
+    else
+        cur.executer("DELETE FROM settings WHERE cle = ?", cle);
+}
+
+void ecrire(const char* cle, const std::optional<std::string>& valeur) {
+    db::db_cursor([&](db::Curseur& cur) { ecrire(cur, cle, valeur); });
+}
+
+// The automatic copies of a folder with their time stamps, the newest first.
+std::vector<std::pair<std::string, fs::path>> copies_auto(const fs::path& dossier) {
+    std::vector<std::pair<std::string, fs::path>> copies;
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        if (auto date = detail::horodatage_auto(it->path().filename().string()))
+            copies.emplace_back(*date, it->path());
+    }
+    std::sort(copies.begin(), copies.end(), [](const auto& a, const auto& b) { return a > b; });
+    return copies;
+}
+
+// "{nom}.tmp-{pid}-{n}": a copy under way, or left by a copy that was killed.
+bool temporaire(const std::string& nom) {
+    auto pos = nom.rfind(".tmp-");
+    if (pos == std::string::npos)
+        return false;
+    std::string reste = nom.substr(pos + 5);
+    auto tiret = reste.find('-');
+    auto chiffres = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    return tiret != std::string::npos && chiffres(reste.substr(0, tiret)) &&
+           chiffres(reste.substr(tiret + 1));
+}
+
+// One copy in one place: the reason of its failure, if it failed.
+std::optional<std::string> copier_dans(const fs::path& dossier, const std::string& nom,
+                                       std::optional<fs::path>& ecrite) {
+    const fs::path cible = dossier / nom;
+    try {
+        sauvegarde::copier_base(config::DB_PATH, cible);
+        ecrite = cible;
+        faire_tourner(dossier);
+        return std::nullopt;
+    } catch (const ErreurSauvegarde& e) {
+        return e.what();
+    } catch (const std::exception& e) {
+        return std::string("Sauvegarde impossible : ") + e.what();
+    }
+}
+
+}  // namespace
+
+Bilan copie_automatique() {
+    Bilan bilan;
+    try {
+        const fs::path locale = sauvegarde::dossier_sauvegardes();
+        const auto maintenant = horloge::maintenant();
+        auto copies = copies_auto(locale);
+        if (!copies.empty()) {
+            auto derniere = horloge::lire_iso(copies.front().first);
+            // A copy stamped in the future (a clock set wrong once) does not count as recent.
+            if (derniere && *derniere <= maintenant && maintenant - *derniere < INTERVALLE)
+                return bilan;
+        }
+        bilan.due = true;
+        const std::string nom = sauvegarde::nom_horodate("-auto");
+
+        std::error_code ec;
+        for (const fs::path& dossier : {config::DATA_DIR, locale})
+            retirer_temporaires(dossier);
+        fs::create_directories(locale, ec);
+        if (ec)
+            bilan.echecs.push_back("Sauvegarde impossible : " +
+                                   sauvegarde::detail::raison_systeme(ec.value(), locale / nom));
+        else if (auto echec = copier_dans(locale, nom, bilan.locale))
+            bilan.echecs.push_back(*echec);
+
+        if (auto externe = dossier_externe()) {
+            // A key that is not plugged in: skipped without a word; its date tells.
+            if (!fs::is_directory(*externe, ec)) {
+                bilan.externe_absent = true;
+            } else {
+                retirer_temporaires(*externe);
+                if (auto echec = copier_dans(*externe, nom, bilan.externe))
+                    bilan.echecs.push_back(*echec);
+                else
+                    ecrire(CLE_DERNIERE_EXTERNE, horloge::iso(maintenant));
+            }
+        }
+    } catch (const std::exception& e) {
+        bilan.echecs.push_back(std::string("Sauvegarde impossible : ") + e.what());
+    }
+    if (!bilan.echecs.empty()) {
+        std::string message;
+        for (const std::string& m : bilan.echecs)
+            message += (message.empty() ? "" : "\n") + m;
+        try {
+            ecrire(CLE_ECHEC, message);
+        } catch (...) {
+            // The store itself cannot be written: the till will say so on its own.
+        }
+    }
+    return bilan;
+}
+
+std::vector<fs::path> faire_tourner(const fs::path& dossier) {
+    const auto copies = copies_auto(dossier);
+    const std::string ce_mois = horloge::formater(horloge::maintenant(), "%Y-%m");
+    const int mois_courant = std::stoi(ce_mois.substr(0, 4)) * 12 + std::stoi(ce_mois.substr(5, 2));
+
+    std::set<std::string> jours, mois;
+    std::vector<fs::path> retirees;
+    for (const auto& [date, chemin] : copies) {  // newest first
+        bool garder = false;
+        const std::string jour = date.substr(0, 10);
+        if (!jours.count(jour) && jours.size() < static_cast<std::size_t>(COPIES_JOURNALIERES)) {
+            jours.insert(jour);
+            garder = true;
+        }
+        const std::string m = date.substr(0, 7);
+        const int rang = std::stoi(m.substr(0, 4)) * 12 + std::stoi(m.substr(5, 2));
+        if (!mois.count(m) && mois_courant - rang < COPIES_MENSUELLES) {
+            mois.insert(m);
+            garder = true;
+        }
+        std::error_code ec;
+        if (!garder && fs::remove(chemin, ec))
+            retirees.push_back(chemin);
+    }
+    return retirees;
+}
+
+std::vector<fs::path> retirer_temporaires(const fs::path& dossier) {
+    std::vector<fs::path> retires;
+    const auto limite = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        std::error_code e;
+        if (temporaire(it->path().filename().string()) && it->is_regular_file(e) &&
+            it->last_write_time(e) < limite && !e && fs::remove(it->path(), e))
+            retires.push_back(it->path());
+    }
+    return retires;
+}
+
+std::optional<fs::path> dossier_externe() {
+    auto v = lire(CLE_DOSSIER_EXTERNE);
+    if (!v || v->empty())
+        return std::nullopt;
+    return fs::path(*v);
+}
+
+void choisir_dossier_externe(const std::optional<fs::path>& dossier) {
+    db::db_cursor([&](db::Curseur& cur) {
+        ecrire(cur, CLE_DOSSIER_EXTERNE,
+               dossier ? std::optional<std::string>(dossier->string()) : std::nullopt);
+        // The date of the last copy belongs to the former folder.
+        ecrire(cur, CLE_DERNIERE_EXTERNE, std::nullopt);
+    });
+}
+
+std::optional<std::string> derniere_copie_externe() {
+    return lire(CLE_DERNIERE_EXTERNE);
+}
+
+std::optional<std::string> prendre_message_echec() {
+    return db::db_cursor([](db::Curseur& cur) {
+        auto message =
+            cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", CLE_ECHEC);
+        if (message)
+            ecrire(cur, CLE_ECHEC, std::nullopt);
+        return message;
+    });
+}
+
+void sauvegarder_vers(const fs::path& fichier, const sauvegarde::Progression& progres) {
+    sauvegarde::copier_base(config::DB_PATH, fichier, progres);
+}
+
+namespace {
+std::string nombre(std::int64_t n, const char* mot) {
+    return std::to_string(n) + " " + mot + (n > 1 ? "s" : "");
+}
+}  // namespace
+
+std::string texte_resume(const sauvegarde::Resume& r) {
+    std::string t = "copie du " + ticket::detail::date_fr(r.date) + " : " +
+                    nombre(r.produits, "produit") + ", ";
+    if (r.ventes == 0)
+        return t + "aucune vente";
+    t += nombre(r.ventes, "vente");
+    if (r.derniere_vente)
+        t += ", dernière vente le " + ticket::detail::date_fr(r.derniere_vente);
+    return t;
+}
+
+std::string texte_confirmation(const sauvegarde::Resume& r) {
+    std::string t = texte_resume(r);
+    t[0] = 'C';
+    return t +
+           ".\n\nLe magasin actuel sera d'abord copié parmi les sauvegardes, puis remplacé par "
+           "cette copie. Vous reviendrez ensuite à la fenêtre de connexion.\n\nRestaurer cette "
+           "copie ?";
+}
+
+std::string texte_derniere_externe(const std::optional<std::string>& derniere) {
+    if (!derniere)
+        return "Aucune copie n'a encore réussi dans ce dossier.";
+    return "Dernière copie réussie dans ce dossier : " + ticket::detail::date_fr(derniere) + ".";
+}
+
+std::optional<fs::path> restaurer(const fs::path& fichier) {
+    // What this machine knows of its backups is not the copy's business.
+    // A damaged or missing store has nothing to keep.
+    std::map<const char*, std::optional<std::string>> poste;
+    std::error_code ec;
+    if (fs::exists(config::DB_PATH, ec)) {
+        try {
+            for (const char* cle : {CLE_DOSSIER_EXTERNE, CLE_DERNIERE_EXTERNE, CLE_ECHEC})
+                poste[cle] = lire(cle);
+        } catch (const std::exception&) {
+            poste.clear();
+        }
+    }
+    auto avant = sauvegarde::restaurer_base(fichier);
+    db::db_cursor([&](db::Curseur& cur) {
+        for (const auto& [cle, valeur] : poste)
+            ecrire(cur, cle, valeur);
+    });
+    return avant;
+}
+
+namespace detail {
+
+std::optional<std::string> horodatage_auto(const std::string& nom) {
+    // "stock-" + 15 characters of time stamp + "-auto.db"
+    if (nom.size() != 29 || !nom.ends_with("-auto.db"))
+        return std::nullopt;
+    return sauvegarde::detail::horodatage_du_nom(nom);
+}
+
+}  // namespace detail
+
+}  // namespace sauvegardes_auto
