@@ -5,15 +5,19 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QShortcut>
 #include <cmath>
 
 #include "base/config.h"
+#include "base/nombres.h"
 #include "base/texte.h"
+#include "core/caisse.h"
 #include "core/catalogue.h"
 #include "core/sales.h"
 #include "core/ticket.h"
+#include "ui/caisse_dialogs.h"
 #include "ui/nombres.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -23,7 +27,19 @@ using namespace toolkit;
 
 namespace {
 
-const QStringList MODES_PAIEMENT = {"Espèces", "Carte", "Virement", "Autre"};
+// An amount typed at the till; empty: none.
+std::optional<double> montant_tape(const QString& texte, const char* champ) {
+    if (texte.trimmed().isEmpty())
+        return std::nullopt;
+    return config::lire_nombre(ss(texte), champ, 0, 1e12);
+}
+
+QString texte_paiement(const paiements::Paiement& p) {
+    QString nom = qs(p.mode);
+    if (p.reference)
+        nom += QStringLiteral(" (réf. %1)").arg(qs(*p.reference));
+    return QStringLiteral("%1 : %2").arg(nom, qs(config::format_prix(p.montant)));
+}
 
 }  // namespace
 
@@ -83,6 +99,13 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     for (QPushButton* b : {plus, moins, retirer})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
     rangee_boutons->addStretch(1);
+    auto* mouvement =
+        bouton(boutons_ligne, QStringLiteral("Entrée / sortie de caisse  (F6)"), "neutre");
+    mouvement->setObjectName("bouton_mouvement_caisse");
+    auto* cloture = bouton(boutons_ligne, QStringLiteral("Clôturer la caisse  (F8)"), "neutre");
+    cloture->setObjectName("bouton_cloture");
+    for (QPushButton* b : {mouvement, cloture})
+        rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
@@ -103,6 +126,24 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     relier(moins, [this] { modifier_qte(-1); });
     relier(retirer, [this] { retirer_ligne(); });
     relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
+    relier(mouvement, [this] { mouvement_caisse(); });
+    relier(cloture, [this] { cloturer_caisse(); });
+    connect(findChild<QPushButton*>("bouton_ajouter_paiement"), &QPushButton::clicked, this,
+            protege(this, [this] { ajouter_paiement(); }));
+    connect(m_recu, &QLineEdit::returnPressed, this, protege(this, [this] { ajouter_paiement(); }));
+    connect(m_reference, &QLineEdit::returnPressed, this,
+            protege(this, [this] { ajouter_paiement(); }));
+    auto* suppr =
+        new QShortcut(QKeySequence(Qt::Key_Delete), m_liste, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(suppr, &QShortcut::activated, this, protege(this, [this] { retirer_paiement(); }));
+    for (auto [touche, fn] :
+         {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
+          {Qt::Key_F8, &POSView::cloturer_caisse}}) {
+        auto* raccourci = new QShortcut(QKeySequence(touche), this, nullptr, nullptr,
+                                        Qt::WidgetWithChildrenShortcut);
+        connect(raccourci, &QShortcut::activated, this,
+                protege(this, [this, fn] { (this->*fn)(); }));
+    }
     relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
     relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
     connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] {
@@ -125,7 +166,8 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
             }));
     connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
     connect(m_paiement, &QComboBox::currentIndexChanged, this,
-            protege(this, [this] { calc_monnaie(); }));
+            protege(this, [this] { maj_paiements(); }));
+    charger_modes();
     rafraichir();
 }
 
@@ -198,21 +240,40 @@ QWidget* POSView::construire_panneau() {
 
     auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
     empiler(pile, titre_paiement, vertical(0, 4));
-    m_paiement = menu_options(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front());
+    m_paiement = new QComboBox(panneau);
     m_paiement->setObjectName("menu_paiement");
     titre_paiement->setBuddy(m_paiement);
-    empiler(pile, m_paiement, large(0, 10), Placement::remplir);
+    empiler(pile, m_paiement, large(0, 8), Placement::remplir);
 
-    auto* titre_recu = libelle(panneau, QStringLiteral("Montant reçu"));
+    m_titre_reference = libelle(panneau, QStringLiteral("Référence de la transaction"));
+    empiler(pile, m_titre_reference, vertical(0, 4));
+    m_reference = entree(panneau, QStringLiteral("Référence obligatoire"), 34);
+    m_reference->setObjectName("entree_reference");
+    m_titre_reference->setBuddy(m_reference);
+    empiler(pile, m_reference, large(0, 8), Placement::remplir);
+
+    auto* titre_recu = libelle(panneau, QStringLiteral("Montant  (vide : le reste à payer)"));
     empiler(pile, titre_recu, vertical(0, 4));
     m_recu = entree(panneau, QStringLiteral("0"), 38);
     m_recu->setObjectName("entree_recu");
     m_recu->setAlignment(Qt::AlignCenter);
     titre_recu->setBuddy(m_recu);
-    empiler(pile, m_recu, large(0, 8), Placement::remplir);
+    empiler(pile, m_recu, large(0, 6), Placement::remplir);
+    auto* ajouter = bouton(panneau, QStringLiteral("Ajouter le paiement  (Entrée)"), "neutre");
+    ajouter->setObjectName("bouton_ajouter_paiement");
+    empiler(pile, ajouter, large(0, 6), Placement::remplir);
+
+    m_liste = new QListWidget(panneau);
+    m_liste->setObjectName("liste_paiements");
+    m_liste->setToolTip(QStringLiteral("Suppr retire le paiement sélectionné"));
+    m_liste->setFixedHeight(78);
+    empiler(pile, m_liste, large(0, 4), Placement::remplir);
+    m_reste = libelle(panneau, {}, 14, true);
+    m_reste->setObjectName("label_reste");
+    empiler(pile, m_reste, vertical(0, 2));
     m_monnaie = libelle(panneau, {}, 16, true);
     m_monnaie->setObjectName("label_monnaie");
-    empiler(pile, m_monnaie, vertical(0, 12));
+    empiler(pile, m_monnaie, vertical(0, 10));
 
     auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
     valider->setObjectName("bouton_valider");
@@ -233,6 +294,8 @@ QWidget* POSView::construire_panneau() {
 }
 
 void POSView::on_show() {
+    charger_modes();  // the settings may have changed them
+    maj_paiements();
     m_scan->setFocus();
     if (!m_f2_lie && window() == this) {
         // In a main window, F2 is the window's (it brings the checkout first).
@@ -349,29 +412,188 @@ void POSView::rafraichir() {
     m_modele->recharger(m_panier.entrees());
     m_total->setText(qs(config::format_prix(m_panier.total())));
     m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
+    maj_paiements();
+}
+
+void POSView::charger_modes() {
+    const QString courant = m_paiement->currentText();
+    m_modes = paiements::lister_modes(true);
+    QSignalBlocker bloque(m_paiement);
+    m_paiement->clear();
+    for (const paiements::ModePaiement& m : m_modes)
+        m_paiement->addItem(qs(m.nom));
+    const int i = m_paiement->findText(courant);
+    m_paiement->setCurrentIndex(i >= 0 ? i : 0);
+}
+
+paiements::Reglement POSView::reglement() {
+    paiements::Reglement r(m_panier.total(), m_modes);
+    std::vector<paiements::Paiement> gardes;
+    for (const paiements::Paiement& p : m_saisis) {
+        try {
+            r.ajouter(p.mode, p.montant, p.reference);
+            gardes.push_back(p);
+        } catch (const ErreurMetier& e) {
+            // The cart shrank under a payment (or its mode went away): it no longer fits.
+            avertir(QStringLiteral("Paiement retiré"),
+                    QStringLiteral("%1 — %2").arg(texte_paiement(p), QString::fromUtf8(e.what())));
+        }
+    }
+    m_saisis = std::move(gardes);
+    return r;
+}
+
+void POSView::maj_paiements() {
+    const paiements::Reglement r = reglement();
+    const bool ref = r.reference_requise(ss(m_paiement->currentText()));
+    m_titre_reference->setVisible(ref);
+    m_reference->setVisible(ref);
+
+    const int ligne = m_liste->currentRow();
+    m_liste->clear();
+    for (const paiements::Paiement& p : r.paiements())
+        m_liste->addItem(texte_paiement(p));
+    if (ligne >= 0 && m_liste->count() > 0)
+        m_liste->setCurrentRow(std::min(ligne, m_liste->count() - 1));
+
+    const char* role = "discret";
+    if (r.paiements().empty()) {
+        m_reste->setText(
+            QStringLiteral("Reste à payer : %1").arg(qs(config::format_prix(r.reste()))));
+    } else if (r.couvert()) {
+        m_reste->setText(QStringLiteral("Total couvert"));
+        role = "succes";
+    } else {
+        m_reste->setText(
+            QStringLiteral("Reste à payer : %1").arg(qs(config::format_prix(r.reste()))));
+        role = "alerte";
+    }
+    if (m_reste->property("role").toString() != QLatin1String(role))
+        set_role(m_reste, role);
+    m_recu->setPlaceholderText(qs(config::format_saisie(r.reste(), config::DECIMALES)));
     calc_monnaie();
 }
 
 void POSView::calc_monnaie() {
-    panier::detail::Monnaie m = panier::detail::calc_monnaie(m_panier.total(), ss(m_recu->text()));
-    m_monnaie->setText(qs(m.texte));
+    const paiements::Reglement r = reglement();
+    const QString tape = m_recu->text();
+    const bool especes = ss(m_paiement->currentText()) == paiements::ESPECES;
+    QString texte = QStringLiteral("Monnaie : —");
     const char* role = "discret";
-    switch (m.etat) {
-        case panier::detail::Monnaie::Etat::vide:
-            role = "discret";
-            break;
-        case panier::detail::Monnaie::Etat::invalide:
-            role = "alerte";
-            break;
-        case panier::detail::Monnaie::Etat::manque:
-            role = "danger";
-            break;
-        case panier::detail::Monnaie::Etat::rendu:
+    if (tape.trimmed().isEmpty()) {
+        if (r.monnaie() > 0) {
+            texte = QStringLiteral("Monnaie : %1").arg(qs(config::format_prix(r.monnaie())));
             role = "succes";
-            break;
+        }
+    } else {
+        std::optional<double> montant;
+        try {
+            montant = montant_tape(tape, "Montant");
+        } catch (const ErreurMetier&) {
+        }
+        if (!montant) {
+            texte = QStringLiteral("Montant invalide");
+            role = "alerte";
+        } else {
+            const double ecart =
+                paiements::detail::arrondi(paiements::detail::arrondi(*montant) - r.reste());
+            if (ecart < 0) {
+                texte = QStringLiteral("Manque %1").arg(qs(config::format_prix(-ecart)));
+                role = "danger";
+            } else if (especes || ecart == 0) {
+                texte = QStringLiteral("Monnaie : %1")
+                            .arg(qs(config::format_prix(
+                                paiements::detail::arrondi(ecart + r.monnaie()))));
+                role = "succes";
+            } else {
+                texte = QStringLiteral("Dépasse le reste à payer");
+                role = "alerte";
+            }
+        }
     }
+    m_monnaie->setText(texte);
     if (m_monnaie->property("role").toString() != QLatin1String(role))
         set_role(m_monnaie, role);
+}
+
+void POSView::ajouter_paiement() {
+    effacer_message();
+    paiements::Reglement r = reglement();
+    const std::string mode = ss(m_paiement->currentText());
+    const std::string reference = texte::trim(ss(m_reference->text()));
+    try {
+        const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
+        r.ajouter(mode, montant,
+                  reference.empty() ? std::nullopt : std::optional<std::string>(reference));
+        if (montant && mode == paiements::ESPECES)
+            m_especes_tapees = true;
+    } catch (const ErreurMetier& e) {
+        avertir(QStringLiteral("Paiement"), QString::fromUtf8(e.what()));
+        (r.reference_requise(mode) && reference.empty() ? m_reference : m_recu)->setFocus();
+        return;
+    }
+    m_saisis = r.paiements();
+    m_recu->clear();
+    m_reference->clear();
+    maj_paiements();
+    m_liste->setCurrentRow(m_liste->count() - 1);
+    if (r.couvert())
+        findChild<QPushButton*>("bouton_valider")->setFocus();
+    else
+        m_paiement->setFocus();
+}
+
+void POSView::retirer_paiement() {
+    const int ligne = m_liste->currentRow();
+    if (ligne < 0 || ligne >= static_cast<int>(m_saisis.size()))
+        return;
+    m_saisis.erase(m_saisis.begin() + ligne);
+    if (std::none_of(m_saisis.begin(), m_saisis.end(),
+                     [](const paiements::Paiement& p) { return p.mode == paiements::ESPECES; }))
+        m_especes_tapees = false;
+    maj_paiements();
+}
+
+std::optional<std::string> POSView::vendeur() const {
+    if (m_user.nom_utilisateur.empty())
+        return std::nullopt;
+    return m_user.nom_utilisateur;
+}
+
+bool POSView::session_prete(std::optional<std::int64_t>& session) {
+    session.reset();
+    if (!vendeur())
+        return true;  // no cashier, no drawer to count
+    caisse::AvantVente a = caisse::avant_vente(m_user.nom_utilisateur);
+    if (a.etat == caisse::EtatCaisse::ouverte) {
+        session = a.session->id;
+        return true;
+    }
+    if (a.etat == caisse::EtatCaisse::oubliee) {
+        avertir(QStringLiteral("Caisse"),
+                QStringLiteral("La caisse ouverte le %1 n'est pas clôturée : comptez-la avec "
+                               "« Clôturer la caisse » (F8) avant de continuer.")
+                    .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
+        return false;
+    }
+    QString invite =
+        QStringLiteral(
+            "Première vente de la journée sur « %1 ».\nFond de caisse (espèces dans le tiroir) :")
+            .arg(qs(caisse::CAISSE_PAR_DEFAUT));
+    for (;;) {
+        std::optional<QString> saisi =
+            boites::saisie(this, QStringLiteral("Ouverture de la caisse"), invite);
+        if (!saisi)
+            return false;
+        try {
+            const double fond = config::lire_nombre(ss(*saisi), "Fond de caisse", 0, 1e12);
+            session = caisse::ouvrir_session(m_user.nom_utilisateur, fond);
+            return true;
+        } catch (const ErreurMetier& e) {
+            invite = QStringLiteral("%1\nFond de caisse (espèces dans le tiroir) :")
+                         .arg(QString::fromUtf8(e.what()));
+        }
+    }
 }
 
 void POSView::valider() {
@@ -382,56 +604,106 @@ void POSView::valider() {
         m_scan->setFocus();
         return;
     }
-    std::vector<sales::LignePanier> lignes;
-    for (const panier::EntreePanier& e : m_panier.entrees()) {
-        lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
-    }
-    std::optional<std::string> vendeur;
-    if (!m_user.nom_utilisateur.empty())
-        vendeur = m_user.nom_utilisateur;
-    std::string mode = ss(m_paiement->currentText());
-    if (mode == "Espèces") {
-        // Cash below the total is refused before anything is written; an empty amount
-        // means paid exactly.
-        if (auto reste = panier::detail::manque(m_panier.total(), ss(m_recu->text()))) {
-            avertir(QStringLiteral("Paiement"),
-                    QStringLiteral("Montant reçu insuffisant : il manque %1.")
-                        .arg(qs(config::format_prix(*reste))));
-            m_scan->setFocus();
-            return;
-        }
-    }
-
-    std::int64_t sale_id = 0;
-    double total = 0.0;
+    charger_modes();
+    // The typed payment, or what is left in the selected mode, on a copy: a refusal changes
+    // nothing in the panel.
+    paiements::Reglement r = reglement();
+    bool especes_tapees = m_especes_tapees;
+    const std::string mode = ss(m_paiement->currentText());
+    const std::string reference = texte::trim(ss(m_reference->text()));
     try {
-        std::tie(sale_id, total) = sales::finaliser_vente(lignes, mode, vendeur);
+        const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
+        if (montant || !r.couvert() || r.paiements().empty())
+            r.ajouter(mode, montant,
+                      reference.empty() ? std::nullopt : std::optional<std::string>(reference));
+        if (montant && mode == paiements::ESPECES)
+            especes_tapees = true;
     } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        avertir(QStringLiteral("Paiement"), QString::fromUtf8(e.what()));
         m_scan->setFocus();
         return;
     }
-    m_derniere_vente = sale_id;
-
-    QStringList message = {QStringLiteral("Vente #%1 validée.").arg(sale_id),
-                           QStringLiteral("Total : %1").arg(qs(config::format_prix(total))),
-                           QStringLiteral("Paiement : %1").arg(qs(mode))};
-    std::optional<double> recu = panier::detail::lire_montant(ss(m_recu->text()));
-    if (recu && !std::isnan(*recu)) {
-        const double rendu = panier::detail::arrondi(panier::detail::arrondi(*recu) -
-                                                     panier::detail::arrondi(total));
-        if (rendu >= 0)
-            message << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(rendu)));
+    if (!r.couvert()) {
+        avertir(QStringLiteral("Paiement"),
+                QStringLiteral("Montant reçu insuffisant : il manque %1.")
+                    .arg(qs(config::format_prix(r.reste()))));
+        m_scan->setFocus();
+        return;
     }
+
+    std::optional<std::int64_t> session;
+    if (!session_prete(session)) {
+        m_scan->setFocus();
+        return;
+    }
+    std::vector<sales::LignePanier> lignes;
+    for (const panier::EntreePanier& e : m_panier.entrees())
+        lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
+    paiements::VentePayee vente;
+    try {
+        vente = paiements::finaliser_vente_payee(lignes, r.paiements(), vendeur(), session);
+    } catch (const ErreurMetier& e) {
+        avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
+        m_scan->setFocus();
+        return;
+    }
+    m_derniere_vente = vente.id;
+
+    const paiements::PaiementsVente payes = paiements::paiements_vente(vente.id);
+    QString paiement;
+    if (payes.paiements.size() == 1) {
+        paiement = qs(payes.paiements.front().mode);
+    } else {
+        QStringList parts;
+        for (const paiements::Paiement& p : payes.paiements)
+            parts << QStringLiteral("%1 %2").arg(qs(p.mode), qs(config::format_prix(p.montant)));
+        paiement = parts.join(QStringLiteral(", "));
+    }
+    QStringList message = {QStringLiteral("Vente #%1 validée.").arg(vente.id),
+                           QStringLiteral("Total : %1").arg(qs(config::format_prix(vente.total))),
+                           QStringLiteral("Paiement : %1").arg(paiement)};
+    if (especes_tapees || vente.monnaie > 0)
+        message
+            << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(vente.monnaie)));
 
     vider();
     // The sale is recorded: a receipt that fails never undoes it, and says so in the strip.
     if (config::IMPRIMER_TICKET_AUTO)
-        imprimer(sale_id, false);
+        imprimer(vente.id, false);
     else
-        proteger(this, [&] { ticket::generer_ticket(sale_id); });
+        proteger(this, [&] { ticket::generer_ticket(vente.id); });
     boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     m_scan->setFocus();
+}
+
+void POSView::mouvement_caisse() {
+    effacer_message();
+    std::optional<std::int64_t> session;
+    if (!vendeur()) {
+        avertir(QStringLiteral("Caisse"), QStringLiteral("Aucun caissier connecté."));
+        return;
+    }
+    if (!session_prete(session) || !session)
+        return;
+    auto* d = new CashMovementDialog(this, *session, m_user);
+    connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
+    d->open();
+}
+
+void POSView::cloturer_caisse() {
+    effacer_message();
+    std::optional<caisse::SessionCaisse> s;
+    if (vendeur())
+        s = caisse::session_ouverte(m_user.nom_utilisateur);
+    if (!s) {
+        boites::information(this, QStringLiteral("Clôturer la caisse"),
+                            QStringLiteral("Aucune caisse n'est ouverte à votre nom."));
+        m_scan->setFocus();
+        return;
+    }
+    auto* d = new CashCloseDialog(this, s->id, m_user);
+    connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
+    d->open();
 }
 
 void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
@@ -456,7 +728,10 @@ void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
 void POSView::vider() {
     effacer_message();
     m_panier.vider();
+    m_saisis.clear();
+    m_especes_tapees = false;
     m_recu->clear();
+    m_reference->clear();
     rafraichir();
 }
 
