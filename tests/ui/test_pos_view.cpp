@@ -381,8 +381,9 @@ TEST_F(Caisse, RefusDeLaVenteLePanierReste) {
     QTest::keyClick(&vue, Qt::Key_F2);
     // Refused in the strip, never a box.
     EXPECT_TRUE(boites_vues().empty());
-    EXPECT_EQ(message(), "Vente refusée | Stock insuffisant pour « Câble USB-C » (disponible : 1, "
-                         "demandé : 2).");
+    EXPECT_EQ(message(),
+              "Vente refusée | Stock insuffisant pour « Câble USB-C » (disponible : 1, "
+              "demandé : 2).");
     EXPECT_EQ(contenu().articles(), 2);
     EXPECT_EQ(montant_recu()->text(), "5000");
     EXPECT_FALSE(vue.derniere_vente());
@@ -535,7 +536,8 @@ TEST_F(Caisse, AuClavierSeulement) {
     test::taper(montant_recu(), "10000");
     EXPECT_EQ(texte("label_monnaie"), "Dépasse le reste à payer");
     QTest::keyClick(montant_recu(), Qt::Key_Return);
-    EXPECT_THAT(message(), ::testing::StartsWith("Paiement | Le paiement « Carte » de 10 000 FCFA"));
+    EXPECT_THAT(message(),
+                ::testing::StartsWith("Paiement | Le paiement « Carte » de 10 000 FCFA"));
     EXPECT_TRUE(vue.paiements_saisis().empty());
     montant_recu()->clear();
     test::taper(montant_recu(), "9000");
