@@ -267,6 +267,9 @@ QWidget* POSView::construire_panneau() {
     m_liste->setObjectName("liste_paiements");
     m_liste->setToolTip(QStringLiteral("Suppr retire le paiement sélectionné"));
     m_liste->setFixedHeight(78);
+    // The panel is narrow: a long reference wraps rather than hiding the amount.
+    m_liste->setWordWrap(true);
+    m_liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     empiler(pile, m_liste, large(0, 4), Placement::remplir);
     m_reste = libelle(panneau, {}, 14, true);
     m_reste->setObjectName("label_reste");
