@@ -34,14 +34,27 @@ std::optional<double> montant_tape(const QString& texte, const char* champ) {
     return config::lire_nombre(ss(texte), champ, 0, 1e12);
 }
 
-QString texte_paiement(const paiements::Paiement& p) {
+QString nom_paiement(const paiements::Paiement& p) {
     QString nom = qs(p.mode);
     if (p.reference)
         nom += QStringLiteral(" (réf. %1)").arg(qs(*p.reference));
-    return QStringLiteral("%1 : %2").arg(nom, qs(config::format_prix(p.montant)));
+    return nom;
+}
+
+QString texte_paiement(const paiements::Paiement& p) {
+    return QStringLiteral("%1 : %2").arg(nom_paiement(p), qs(config::format_prix(p.montant)));
 }
 
 }  // namespace
+
+QString resume_paiements(const paiements::PaiementsVente& p) {
+    if (p.paiements.size() == 1)
+        return nom_paiement(p.paiements.front());
+    QStringList parts;
+    for (const paiements::Paiement& x : p.paiements)
+        parts << QStringLiteral("%1 %2").arg(nom_paiement(x), qs(config::format_prix(x.montant)));
+    return parts.join(QStringLiteral(", "));
+}
 
 ModelePanier::ModelePanier(QObject* parent)
     : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
@@ -652,16 +665,7 @@ void POSView::valider() {
     }
     m_derniere_vente = vente.id;
 
-    const paiements::PaiementsVente payes = paiements::paiements_vente(vente.id);
-    QString paiement;
-    if (payes.paiements.size() == 1) {
-        paiement = qs(payes.paiements.front().mode);
-    } else {
-        QStringList parts;
-        for (const paiements::Paiement& p : payes.paiements)
-            parts << QStringLiteral("%1 %2").arg(qs(p.mode), qs(config::format_prix(p.montant)));
-        paiement = parts.join(QStringLiteral(", "));
-    }
+    const QString paiement = resume_paiements(paiements::paiements_vente(vente.id));
     QStringList message = {QStringLiteral("Vente #%1 validée.").arg(vente.id),
                            QStringLiteral("Total : %1").arg(qs(config::format_prix(vente.total))),
                            QStringLiteral("Paiement : %1").arg(paiement)};

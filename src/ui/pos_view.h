@@ -32,6 +32,10 @@ protected:
     std::int64_t id_de(const panier::EntreePanier& e) const override { return e.produit.id; }
 };
 
+// How a sale was paid, in one line: "Espèces" for one payment, "Mobile Money (réf. 7F3K)
+// 3 000 FCFA, Espèces 1 000 FCFA" for several.
+QString resume_paiements(const paiements::PaiementsVente& p);
+
 // Its widgets are named "entree_scan", the message strip under it "bandeau" (with
 // "message_titre", "message" and "bouton_reessayer"), "table_panier", "bouton_plus",
 // "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse", "bouton_cloture",

@@ -154,9 +154,11 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
     const std::int64_t id = *vue.derniere_vente();
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 4 000 FCFA\nPaiement : Mobile Money "
-                                  "3 000 FCFA, Espèces 1 000 FCFA\nMonnaie à rendre : 1 000 FCFA")
-                              .arg(id));
+    const QString paye = QStringLiteral("Mobile Money (réf. 7F3K) 3 000 FCFA, Espèces 1 000 FCFA");
+    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 4 000 FCFA\nPaiement : %2\n"
+                                  "Monnaie à rendre : 1 000 FCFA")
+                              .arg(id)
+                              .arg(paye));
     EXPECT_EQ(sales::detail_vente(id).vente->mode_paiement, "Mixte");
     paiements::PaiementsVente p = paiements::paiements_vente(id);
     ASSERT_EQ(p.paiements.size(), 2u);
@@ -177,6 +179,12 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
             lignes.push_back(l.texte);
     EXPECT_THAT(lignes, ::testing::IsSupersetOf({"Mobile Money (réf. 7F3K) 3 000", "Espèces 1 000",
                                                  "Reçu 2 000", "Monnaie 1 000"}));
+    // Its details, from the scanned receipt, say how it was paid.
+    scanner(vue, "VENTE-" + std::to_string(id));
+    auto* details = vue.findChild<SaleDetailsDialog*>();
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(details->findChildren<QLabel*>("infos").at(2)->text(), "Paiement : " + paye);
+    details->close();
 }
 
 TEST_F(EncaissementOuvert, ReferenceVideRefuseeAuMomentDeVendre) {
