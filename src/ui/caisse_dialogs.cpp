@@ -41,11 +41,12 @@ QPushButton* rangee_boutons(QBoxLayout* pile, QDialog* d, const QString& action,
                             const char* role) {
     auto* boutons = cadre(d);
     auto* ligne = rangee(boutons);
+    // Made in their visual order, which Tab follows.
+    auto* annuler = bouton(boutons, QStringLiteral("Annuler"), "neutre");
+    annuler->setObjectName("bouton_annuler");
     auto* ok = bouton(boutons, action, role);
     ok->setObjectName(nom);
     ok->setDefault(true);
-    auto* annuler = bouton(boutons, QStringLiteral("Annuler"), "neutre");
-    annuler->setObjectName("bouton_annuler");
     QObject::connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
     ligne->addStretch(1);
     ligne->addWidget(annuler);

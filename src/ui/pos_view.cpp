@@ -536,7 +536,10 @@ void POSView::ajouter_paiement() {
     effacer_message();
     paiements::Reglement r = reglement();
     const std::string mode = ss(m_paiement->currentText());
-    const std::string reference = texte::trim(ss(m_reference->text()));
+    // The entry shows only for a mode that asks for a reference: what it kept from another
+    // mode is not this payment's.
+    const std::string reference =
+        r.reference_requise(mode) ? texte::trim(ss(m_reference->text())) : std::string();
     try {
         const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
         r.ajouter(mode, montant,
@@ -622,11 +625,21 @@ void POSView::valider() {
     }
     charger_modes();
     // The typed payment, or what is left in the selected mode, on a copy: a refusal changes
-    // nothing in the panel.
+    // nothing in the panel. A payment dropped meanwhile (its mode switched off) stops the
+    // sale, so that its warning is read.
+    const std::size_t saisis = m_saisis.size();
     paiements::Reglement r = reglement();
+    if (m_saisis.size() != saisis) {
+        maj_paiements();
+        m_scan->setFocus();
+        return;
+    }
     bool especes_tapees = m_especes_tapees;
     const std::string mode = ss(m_paiement->currentText());
-    const std::string reference = texte::trim(ss(m_reference->text()));
+    // The entry shows only for a mode that asks for a reference: what it kept from another
+    // mode is not this payment's.
+    const std::string reference =
+        r.reference_requise(mode) ? texte::trim(ss(m_reference->text())) : std::string();
     try {
         const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
         if (montant || !r.couvert() || r.paiements().empty())

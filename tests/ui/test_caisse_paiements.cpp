@@ -197,6 +197,16 @@ TEST_F(EncaissementOuvert, ReferenceVideRefuseeAuMomentDeVendre) {
     EXPECT_TRUE(boites.relever().empty());  // never a box for a refused sale
     EXPECT_FALSE(vue.derniere_vente());
     EXPECT_EQ(vue.contenu().articles(), 1);
+
+    // A reference typed for one mode is not carried over to a mode that asks for none.
+    test::enfant<QLineEdit>(&vue, "entree_reference")->setText("VIR-9");
+    test::enfant<QComboBox>(&vue, "menu_paiement")->setCurrentText("Carte");
+    vue.valider();
+    ASSERT_TRUE(vue.derniere_vente());
+    auto p = paiements::paiements_vente(*vue.derniere_vente());
+    ASSERT_EQ(p.paiements.size(), 1u);
+    EXPECT_EQ(p.paiements[0].mode, "Carte");
+    EXPECT_FALSE(p.paiements[0].reference);
 }
 
 TEST_F(EncaissementOuvert, UnPaiementQuiNeTientPlusEstRetireQuandLePanierBaisse) {
@@ -213,6 +223,23 @@ TEST_F(EncaissementOuvert, UnPaiementQuiNeTientPlusEstRetireQuandLePanierBaisse)
     vue.retirer_ligne();
     EXPECT_TRUE(vue.paiements_saisis().empty());
     EXPECT_THAT(message(vue), ::testing::StartsWith("Paiement retiré | Carte : 4 000 FCFA — "));
+
+    // A mode switched off in the settings meanwhile: its payment goes, and F2 stops there
+    // so that the cashier reads why.
+    menu->setCurrentText("Mobile Money");
+    test::enfant<QLineEdit>(&vue, "entree_reference")->setText("MM-7");
+    vue.ajouter_paiement();
+    ASSERT_EQ(vue.paiements_saisis().size(), 1u);
+    menu->setCurrentText("Espèces");
+    for (const auto& m : paiements::lister_modes())
+        if (m.nom == "Mobile Money")
+            paiements::activer_mode(m.id, false);
+    vue.valider();
+    EXPECT_FALSE(vue.derniere_vente());
+    EXPECT_THAT(message(vue), ::testing::StartsWith("Paiement retiré | Mobile Money (réf. MM-7)"));
+    EXPECT_EQ(menu->findText("Mobile Money"), -1);
+    vue.valider();  // now the whole total in cash
+    EXPECT_TRUE(vue.derniere_vente());
 }
 
 TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
