@@ -189,6 +189,11 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
         ecart->setMinimumWidth(110);
         ecart->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         placer(g, ecart, rang, 3, cotes(4, 8, 2, 2), Placement::droite);
+        // The texts on the entry's middle line.
+        for (QLabel* l : {nom, attendu, ecart}) {
+            l->setFixedHeight(compte->minimumHeight());
+            l->setAlignment((l == nom ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        }
         connect(compte, &QLineEdit::textChanged, this, protege(this, [this] { maj_ecarts(); }));
         m_comptes.push_back(compte);
         m_ecarts.push_back(ecart);

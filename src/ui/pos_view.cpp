@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <cmath>
 
@@ -92,6 +94,20 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
 
     placer(g, construire_scan(), 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
 
+    // The drawer's own actions, on the title's line.
+    auto* tiroir = cadre(this);
+    auto* rang_tiroir = rangee(tiroir);
+    auto* mouvement = bouton(tiroir, QStringLiteral("Entrée / sortie de caisse  (F6)"), "neutre");
+    mouvement->setObjectName("bouton_mouvement_caisse");
+    auto* cloture = bouton(tiroir, QStringLiteral("Clôturer la caisse  (F8)"), "neutre");
+    cloture->setObjectName("bouton_cloture");
+    for (QPushButton* b : {mouvement, cloture}) {
+        b->setFixedHeight(28);
+        rang_tiroir->addSpacing(6);
+        rang_tiroir->addWidget(b);
+    }
+    placer(g, tiroir, 0, 0, {}, Placement::droite, false, 1, 2);
+
     m_modele = new ModelePanier(this);
     m_table = new VueTable(this, m_modele);
     m_table->setObjectName("table_panier");
@@ -112,13 +128,6 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     for (QPushButton* b : {plus, moins, retirer})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
     rangee_boutons->addStretch(1);
-    auto* mouvement =
-        bouton(boutons_ligne, QStringLiteral("Entrée / sortie de caisse  (F6)"), "neutre");
-    mouvement->setObjectName("bouton_mouvement_caisse");
-    auto* cloture = bouton(boutons_ligne, QStringLiteral("Clôturer la caisse  (F8)"), "neutre");
-    cloture->setObjectName("bouton_cloture");
-    for (QPushButton* b : {mouvement, cloture})
-        rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
@@ -239,17 +248,21 @@ void POSView::effacer_message() {
 }
 
 QWidget* POSView::construire_panneau() {
-    auto* panneau = cadre(this, "cadre");
+    // It scrolls rather than crushing its controls in a small window.
+    QFrame* panneau = nullptr;
+    QScrollArea* zone = zone_defilante(this, &panneau, "cadre");
+    zone->setObjectName("zone_paiement");
+    zone->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
 
-    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(24, 0));
+    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(12, 0));
     m_total = libelle(panneau, {}, 34, true);
     m_total->setObjectName("label_total");
     empiler(pile, m_total, vertical(2, 0));
     m_articles = libelle(panneau, {}, 0, false, "discret");
     m_articles->setObjectName("label_articles");
-    empiler(pile, m_articles, vertical(0, 14));
+    empiler(pile, m_articles, vertical(0, 8));
 
     auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
     empiler(pile, titre_paiement, vertical(0, 4));
@@ -258,16 +271,14 @@ QWidget* POSView::construire_panneau() {
     titre_paiement->setBuddy(m_paiement);
     empiler(pile, m_paiement, large(0, 8), Placement::remplir);
 
-    m_titre_reference = libelle(panneau, QStringLiteral("Référence de la transaction"));
-    empiler(pile, m_titre_reference, vertical(0, 4));
-    m_reference = entree(panneau, QStringLiteral("Référence obligatoire"), 34);
+    m_reference = entree(panneau, QStringLiteral("Référence de la transaction"), 34);
     m_reference->setObjectName("entree_reference");
-    m_titre_reference->setBuddy(m_reference);
+    m_reference->setAccessibleName(QStringLiteral("Référence de la transaction"));
     empiler(pile, m_reference, large(0, 8), Placement::remplir);
 
     auto* titre_recu = libelle(panneau, QStringLiteral("Montant  (vide : le reste à payer)"));
     empiler(pile, titre_recu, vertical(0, 4));
-    m_recu = entree(panneau, QStringLiteral("0"), 38);
+    m_recu = entree(panneau, QStringLiteral("0"), 34);
     m_recu->setObjectName("entree_recu");
     m_recu->setAlignment(Qt::AlignCenter);
     titre_recu->setBuddy(m_recu);
@@ -279,7 +290,7 @@ QWidget* POSView::construire_panneau() {
     m_liste = new QListWidget(panneau);
     m_liste->setObjectName("liste_paiements");
     m_liste->setToolTip(QStringLiteral("Suppr retire le paiement sélectionné"));
-    m_liste->setFixedHeight(78);
+    m_liste->setFixedHeight(58);
     // The panel is narrow: a long reference wraps rather than hiding the amount.
     m_liste->setWordWrap(true);
     m_liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -293,20 +304,23 @@ QWidget* POSView::construire_panneau() {
 
     auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
     valider->setObjectName("bouton_valider");
-    valider->setFixedHeight(54);
+    valider->setFixedHeight(48);
     police(valider, 16, true);
     empiler(pile, valider, large(0, 8), Placement::remplir);
     auto* vider = bouton(panneau, QStringLiteral("Vider le panier"), "neutre");
     vider->setObjectName("bouton_vider");
-    vider->setFixedHeight(40);
+    vider->setFixedHeight(34);
     empiler(pile, vider, large(0, 8), Placement::remplir);
     auto* reimprimer =
         bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
     reimprimer->setObjectName("bouton_reimprimer");
-    reimprimer->setFixedHeight(40);
+    reimprimer->setFixedHeight(34);
     empiler(pile, reimprimer, large(0, 16), Placement::remplir);
     pile->addStretch(1);
-    return panneau;
+    // As wide as its controls: only the height scrolls.
+    zone->setMinimumWidth(panneau->minimumSizeHint().width() +
+                          zone->verticalScrollBar()->sizeHint().width());
+    return zone;
 }
 
 void POSView::on_show() {
@@ -462,7 +476,6 @@ paiements::Reglement POSView::reglement() {
 void POSView::maj_paiements() {
     const paiements::Reglement r = reglement();
     const bool ref = r.reference_requise(ss(m_paiement->currentText()));
-    m_titre_reference->setVisible(ref);
     m_reference->setVisible(ref);
 
     const int ligne = m_liste->currentRow();

@@ -111,7 +111,6 @@ private:
     bool m_especes_tapees = false;  // a cash amount was typed: the change is told
 
     QComboBox* m_paiement;
-    QLabel* m_titre_reference;
     QLineEdit* m_reference;
     QLineEdit* m_recu;
     QListWidget* m_liste;

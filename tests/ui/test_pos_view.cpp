@@ -510,9 +510,9 @@ TEST_F(Caisse, AuClavierSeulement) {
         ordre.push_back(vue.focusWidget()->objectName());
         QTest::keyClick(vue.focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "table_panier", "bouton_plus",
-                                   "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse",
-                                   "bouton_cloture", "menu_paiement", "entree_recu",
+    EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "bouton_mouvement_caisse",
+                                   "bouton_cloture", "table_panier", "bouton_plus", "bouton_moins",
+                                   "bouton_retirer", "menu_paiement", "entree_recu",
                                    "bouton_ajouter_paiement", "liste_paiements", "bouton_valider",
                                    "bouton_vider", "bouton_reimprimer"));
 
