@@ -253,6 +253,11 @@ QWidget* POSView::construire_panneau() {
     QScrollArea* zone = zone_defilante(this, &panneau, "cadre");
     zone->setObjectName("zone_paiement");
     zone->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control
+    // Whatever takes the keyboard in the panel (Tab or the panel itself) is scrolled to.
+    connect(qApp, &QApplication::focusChanged, zone, [zone](QWidget*, QWidget* maintenant) {
+        if (maintenant && zone->widget()->isAncestorOf(maintenant))
+            zone->ensureWidgetVisible(maintenant);
+    });
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
 
