@@ -246,7 +246,18 @@ void POSView::valider() {
         m_scan->setFocus();
         return;
     }
+    // The settings may have switched off the chosen mode meanwhile: never sell in another
+    // one behind the cashier's back.
+    const QString choisi = m_paiement->currentText();
     charger_modes();
+    if (!choisi.isEmpty() && m_paiement->findText(choisi) < 0) {
+        avertir(QStringLiteral("Paiement"),
+                QStringLiteral("Le mode « %1 » n'est plus proposé : choisissez-en un autre.")
+                    .arg(choisi));
+        maj_paiements();
+        m_paiement->setFocus();
+        return;
+    }
     // The typed payment, or what is left in the selected mode, on a copy: a refusal changes
     // nothing in the panel. A payment dropped meanwhile (its mode switched off) stops the
     // sale, so that its warning is read.

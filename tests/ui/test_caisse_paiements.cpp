@@ -239,7 +239,22 @@ TEST_F(EncaissementOuvert, UnPaiementQuiNeTientPlusEstRetireQuandLePanierBaisse)
     EXPECT_THAT(message(vue), ::testing::StartsWith("Paiement retiré | Mobile Money (réf. MM-7)"));
     EXPECT_EQ(menu->findText("Mobile Money"), -1);
     vue.valider();  // now the whole total in cash
-    EXPECT_TRUE(vue.derniere_vente());
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_EQ(sales::detail_vente(*vue.derniere_vente()).vente->mode_paiement, "Espèces");
+    boites.relever();
+
+    // The chosen mode itself switched off: F2 sells in no other mode.
+    scanner(vue, coque);
+    menu->setCurrentText("Carte");
+    for (const auto& m : paiements::lister_modes())
+        if (m.nom == "Carte")
+            paiements::activer_mode(m.id, false);
+    const auto avant = vue.derniere_vente();
+    vue.valider();
+    EXPECT_EQ(vue.derniere_vente(), avant);
+    EXPECT_EQ(message(vue),
+              "Paiement | Le mode « Carte » n'est plus proposé : choisissez-en un autre.");
+    EXPECT_TRUE(boites.relever().empty());
 }
 
 TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
