@@ -260,6 +260,11 @@ TEST_F(EncaissementOuvert, UnPaiementQuiNeTientPlusEstRetireQuandLePanierBaisse)
 TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
     POSView vue{nullptr, awa};
     ouvrir(vue);
+    // Cash put in before the first sale opens the drawer first: Escape, no dialog.
+    boites.repondre_saisie(std::nullopt);
+    vue.mouvement_caisse();
+    EXPECT_EQ(boites.relever().size(), 1u);
+    EXPECT_EQ(vue.findChild<CashMovementDialog*>(), nullptr);
     scanner(vue, coque);
     // Escape on the float: no sale, the cart stays, no drawer opened.
     boites.repondre_saisie(std::nullopt);
