@@ -153,11 +153,18 @@ void BM_rapport_jour_brut(benchmark::State& state) {
             " TOTAL(s.total) AS ca FROM sales s" +
                 jour + " GROUP BY s.vendeur ORDER BY ca DESC",
             cle, ajouter);
+        // Payments by mode: the payment rows, or the stored mode of a sale without any.
+        std::vector<std::string> deux_fois = cle;
+        deux_fois.insert(deux_fois.end(), cle.begin(), cle.end());
         b.lire(
-            "SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
-            " TOTAL(s.total) AS ca FROM sales s" +
-                jour + " GROUP BY s.mode_paiement ORDER BY ca DESC",
-            cle, ajouter);
+            "SELECT mode, COUNT(DISTINCT sale_id) AS nb, TOTAL(montant) AS ca FROM ("
+            " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
+            " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" +
+                jour + " UNION ALL SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total" +
+                " FROM sales s" + jour +
+                " AND NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+                " GROUP BY mode ORDER BY ca DESC, mode",
+            deux_fois, ajouter);
         b.lire(
             "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
             " TOTAL(si.sous_total) AS ca, TOTAL(" +
@@ -311,6 +318,18 @@ void export_brut(const std::vector<std::string>& conditions,
         " JOIN products p ON p.id = si.product_id" +
             where_r + " ORDER BY r.date, r.id, ri.id",
         valeurs, [&](sqlite3_stmt* st) { ecrire(retours, ++n, st, "itittinntttt"); });
+    lxw_worksheet* modes =
+        feuille("Paiements par mode", {"Mode", "Nb ventes", "Montant (FCFA)"}, {20, 12, 18});
+    n = 0;
+    b.lire(
+        "SELECT mode, COUNT(DISTINCT sale_id), TOTAL(montant) FROM ("
+        " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
+        " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" +
+            where + " UNION ALL SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s" +
+            where + (where.empty() ? " WHERE" : " AND") +
+            " NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+            " GROUP BY mode ORDER BY 3 DESC, mode",
+        deux_fois, [&](sqlite3_stmt* st) { ecrire(modes, ++n, st, "tin"); });
     if (workbook_close(wb) != LXW_NO_ERROR)
         throw std::runtime_error("workbook");
 }
@@ -401,7 +420,7 @@ BANC_EXPORT(BM_export_4mois_brut_deflate1);
 
 int main(int argc, char** argv) {
     // Each beside the raw SQL of the same figures; the document beside the SQL of its
-    // day report, the export beside its three reads.
+    // day report, the export beside its four reads.
     return bench::lancer(argc, argv,
                          {{"BM_marge_mois", "BM_marge_mois_brut"},
                           {"BM_marge_tout", "BM_marge_tout_brut"},

@@ -274,13 +274,7 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
                     jour))
             r.par_vendeur.push_back({l.texte("vendeur"), l.entier("nb"), l.reel("ca")});
 
-        for (const db::Ligne& l :
-             lignes(cur,
-                    "SELECT COALESCE(s.mode_paiement, '?') AS mode, COUNT(*) AS nb,"
-                    " TOTAL(s.total) AS ca FROM sales s" +
-                        where + " GROUP BY s.mode_paiement ORDER BY ca DESC",
-                    jour))
-            r.par_paiement.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
+        r.par_paiement = detail::par_mode(cur, jour);
 
         std::vector<Cumul> articles;
         for (const db::Ligne& l :

@@ -104,6 +104,13 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut = std::n
 // "_" in it are wildcards.
 RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt);
 
+// Payments of the sales of the period broken down by mode, highest amount first: `nb`
+// counts the sales that used the mode, `ca` sums what was paid in it. A sale recorded
+// before payments were kept counts as one payment of its stored mode.
+std::vector<EntreePaiement> repartition_paiements(
+    const std::optional<std::string>& date_debut = std::nullopt,
+    const std::optional<std::string>& date_fin = std::nullopt);
+
 // Writes the sales of the period to a workbook in the exports folder (named
 // "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
 // A period with more rows than a sheet holds is refused (ErreurMetier) and writes nothing.
@@ -149,6 +156,12 @@ Bornes bornes(const std::optional<std::string>& date_debut,
 // and "_" wildcards, A-Z in either case), plus the same condition as a range of the date
 // index when the key holds only digits and separators.
 Bornes filtre_du_jour(const std::string& cle);
+
+// The payment breakdown over the sales that a filter keeps, on the caller's scope.
+std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre);
+
+// The breakdown's query over a filter, whose values are bound twice in a row.
+std::string sql_par_mode(const Bornes& filtre);
 
 // Binds the filter's values from the first parameter on.
 void lier(SQLite::Statement& stmt, const Bornes& b, int premier = 1);

@@ -1,4 +1,4 @@
-// The sales workbook: three sheets written row by row straight from the store.
+// The sales workbook: five sheets written row by row straight from the store.
 #include <locale.h>
 #include <xlsxwriter.h>
 
@@ -335,6 +335,20 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             for (int c = 8; c <= 11; ++c)
                 lrt.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
         });
+
+    lxw_worksheet* modes = classeur.feuille("Paiements par mode");
+    detail::entetes_excel(modes, classeur.entete(), {"Mode", "Nb ventes", "Montant" + devise});
+    largeurs(modes, {20, 12, 18});
+    Lignes lm(modes, "Paiements par mode");
+    // The breakdown's query reads the filter twice.
+    detail::Bornes deux_fois = filtre;
+    deux_fois.valeurs.insert(deux_fois.valeurs.end(), filtre.valeurs.begin(), filtre.valeurs.end());
+    parcourir(detail::sql_par_mode(filtre), deux_fois, [&](SQLite::Statement& st) {
+        lm.suivante();
+        lm.texte(0, st.getColumn(0));
+        lm.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
+        lm.nombre(2, st.getColumn(2).getDouble());
+    });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

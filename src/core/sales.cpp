@@ -30,90 +30,107 @@ std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& 
                                                 const std::optional<std::string>& vendeur) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
-
     return db::db_cursor([&](db::Curseur& cur) {
-        // Several lines of one product draw on one stock: each is checked against their sum.
-        std::map<std::int64_t, std::int64_t> demande;
-        for (const LignePanier& ligne : panier) {
-            std::int64_t& somme = demande[ligne.product_id];
-            if (__builtin_add_overflow(somme, ligne.quantite, &somme))
-                throw ErreurMetier("Quantité demandée trop grande dans le panier.");
-        }
-
-        // Check pass, in cart order: nothing is written before every line has passed.
-        std::map<std::int64_t, Stock> stocks;
-        for (const LignePanier& ligne : panier) {
-            auto trouve = stocks.find(ligne.product_id);
-            if (trouve == stocks.end()) {
-                // An archived product has left the catalogue: it is not sold any more.
-                auto p = cur.un(
-                    "SELECT nom, quantite, prix_achat FROM products WHERE id = ? AND archive = 0",
-                    ligne.product_id);
-                if (!p)
-                    throw ErreurMetier("Produit introuvable dans le panier.");
-                trouve =
-                    stocks
-                        .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
-                                                         p->reel("prix_achat")})
-                        .first;
-            }
-            const Stock& s = trouve->second;
-            if (ligne.quantite < 1)
-                throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
-            bornes::verifier_quantite(ligne.quantite, "« " + s.nom + " »");
-            bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »");
-            const std::int64_t voulu = demande[ligne.product_id];
-            if (s.quantite < voulu)
-                throw ErreurMetier("Stock insuffisant pour « " + s.nom +
-                                   " » (disponible : " + std::to_string(s.quantite) +
-                                   ", demandé : " + std::to_string(voulu) + ").");
-        }
-
-        double total = 0.0;
-        for (const LignePanier& ligne : panier)
-            total += static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
-        bornes::verifier_montant(total, "le total de la vente");
-
-        cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
-                     horloge::maintenant_iso(), total, mode_paiement, vendeur);
-        const std::int64_t sale_id = cur.dernier_id();
-        const std::string motif = "Vente #" + std::to_string(sale_id);
-
-        SQLite::Statement article(cur.connexion(),
-                                  "INSERT INTO sale_items (sale_id, product_id, quantite, "
-                                  "prix_unitaire, cout_unitaire, sous_total) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)");
-        SQLite::Statement baisse(cur.connexion(),
-                                 "UPDATE products SET quantite = quantite - ? WHERE id = ?");
-        SQLite::Statement mouvement(cur.connexion(),
-                                    "INSERT INTO stock_movements (product_id, type, quantite, "
-                                    "motif, date) VALUES (?, 'sortie', ?, ?, ?)");
-        for (const LignePanier& ligne : panier) {
-            const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
-            article.bind(1, sale_id);
-            article.bind(2, ligne.product_id);
-            article.bind(3, ligne.quantite);
-            article.bind(4, ligne.prix_unitaire);
-            article.bind(5, stocks[ligne.product_id].prix_achat);
-            article.bind(6, sous_total);
-            article.exec();
-            article.reset();
-
-            baisse.bind(1, ligne.quantite);
-            baisse.bind(2, ligne.product_id);
-            baisse.exec();
-            baisse.reset();
-
-            mouvement.bind(1, ligne.product_id);
-            mouvement.bind(2, ligne.quantite);
-            mouvement.bind(3, motif);
-            mouvement.bind(4, horloge::maintenant_iso());
-            mouvement.exec();
-            mouvement.reset();
-        }
-        return std::pair{sale_id, total};
+        return detail::ecrire_vente(cur, panier, mode_paiement, vendeur);
     });
 }
+
+namespace detail {
+
+double total_panier(const std::vector<LignePanier>& panier) {
+    double total = 0.0;
+    for (const LignePanier& ligne : panier)
+        total += static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
+    return total;
+}
+
+std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
+                                             const std::vector<LignePanier>& panier,
+                                             const std::string& mode_paiement,
+                                             const std::optional<std::string>& vendeur) {
+    if (panier.empty())
+        throw ErreurMetier("Le panier est vide.");
+
+    // Several lines of one product draw on one stock: each is checked against their sum.
+    std::map<std::int64_t, std::int64_t> demande;
+    for (const LignePanier& ligne : panier) {
+        std::int64_t& somme = demande[ligne.product_id];
+        if (__builtin_add_overflow(somme, ligne.quantite, &somme))
+            throw ErreurMetier("Quantité demandée trop grande dans le panier.");
+    }
+
+    // Check pass, in cart order: nothing is written before every line has passed.
+    std::map<std::int64_t, Stock> stocks;
+    for (const LignePanier& ligne : panier) {
+        auto trouve = stocks.find(ligne.product_id);
+        if (trouve == stocks.end()) {
+            // An archived product has left the catalogue: it is not sold any more.
+            auto p = cur.un(
+                "SELECT nom, quantite, prix_achat FROM products WHERE id = ? AND archive = 0",
+                ligne.product_id);
+            if (!p)
+                throw ErreurMetier("Produit introuvable dans le panier.");
+            trouve = stocks
+                         .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
+                                                          p->reel("prix_achat")})
+                         .first;
+        }
+        const Stock& s = trouve->second;
+        if (ligne.quantite < 1)
+            throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
+        bornes::verifier_quantite(ligne.quantite, "« " + s.nom + " »");
+        bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »");
+        const std::int64_t voulu = demande[ligne.product_id];
+        if (s.quantite < voulu)
+            throw ErreurMetier("Stock insuffisant pour « " + s.nom +
+                               " » (disponible : " + std::to_string(s.quantite) +
+                               ", demandé : " + std::to_string(voulu) + ").");
+    }
+
+    const double total = total_panier(panier);
+    bornes::verifier_montant(total, "le total de la vente");
+
+    cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
+                 horloge::maintenant_iso(), total, mode_paiement, vendeur);
+    const std::int64_t sale_id = cur.dernier_id();
+    const std::string motif = "Vente #" + std::to_string(sale_id);
+
+    SQLite::Statement article(cur.connexion(),
+                              "INSERT INTO sale_items (sale_id, product_id, quantite, "
+                              "prix_unitaire, cout_unitaire, sous_total) "
+                              "VALUES (?, ?, ?, ?, ?, ?)");
+    SQLite::Statement baisse(cur.connexion(),
+                             "UPDATE products SET quantite = quantite - ? WHERE id = ?");
+    SQLite::Statement mouvement(cur.connexion(),
+                                "INSERT INTO stock_movements (product_id, type, quantite, "
+                                "motif, date) VALUES (?, 'sortie', ?, ?, ?)");
+    for (const LignePanier& ligne : panier) {
+        const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
+        article.bind(1, sale_id);
+        article.bind(2, ligne.product_id);
+        article.bind(3, ligne.quantite);
+        article.bind(4, ligne.prix_unitaire);
+        article.bind(5, stocks[ligne.product_id].prix_achat);
+        article.bind(6, sous_total);
+        article.exec();
+        article.reset();
+
+        baisse.bind(1, ligne.quantite);
+        baisse.bind(2, ligne.product_id);
+        baisse.exec();
+        baisse.reset();
+
+        mouvement.bind(1, ligne.product_id);
+        mouvement.bind(2, ligne.quantite);
+        mouvement.bind(3, motif);
+        mouvement.bind(4, horloge::maintenant_iso());
+        mouvement.exec();
+        mouvement.reset();
+    }
+    return std::pair{sale_id, total};
+}
+
+}  // namespace detail
 
 VentesDuJour ventes_du_jour() {
     auto l = db::db_lecture([](db::Curseur& cur) {

@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+namespace db {
+class Curseur;
+}
+
 // Recording a sale, and the questions screens and receipts ask about sales.
 namespace sales {
 
@@ -68,5 +72,18 @@ std::vector<Vente> historique_ventes(std::int64_t limite = 100);
 // The id of the last sale recorded on this store, whoever recorded it; none before the
 // first.
 std::optional<std::int64_t> derniere_vente();
+namespace detail {
+
+// The sum of quantite x prix_unitaire over the lines, in cart order, not rounded.
+double total_panier(const std::vector<LignePanier>& panier);
+
+// finaliser_vente's checks and writes on the cursor of a scope the caller holds, so that
+// other rows (the payments) join the sale's transaction.
+std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
+                                             const std::vector<LignePanier>& panier,
+                                             const std::string& mode_paiement,
+                                             const std::optional<std::string>& vendeur);
+
+}  // namespace detail
 
 }  // namespace sales

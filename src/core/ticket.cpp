@@ -10,6 +10,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/paiements.h"
 #include "core/qr_generator.h"
 #include "core/rouleau.h"
 #include "core/sales.h"
@@ -163,7 +164,10 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
             r.ligne(ligne);
     r.separateur();
     r.a_droite("TOTAL: " + config::format_prix(vente.total), true);
-    r.texte("Paiement: " + vente.mode_paiement);
+    // One line per payment, then the cash handed over and the change.
+    for (std::string& ligne :
+         paiements::lignes_ticket(paiements::paiements_vente(vente.id), largeur))
+        r.texte(std::move(ligne));
     r.separateur();
     if (config::QR_VENTE_SUR_TICKET) {
         try {

@@ -8,8 +8,8 @@
 #include "base/config.h"
 #include "base/fichier.h"
 #include "base/horloge.h"
-#include "database/sauvegarde.h"
 #include "database/models.h"
+#include "database/sauvegarde.h"
 
 namespace migrations {
 
@@ -25,6 +25,7 @@ const std::vector<Migration> MIGRATIONS = {
     {7, "Index des mouvements par date et des lignes par produit", detail::v7_index_rapports},
     {8, "Retours de vente", detail::v8_retours_de_vente},
     {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
+    {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -230,6 +231,60 @@ void v9_archives_et_recherche(db::Curseur& cur) {
         maj.exec();
         maj.reset();
     }
+}
+
+void v10_paiements_et_caisse(db::Curseur& cur) {
+    // The modes a sale can be paid by, in the till's order. "Espèces" is the cash mode and
+    // always exists; the others are the shop's to rename or switch off.
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS payment_modes ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " nom TEXT NOT NULL UNIQUE,"
+        " ordre INTEGER NOT NULL DEFAULT 0,"
+        " actif INTEGER NOT NULL DEFAULT 1,"
+        " reference_requise INTEGER NOT NULL DEFAULT 0)");
+    if (cur.scalaire<int>("SELECT COUNT(*) FROM payment_modes").value_or(0) == 0)
+        cur.script(
+            "INSERT INTO payment_modes (nom, ordre, reference_requise) VALUES"
+            " ('Espèces', 0, 0), ('Mobile Money', 1, 1), ('Carte', 2, 0),"
+            " ('Virement', 3, 1), ('Autre', 4, 0)");
+    cur.script(
+        // A drawer session: one cashier on one till, from the opening float to the count.
+        "CREATE TABLE IF NOT EXISTS cash_sessions ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " caisse TEXT NOT NULL,"
+        " vendeur TEXT NOT NULL,"
+        " ouverture TEXT NOT NULL,"
+        " fond_initial REAL NOT NULL DEFAULT 0,"
+        " cloture TEXT,"
+        " cloture_par TEXT);"
+        "CREATE TABLE IF NOT EXISTS cash_session_counts ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " session_id INTEGER NOT NULL REFERENCES cash_sessions(id),"
+        " mode TEXT NOT NULL,"
+        " attendu REAL NOT NULL,"
+        " compte REAL,"
+        " UNIQUE (session_id, mode));"
+        "CREATE TABLE IF NOT EXISTS cash_movements ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " session_id INTEGER NOT NULL REFERENCES cash_sessions(id),"
+        " date TEXT NOT NULL,"
+        " type TEXT NOT NULL,"
+        " montant REAL NOT NULL,"
+        " motif TEXT NOT NULL,"
+        " vendeur TEXT);"
+        "CREATE TABLE IF NOT EXISTS sale_payments ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " sale_id INTEGER NOT NULL REFERENCES sales(id),"
+        " mode TEXT NOT NULL,"
+        " montant REAL NOT NULL,"
+        " reference TEXT);"
+        "CREATE INDEX IF NOT EXISTS idx_sale_payments_sale ON sale_payments(sale_id);"
+        "CREATE INDEX IF NOT EXISTS idx_cash_movements_session ON cash_movements(session_id);");
+    ajouter_colonne(cur, "sales", "montant_recu", "REAL");
+    ajouter_colonne(cur, "sales", "monnaie_rendue", "REAL");
+    ajouter_colonne(cur, "sales", "session_id", "INTEGER REFERENCES cash_sessions(id)");
+    cur.script("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
 }
 
 }  // namespace detail

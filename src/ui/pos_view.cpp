@@ -5,9 +5,11 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
-#include <cmath>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -21,12 +23,6 @@
 namespace ui {
 
 using namespace toolkit;
-
-namespace {
-
-const QStringList MODES_PAIEMENT = {"Espèces", "Carte", "Virement", "Autre"};
-
-}  // namespace
 
 ModelePanier::ModelePanier(QObject* parent)
     : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
@@ -63,6 +59,20 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     placer(g, titre, 0, 0, {}, Placement::gauche, false, 1, 2);
 
     placer(g, construire_scan(), 0, 0, {0, 34, 0, 10}, Placement::remplir, false, 1, 2);
+
+    // The drawer's own actions, on the title's line.
+    auto* tiroir = cadre(this);
+    auto* rang_tiroir = rangee(tiroir);
+    auto* mouvement = bouton(tiroir, QStringLiteral("Entrée / sortie de caisse  (F6)"), "neutre");
+    mouvement->setObjectName("bouton_mouvement_caisse");
+    auto* cloture = bouton(tiroir, QStringLiteral("Clôturer la caisse  (F8)"), "neutre");
+    cloture->setObjectName("bouton_cloture");
+    for (QPushButton* b : {mouvement, cloture}) {
+        b->setFixedHeight(28);
+        rang_tiroir->addSpacing(6);
+        rang_tiroir->addWidget(b);
+    }
+    placer(g, tiroir, 0, 0, {}, Placement::droite, false, 1, 2);
 
     m_modele = new ModelePanier(this);
     m_table = new VueTable(this, m_modele);
@@ -104,6 +114,24 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     relier(moins, [this] { modifier_qte(-1); });
     relier(retirer, [this] { retirer_ligne(); });
     relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
+    relier(mouvement, [this] { mouvement_caisse(); });
+    relier(cloture, [this] { cloturer_caisse(); });
+    connect(findChild<QPushButton*>("bouton_ajouter_paiement"), &QPushButton::clicked, this,
+            protege(this, [this] { ajouter_paiement(); }));
+    connect(m_recu, &QLineEdit::returnPressed, this, protege(this, [this] { ajouter_paiement(); }));
+    connect(m_reference, &QLineEdit::returnPressed, this,
+            protege(this, [this] { ajouter_paiement(); }));
+    auto* suppr =
+        new QShortcut(QKeySequence(Qt::Key_Delete), m_liste, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(suppr, &QShortcut::activated, this, protege(this, [this] { retirer_paiement(); }));
+    for (auto [touche, fn] :
+         {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
+          {Qt::Key_F8, &POSView::cloturer_caisse}}) {
+        auto* raccourci = new QShortcut(QKeySequence(touche), this, nullptr, nullptr,
+                                        Qt::WidgetWithChildrenShortcut);
+        connect(raccourci, &QShortcut::activated, this,
+                protege(this, [this, fn] { (this->*fn)(); }));
+    }
     relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
     relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
     connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] {
@@ -126,7 +154,8 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
             }));
     connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
     connect(m_paiement, &QComboBox::currentIndexChanged, this,
-            protege(this, [this] { calc_monnaie(); }));
+            protege(this, [this] { maj_paiements(); }));
+    charger_modes();
     rafraichir();
 }
 
@@ -185,55 +214,89 @@ void POSView::effacer_message() {
 }
 
 QWidget* POSView::construire_panneau() {
-    auto* panneau = cadre(this, "cadre");
+    // It scrolls rather than crushing its controls in a small window.
+    QFrame* panneau = nullptr;
+    QScrollArea* zone = zone_defilante(this, &panneau, "cadre");
+    zone->setObjectName("zone_paiement");
+    zone->setFocusPolicy(Qt::NoFocus);  // Tab goes from control to control
+    // Whatever takes the keyboard in the panel (Tab or the panel itself) is scrolled to.
+    connect(qApp, &QApplication::focusChanged, zone, [zone](QWidget*, QWidget* maintenant) {
+        if (maintenant && zone->widget()->isAncestorOf(maintenant))
+            zone->ensureWidgetVisible(maintenant);
+    });
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
 
-    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(24, 0));
+    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(12, 0));
     m_total = libelle(panneau, {}, 34, true);
     m_total->setObjectName("label_total");
     empiler(pile, m_total, vertical(2, 0));
     m_articles = libelle(panneau, {}, 0, false, "discret");
     m_articles->setObjectName("label_articles");
-    empiler(pile, m_articles, vertical(0, 14));
+    empiler(pile, m_articles, vertical(0, 8));
 
     auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
     empiler(pile, titre_paiement, vertical(0, 4));
-    m_paiement = menu_options(panneau, MODES_PAIEMENT, MODES_PAIEMENT.front());
+    m_paiement = new QComboBox(panneau);
     m_paiement->setObjectName("menu_paiement");
     titre_paiement->setBuddy(m_paiement);
-    empiler(pile, m_paiement, large(0, 10), Placement::remplir);
+    empiler(pile, m_paiement, large(0, 8), Placement::remplir);
 
-    auto* titre_recu = libelle(panneau, QStringLiteral("Montant reçu"));
+    m_reference = entree(panneau, QStringLiteral("Référence de la transaction"), 34);
+    m_reference->setObjectName("entree_reference");
+    m_reference->setAccessibleName(QStringLiteral("Référence de la transaction"));
+    empiler(pile, m_reference, large(0, 8), Placement::remplir);
+
+    auto* titre_recu = libelle(panneau, QStringLiteral("Montant  (vide : le reste à payer)"));
     empiler(pile, titre_recu, vertical(0, 4));
-    m_recu = entree(panneau, QStringLiteral("0"), 38);
+    m_recu = entree(panneau, QStringLiteral("0"), 34);
     m_recu->setObjectName("entree_recu");
     m_recu->setAlignment(Qt::AlignCenter);
     titre_recu->setBuddy(m_recu);
-    empiler(pile, m_recu, large(0, 8), Placement::remplir);
+    empiler(pile, m_recu, large(0, 6), Placement::remplir);
+    auto* ajouter = bouton(panneau, QStringLiteral("Ajouter le paiement  (Entrée)"), "neutre");
+    ajouter->setObjectName("bouton_ajouter_paiement");
+    empiler(pile, ajouter, large(0, 6), Placement::remplir);
+
+    m_liste = new QListWidget(panneau);
+    m_liste->setObjectName("liste_paiements");
+    m_liste->setToolTip(QStringLiteral("Suppr retire le paiement sélectionné"));
+    m_liste->setFixedHeight(58);
+    // The panel is narrow: a long reference wraps rather than hiding the amount.
+    m_liste->setWordWrap(true);
+    m_liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    empiler(pile, m_liste, large(0, 4), Placement::remplir);
+    m_reste = libelle(panneau, {}, 14, true);
+    m_reste->setObjectName("label_reste");
+    empiler(pile, m_reste, vertical(0, 2));
     m_monnaie = libelle(panneau, {}, 16, true);
     m_monnaie->setObjectName("label_monnaie");
-    empiler(pile, m_monnaie, vertical(0, 12));
+    empiler(pile, m_monnaie, vertical(0, 10));
 
     auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
     valider->setObjectName("bouton_valider");
-    valider->setFixedHeight(54);
+    valider->setFixedHeight(48);
     police(valider, 16, true);
     empiler(pile, valider, large(0, 8), Placement::remplir);
     auto* vider = bouton(panneau, QStringLiteral("Vider le panier"), "neutre");
     vider->setObjectName("bouton_vider");
-    vider->setFixedHeight(40);
+    vider->setFixedHeight(34);
     empiler(pile, vider, large(0, 8), Placement::remplir);
     auto* reimprimer =
         bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
     reimprimer->setObjectName("bouton_reimprimer");
-    reimprimer->setFixedHeight(40);
+    reimprimer->setFixedHeight(34);
     empiler(pile, reimprimer, large(0, 16), Placement::remplir);
     pile->addStretch(1);
-    return panneau;
+    // As wide as its controls: only the height scrolls.
+    zone->setMinimumWidth(panneau->minimumSizeHint().width() +
+                          zone->verticalScrollBar()->sizeHint().width());
+    return zone;
 }
 
 void POSView::on_show() {
+    charger_modes();  // the settings may have changed them
+    maj_paiements();
     m_scan->setFocus();
     if (!m_f2_lie && window() == this) {
         // In a main window, F2 is the window's (it brings the checkout first).
@@ -353,89 +416,7 @@ void POSView::rafraichir() {
     m_modele->recharger(m_panier.entrees());
     m_total->setText(qs(config::format_prix(m_panier.total())));
     m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
-    calc_monnaie();
-}
-
-void POSView::calc_monnaie() {
-    panier::detail::Monnaie m = panier::detail::calc_monnaie(m_panier.total(), ss(m_recu->text()));
-    m_monnaie->setText(qs(m.texte));
-    const char* role = "discret";
-    switch (m.etat) {
-        case panier::detail::Monnaie::Etat::vide:
-            role = "discret";
-            break;
-        case panier::detail::Monnaie::Etat::invalide:
-            role = "alerte";
-            break;
-        case panier::detail::Monnaie::Etat::manque:
-            role = "danger";
-            break;
-        case panier::detail::Monnaie::Etat::rendu:
-            role = "succes";
-            break;
-    }
-    if (m_monnaie->property("role").toString() != QLatin1String(role))
-        set_role(m_monnaie, role);
-}
-
-void POSView::valider() {
-    effacer_message();
-    if (m_panier.vide()) {
-        boites::information(this, QStringLiteral("Panier vide"),
-                            QStringLiteral("Ajoutez au moins un article."));
-        m_scan->setFocus();
-        return;
-    }
-    std::vector<sales::LignePanier> lignes;
-    for (const panier::EntreePanier& e : m_panier.entrees()) {
-        lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
-    }
-    std::optional<std::string> vendeur;
-    if (!m_user.nom_utilisateur.empty())
-        vendeur = m_user.nom_utilisateur;
-    std::string mode = ss(m_paiement->currentText());
-    if (mode == "Espèces") {
-        // Cash below the total is refused before anything is written; an empty amount
-        // means paid exactly.
-        if (auto reste = panier::detail::manque(m_panier.total(), ss(m_recu->text()))) {
-            avertir(QStringLiteral("Paiement"),
-                    QStringLiteral("Montant reçu insuffisant : il manque %1.")
-                        .arg(qs(config::format_prix(*reste))));
-            m_scan->setFocus();
-            return;
-        }
-    }
-
-    std::int64_t sale_id = 0;
-    double total = 0.0;
-    try {
-        std::tie(sale_id, total) = sales::finaliser_vente(lignes, mode, vendeur);
-    } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-        m_scan->setFocus();
-        return;
-    }
-    m_derniere_vente = sale_id;
-
-    QStringList message = {QStringLiteral("Vente #%1 validée.").arg(sale_id),
-                           QStringLiteral("Total : %1").arg(qs(config::format_prix(total))),
-                           QStringLiteral("Paiement : %1").arg(qs(mode))};
-    std::optional<double> recu = panier::detail::lire_montant(ss(m_recu->text()));
-    if (recu && !std::isnan(*recu)) {
-        const double rendu = panier::detail::arrondi(panier::detail::arrondi(*recu) -
-                                                     panier::detail::arrondi(total));
-        if (rendu >= 0)
-            message << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(rendu)));
-    }
-
-    vider();
-    // The sale is recorded: a receipt that fails never undoes it, and says so in the strip.
-    if (config::IMPRIMER_TICKET_AUTO)
-        imprimer(sale_id, false);
-    else
-        proteger(this, [&] { ticket::generer_ticket(sale_id); });
-    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
-    m_scan->setFocus();
+    maj_paiements();
 }
 
 void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
@@ -460,7 +441,10 @@ void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
 void POSView::vider() {
     effacer_message();
     m_panier.vider();
+    m_saisis.clear();
+    m_especes_tapees = false;
     m_recu->clear();
+    m_reference->clear();
     rafraichir();
 }
 

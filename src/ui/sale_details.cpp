@@ -88,7 +88,7 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id,
     for (const QString& ligne :
          {QStringLiteral("Date : %1").arg(qs(v.date)),
           QStringLiteral("Vendeur : %1").arg(vendeur.empty() ? QStringLiteral("—") : qs(vendeur)),
-          QStringLiteral("Paiement : %1").arg(qs(v.mode_paiement)),
+          QStringLiteral("Paiement : %1").arg(resume_paiements(paiements::paiements_vente(v.id))),
           QStringLiteral("Total : %1").arg(qs(config::format_prix(v.total)))}) {
         auto* l = libelle(c, ligne);
         l->setObjectName("infos");

@@ -15,6 +15,7 @@
 #include "core/sauvegardes_auto.h"
 #include "core/settings.h"
 #include "database/db.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/login_view.h"

@@ -6,6 +6,7 @@
 
 #include "app/demarrage.h"
 #include "base/config.h"
+#include "database/migrations.h"
 #include "support/maison.h"
 
 namespace {

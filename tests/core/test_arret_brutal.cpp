@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "core/inventory.h"
+#include "core/paiements.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "database/db.h"
@@ -27,8 +28,8 @@ namespace {
 
 constexpr int NB_PRODUITS = 4;
 
-// The child's work: sales of 1 to 4 lines, returns of a recent sale, receipts, exits and
-// stocktakes, forever.
+// The child's work: sales of 1 to 4 lines (half of them paid by two payments), returns of a
+// recent sale, receipts, exits and stocktakes, forever.
 // One byte goes to `progres` after each operation. Never returns.
 [[noreturn]] void boucle_enfant(int progres, unsigned graine) {
     std::mt19937 hasard(graine);
@@ -66,7 +67,15 @@ constexpr int NB_PRODUITS = 4;
                         std::vector<sales::LignePanier> panier;
                         for (int i = tirage(1, 4); i > 0; --i)
                             panier.push_back({tirage(1, NB_PRODUITS), tirage(1, 3), 1250.5});
-                        sales::finaliser_vente(panier, "Espèces", "crash");
+                        if (tirage(0, 1) == 0) {
+                            sales::finaliser_vente(panier, "Espèces", "crash");
+                        } else {
+                            // Part by phone, the rest in cash with change.
+                            const double total = sales::detail::total_panier(panier);
+                            paiements::finaliser_vente_payee(
+                                panier, {{"Mobile Money", 1000, "OM-1"}, {"Espèces", total, {}}},
+                                "crash-paye");
+                        }
                     }
                 }
             } catch (const ErreurMetier&) {
@@ -83,7 +92,8 @@ constexpr int NB_PRODUITS = 4;
 
 struct Bilan {
     std::string integrite;
-    std::int64_t cles_cassees, ventes_incompletes, mouvements_orphelins, stocks_faux;
+    std::int64_t cles_cassees, ventes_incompletes, mouvements_orphelins, stocks_faux,
+        paiements_faux;
     std::int64_t retours_incomplets, trop_retournes;
 };
 
@@ -134,6 +144,13 @@ Bilan bilan() {
         "SELECT COUNT(*) FROM products p WHERE p.quantite < 0 OR p.quantite <> "
         "(SELECT COALESCE(SUM(CASE m.type WHEN 'sortie' THEN -m.quantite ELSE m.quantite END), 0) "
         " FROM stock_movements m WHERE m.product_id = p.id)");
+    // A sale recorded with its payments whose payments are missing or do not add up to its
+    // total (rounded to whole francs).
+    b.paiements_faux = compter(
+        "SELECT COUNT(*) FROM sales s WHERE s.vendeur = 'crash-paye' AND ("
+        " (SELECT COUNT(*) FROM sale_payments p WHERE p.sale_id = s.id) <> 2"
+        " OR abs(s.total - (SELECT SUM(montant) FROM sale_payments p WHERE p.sale_id = s.id))"
+        "  > 0.5 OR s.montant_recu IS NULL)");
     return b;
 }
 
@@ -184,6 +201,7 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
         ASSERT_EQ(b.ventes_incompletes, 0) << "tour " << tour;
         ASSERT_EQ(b.mouvements_orphelins, 0) << "tour " << tour;
         ASSERT_EQ(b.stocks_faux, 0) << "tour " << tour;
+        ASSERT_EQ(b.paiements_faux, 0) << "tour " << tour;
         ASSERT_EQ(b.retours_incomplets, 0) << "tour " << tour;
         ASSERT_EQ(b.trop_retournes, 0) << "tour " << tour;
     }
@@ -191,6 +209,7 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
     EXPECT_GT(interrompues, 0);
     RecordProperty("interrompues", interrompues);
     EXPECT_GT(compter("SELECT COUNT(*) FROM sales"), 20);
+    EXPECT_GT(compter("SELECT COUNT(*) FROM sale_payments"), 10);
     EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE type = 'ajustement'"), 5);
     EXPECT_GT(compter("SELECT COUNT(*) FROM stock_movements WHERE motif = 'Sortie manuelle'"), 5);
     EXPECT_GT(compter("SELECT COUNT(*) FROM sale_returns"), 5);

@@ -54,13 +54,18 @@ protected:
 
 TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     remplir();
+    // The sale of the 2nd was paid by phone and in cash: its payment rows count, not its
+    // stored mode.
+    executer(
+        "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES"
+        " (3, 'Mobile Money', 1000, 'X'), (3, 'Espèces', 500, NULL)");
     config::DEVISE = "EUR";
     horloge::fixer("2024-05-01T14:30:09");
     std::string chemin = reports::exporter_ventes_excel("2026-03-01", "2026-03-02");
     EXPECT_EQ(fs::path(chemin), config::EXPORTS_DIR / "ventes_20240501_143009.xlsx");
     auto f = lire_classeur(chemin);
 
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours");
+    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
@@ -68,11 +73,13 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
         {"Détail lignes",
          {"N° vente", "Date", "SKU", "Produit", "Quantité", "Prix U. (EUR)", "Sous-total (EUR)",
           "Vendeur"}},
-        {"Résumé par jour", {"Date", "Nb ventes", "CA (EUR)"}}};
+        {"Résumé par jour", {"Date", "Nb ventes", "CA (EUR)"}},
+        {"Paiements par mode", {"Mode", "Nb ventes", "Montant (EUR)"}}};
     const std::map<std::string, std::vector<int>> largeurs = {
         {"Ventes", {8, 22, 15, 14, 16}},
         {"Détail lignes", {10, 22, 14, 32, 10, 14, 16, 14}},
-        {"Résumé par jour", {14, 14, 18}}};
+        {"Résumé par jour", {14, 14, 18}},
+        {"Paiements par mode", {20, 12, 18}}};
     for (const auto& [feuille, titres] : entetes) {
         for (std::size_t i = 0; i < titres.size(); ++i) {
             std::string col(1, char('A' + i));
@@ -116,6 +123,16 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(f["Résumé par jour!A3"], "str:2026-03-02");
     EXPECT_EQ(f["Résumé par jour!C3"], "int:1500");
 
+    // Payments by mode, the largest amount first; the sale without a mode shows "?".
+    EXPECT_EQ(f["Paiements par mode#lignes"], "4");
+    EXPECT_EQ(f["Paiements par mode!A2"], "str:?");
+    EXPECT_EQ(f["Paiements par mode!C2"], "int:4000");
+    EXPECT_EQ(f["Paiements par mode!A3"], "str:Espèces");
+    EXPECT_EQ(f["Paiements par mode!B3"], "int:2");
+    EXPECT_EQ(f["Paiements par mode!C3"], "float:3000.5");
+    EXPECT_EQ(f["Paiements par mode!A4"], "str:Mobile Money");
+    EXPECT_EQ(f["Paiements par mode!C4"], "int:1000");
+
     // Nothing else is left in the exports folder.
     EXPECT_EQ(fichiers_exportes(), std::vector<fs::path>{"ventes_20240501_143009.xlsx"});
 }
@@ -124,7 +141,7 @@ TEST_F(Classeur, PeriodeSansVenteOuSansBorne) {
     remplir();
     auto vide =
         lire_classeur(reports::exporter_ventes_excel("2030-01-01", std::nullopt, "vide.xlsx"));
-    for (const char* feuille : {"Ventes", "Détail lignes", "Résumé par jour"})
+    for (const char* feuille : {"Ventes", "Détail lignes", "Résumé par jour", "Paiements par mode"})
         EXPECT_EQ(vide[std::string(feuille) + "#lignes"], "1") << feuille;
 
     auto tout = lire_classeur(reports::exporter_ventes_excel(std::nullopt, "", "tout.xlsx"));

@@ -164,7 +164,7 @@ TEST_F(Recu, Complet58mm) {
                                         "Coque 1x 3 000",
                                         SEP,
                                         "TOTAL: 6 000 FCFA",
-                                        "Paiement: Espèces",
+                                        "Espèces 6 000",
                                         SEP,
                                         "Réf. ticket : VENTE-" + id,
                                         SEP,

@@ -52,7 +52,9 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
 
     // The added columns stand after the others; old lines get a frozen cost of 0.
-    EXPECT_EQ(colonnes_ordonnees("sales").back(), "vendeur");
+    EXPECT_EQ(colonnes_ordonnees("sales"),
+              (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
+                                        "montant_recu", "monnaie_rendue", "session_id"}));
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
     auto produits = colonnes_ordonnees("products");
     EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
@@ -77,8 +79,9 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         "v5 — Index de recherche produits et ventes",
         "v6 — Suivi des tentatives de connexion",
     };
-    ASSERT_EQ(faites.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 3));
+    ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
+    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -230,7 +233,7 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
         migrations::detail::ecrire_version(cur, 4);
         EXPECT_EQ(migrations::version_actuelle(cur), 4);
         auto attente = migrations::migrations_en_attente(cur);
-        ASSERT_EQ(attente.size(), static_cast<std::size_t>(migrations::VERSION_CIBLE - 4));
+        ASSERT_EQ(attente.size(), migrations::MIGRATIONS.size() - 4);
         EXPECT_EQ(attente[0].numero, 5);
     });
 }

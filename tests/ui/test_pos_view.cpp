@@ -6,13 +6,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTreeView>
 #include <fstream>
 
 #include "base/config.h"
+#include "core/caisse.h"
 #include "core/inventory.h"
+#include "core/paiements.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "core/settings.h"
@@ -36,6 +39,8 @@ namespace {
 class Caisse : public test::AvecBase {
 protected:
     Caisse() : commandes(maison.chemin() / "bin") {
+        // The drawer is open for the day: the opening float has its own tests.
+        caisse::ouvrir_session("awa", 0);
         commandes.commande("lp");
         commandes.commande("xdg-open");
         coque = models::creer_produit("Coque silicone", std::nullopt, "", "", 1800, 2500, 10,
@@ -62,6 +67,7 @@ protected:
     QLineEdit* scan() { return test::enfant<QLineEdit>(&vue, "entree_scan"); }
     QLineEdit* montant_recu() { return test::enfant<QLineEdit>(&vue, "entree_recu"); }
     QComboBox* paiement() { return test::enfant<QComboBox>(&vue, "menu_paiement"); }
+    QLineEdit* reference() { return test::enfant<QLineEdit>(&vue, "entree_reference"); }
     QTreeView* table() { return test::enfant<QTreeView>(&vue, "table_panier"); }
     QPushButton* bouton(const char* nom) { return test::enfant<QPushButton>(&vue, nom); }
     QString texte(const char* nom) { return test::enfant<QLabel>(&vue, nom)->text(); }
@@ -109,8 +115,10 @@ TEST_F(Caisse, EcranAuDepart) {
     QStringList modes;
     for (int i = 0; i < paiement()->count(); ++i)
         modes << paiement()->itemText(i);
-    EXPECT_EQ(modes, QStringList({"Espèces", "Carte", "Virement", "Autre"}));
+    EXPECT_EQ(modes, QStringList({"Espèces", "Mobile Money", "Carte", "Virement", "Autre"}));
     EXPECT_EQ(paiement()->currentText(), "Espèces");
+    EXPECT_TRUE(reference()->isHidden());  // cash needs none
+    EXPECT_EQ(texte("label_reste"), "Reste à payer : 0 FCFA");
     EXPECT_EQ(texte("label_total"), "0 FCFA");
     EXPECT_EQ(texte("label_articles"), "0 article(s)");
     EXPECT_EQ(texte("label_monnaie"), "Monnaie : —");
@@ -259,7 +267,7 @@ TEST_F(Caisse, MonnaieEtSesCouleurs) {
     for (const Cas& c :
          {Cas{"12 500", "Monnaie : 2 500 FCFA", "succes"},
           Cas{" 10000 ", "Monnaie : 0 FCFA", "succes"}, Cas{"9000", "Manque 1 000 FCFA", "danger"},
-          Cas{"1e4", "Monnaie : 0 FCFA", "succes"}, Cas{"abc", "Montant invalide", "alerte"},
+          Cas{"1e4", "Montant invalide", "alerte"}, Cas{"abc", "Montant invalide", "alerte"},
           Cas{"10.000,5", "Montant invalide", "alerte"}, Cas{"", "Monnaie : —", "discret"}}) {
         montant_recu()->clear();
         test::taper(montant_recu(), c.recu);  // every key recomputes
@@ -274,16 +282,27 @@ TEST_F(Caisse, MonnaieEtSesCouleurs) {
     // A decimal comma, two decimals shown.
     config::DECIMALES = 2;
     montant_recu()->setText("10000,5");
-    paiement()->setCurrentText("Carte");  // a choice recomputes too
     EXPECT_EQ(texte("label_monnaie"), "Monnaie : 0.50 FCFA");
+    // A choice recomputes too: only cash may go beyond what is left to pay.
+    paiement()->setCurrentText("Carte");
+    EXPECT_EQ(texte("label_monnaie"), "Dépasse le reste à payer");
+    EXPECT_EQ(role("label_monnaie"), "alerte");
 }
 
 TEST_F(Caisse, ValidationDeBoutEnBout) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
+    // A card cannot pay more than the total: refused in the strip, nothing recorded.
     paiement()->setCurrentText("Carte");
     test::taper(montant_recu(), "10 000");
+    bouton("bouton_valider")->click();
+    EXPECT_EQ(message(),
+              "Paiement | Le paiement « Carte » de 10 000 FCFA dépasse le reste à payer "
+              "(6 500 FCFA) : seules les espèces peuvent le dépasser.");
+    EXPECT_FALSE(vue.derniere_vente());
+    EXPECT_TRUE(boites_vues().empty());
+    paiement()->setCurrentText("Espèces");
     bouton("bouton_valider")->click();
 
     ASSERT_TRUE(vue.derniere_vente());
@@ -292,15 +311,18 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::information);
     EXPECT_EQ(b[0].titre, "Vente enregistrée");
-    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 6 500 FCFA\nPaiement : Carte\n"
+    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 6 500 FCFA\nPaiement : Espèces\n"
                                   "Monnaie à rendre : 3 500 FCFA")
                               .arg(id));
 
     sales::DetailVente d = sales::detail_vente(id);
     ASSERT_TRUE(d.vente);
     EXPECT_EQ(d.vente->total, 6500);
-    EXPECT_EQ(d.vente->mode_paiement, "Carte");
+    EXPECT_EQ(d.vente->mode_paiement, "Espèces");
     EXPECT_EQ(d.vente->vendeur, "awa");
+    paiements::PaiementsVente p = paiements::paiements_vente(id);
+    EXPECT_EQ(p.montant_recu, 10000);
+    EXPECT_EQ(p.monnaie_rendue, 3500);
     ASSERT_EQ(d.lignes.size(), 2u);
     EXPECT_EQ(d.lignes[0].quantite, 2);
     EXPECT_EQ(d.lignes[0].cout_unitaire, 1800);
@@ -323,19 +345,25 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     EXPECT_EQ(texte("label_articles"), "0 article(s)");
     EXPECT_TRUE(montant_recu()->text().isEmpty());
     EXPECT_EQ(texte("label_monnaie"), "Monnaie : —");
-    EXPECT_EQ(paiement()->currentText(), "Carte");
+    EXPECT_EQ(paiement()->currentText(), "Espèces");
+    EXPECT_TRUE(test::enfant<QListWidget>(&vue, "liste_paiements")->count() == 0);
     EXPECT_EQ(vue.focusWidget(), scan());
 }
 
 TEST_F(Caisse, ConfirmationEnTroisLignesSansMonnaieARendre) {
-    paiement()->setCurrentText("Carte");  // cash below the total would be refused
-    for (QString recu : {"", "2000", "deux mille"}) {
-        scanner(QString::fromStdString(sku(coque)));
-        montant_recu()->setText(recu);
-        vue.valider();
-        auto b = boites_vues();
-        ASSERT_EQ(b.size(), 1u);
-        EXPECT_EQ(b[0].texte.split('\n').size(), 3) << recu.toStdString();
+    // No change line when no cash amount was typed: the one-key cash sale, or a card.
+    for (const char* mode : {"Espèces", "Carte"}) {
+        for (QString recu : {"", "2500", "2 500"}) {
+            if (QString(mode) == "Espèces" && !recu.isEmpty())
+                continue;
+            paiement()->setCurrentText(mode);
+            scanner(QString::fromStdString(sku(coque)));
+            montant_recu()->setText(recu);
+            vue.valider();
+            auto b = boites_vues();
+            ASSERT_EQ(b.size(), 1u);
+            EXPECT_EQ(b[0].texte.split('\n').size(), 3) << mode << recu.toStdString();
+        }
     }
 }
 
@@ -351,11 +379,11 @@ TEST_F(Caisse, RefusDeLaVenteLePanierReste) {
     inventory::sortie_stock(cable, 1);  // sold elsewhere meanwhile
     montant_recu()->setText("5000");
     QTest::keyClick(&vue, Qt::Key_F2);
-    b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_EQ(b[0].titre, "Erreur");
-    EXPECT_EQ(b[0].texte, "Stock insuffisant pour « Câble USB-C » (disponible : 1, demandé : 2).");
+    // Refused in the strip, never a box.
+    EXPECT_TRUE(boites_vues().empty());
+    EXPECT_EQ(message(),
+              "Vente refusée | Stock insuffisant pour « Câble USB-C » (disponible : 1, "
+              "demandé : 2).");
     EXPECT_EQ(contenu().articles(), 2);
     EXPECT_EQ(montant_recu()->text(), "5000");
     EXPECT_FALSE(vue.derniere_vente());
@@ -478,13 +506,15 @@ TEST_F(Caisse, AuClavierSeulement) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
     std::vector<QString> ordre;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 15; ++i) {
         ordre.push_back(vue.focusWidget()->objectName());
         QTest::keyClick(vue.focusWidget(), Qt::Key_Tab);
     }
-    EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "table_panier", "bouton_plus",
-                                   "bouton_moins", "bouton_retirer", "menu_paiement", "entree_recu",
-                                   "bouton_valider", "bouton_vider", "bouton_reimprimer"));
+    EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "bouton_mouvement_caisse",
+                                   "bouton_cloture", "table_panier", "bouton_plus", "bouton_moins",
+                                   "bouton_retirer", "menu_paiement", "entree_recu",
+                                   "bouton_ajouter_paiement", "liste_paiements", "bouton_valider",
+                                   "bouton_vider", "bouton_reimprimer"));
 
     table()->setFocus();
     QTest::keyClick(table(), Qt::Key_Down);
@@ -498,12 +528,21 @@ TEST_F(Caisse, AuClavierSeulement) {
 
     paiement()->setFocus();
     QTest::keyClick(paiement(), Qt::Key_Down);
+    QTest::keyClick(paiement(), Qt::Key_Down);
     EXPECT_EQ(paiement()->currentText(), "Carte");
     QTest::keyClick(paiement(), Qt::Key_Tab);
     ASSERT_EQ(vue.focusWidget(), montant_recu());
+    // A card pays at most what is left: more is refused in the strip, nothing added.
     test::taper(montant_recu(), "10000");
-    EXPECT_EQ(texte("label_monnaie"), "Monnaie : 1 000 FCFA");
-    QTest::keyClick(montant_recu(), Qt::Key_Tab);
+    EXPECT_EQ(texte("label_monnaie"), "Dépasse le reste à payer");
+    QTest::keyClick(montant_recu(), Qt::Key_Return);
+    EXPECT_THAT(message(),
+                ::testing::StartsWith("Paiement | Le paiement « Carte » de 10 000 FCFA"));
+    EXPECT_TRUE(vue.paiements_saisis().empty());
+    montant_recu()->clear();
+    test::taper(montant_recu(), "9000");
+    QTest::keyClick(montant_recu(), Qt::Key_Return);  // Enter adds the payment
+    EXPECT_EQ(texte("label_reste"), "Total couvert");
     ASSERT_EQ(vue.focusWidget(), bouton("bouton_valider"));
     QTest::keyClick(bouton("bouton_valider"), Qt::Key_Space);
     ASSERT_TRUE(vue.derniere_vente());
@@ -652,6 +691,7 @@ TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
 
 TEST_F(Caisse, F2AilleursMontreLaCaisseSansRienEnregistrer) {
     settings::set_many({{"nom_boutique", "Chez Awa"}});
+    caisse::ouvrir_session("admin", 0);
     MainWindow fenetre(auth::Utilisateur{1, "admin", "admin", false});
     fenetre.show();
     fenetre.activateWindow();

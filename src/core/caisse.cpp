@@ -1,0 +1,296 @@
+#include "core/caisse.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "base/texte.h"
+#include "core/paiements.h"
+#include "core/reports.h"
+#include "core/ticket.h"
+#include "database/db.h"
+
+namespace caisse {
+
+namespace {
+
+using paiements::detail::arrondi;
+
+SessionCaisse session_depuis(const db::Ligne& l) {
+    return {l.entier("id"),
+            l.texte("caisse"),
+            l.texte("vendeur"),
+            l.texte("ouverture"),
+            l.reel("fond_initial"),
+            l.texte_opt("cloture"),
+            l.texte_opt("cloture_par")};
+}
+
+std::optional<SessionCaisse> lire_session(db::Curseur& cur, std::int64_t id) {
+    auto l = cur.un("SELECT * FROM cash_sessions WHERE id = ?", id);
+    if (!l)
+        return std::nullopt;
+    return session_depuis(*l);
+}
+
+SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
+    auto s = lire_session(cur, id);
+    if (!s)
+        throw ErreurMetier("Session de caisse introuvable.");
+    if (!s->ouverte())
+        throw ErreurMetier("Cette caisse est déjà clôturée.");
+    return *s;
+}
+
+// Refunds paid out of the session's drawer: the returns its cashier recorded while it was
+// open (a return names no session; the cashier and the till's hours tell whose drawer paid).
+RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
+    RetoursSession r;
+    for (const db::Ligne& l :
+         cur.tous("SELECT mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(total) AS montant"
+                  " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
+                  " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
+                  s.vendeur, s.ouverture, s.cloture, s.cloture)) {
+        r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
+        r.nb += l.entier("nb");
+        r.montant += l.reel("montant");
+    }
+    return r;
+}
+
+double montant_de(const std::vector<VentesParMode>& v, const std::string& mode) {
+    for (const VentesParMode& e : v)
+        if (e.mode == mode)
+            return e.montant;
+    return 0;
+}
+
+BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
+    BilanSession b;
+    b.session = s;
+    auto ventes = cur.un(
+        "SELECT COUNT(*) AS nb, TOTAL(total) AS total, TOTAL(montant_recu) AS recu,"
+        " TOTAL(monnaie_rendue) AS monnaie FROM sales WHERE session_id = ?",
+        s.id);
+    b.nb_ventes = ventes->entier("nb");
+    b.total_ventes = ventes->reel("total");
+    b.especes_recues = ventes->reel("recu");
+    b.monnaie_rendue = ventes->reel("monnaie");
+
+    const reports::detail::Bornes de_la_session{{"s.session_id = ?"}, {std::to_string(s.id)}};
+    for (const reports::EntreePaiement& e : reports::detail::par_mode(cur, de_la_session))
+        b.ventes_par_mode.push_back({e.mode, e.nb, e.ca});
+    b.retours = retours_de_la_session(cur, s);
+
+    for (const db::Ligne& l :
+         cur.tous("SELECT * FROM cash_movements WHERE session_id = ? ORDER BY date, id", s.id))
+        b.mouvements.push_back({l.entier("id"), l.entier("session_id"), l.texte("date"),
+                                l.texte("type"), l.reel("montant"), l.texte("motif"),
+                                l.texte_opt("vendeur")});
+
+    if (!s.ouverte()) {
+        double ecart = 0;
+        bool compte = false;
+        for (const db::Ligne& l :
+             cur.tous("SELECT mode, attendu, compte FROM cash_session_counts WHERE session_id = ?"
+                      " ORDER BY id",
+                      s.id)) {
+            LigneComptage c{l.texte("mode"), l.reel("attendu"), l.reel_opt("compte"), {}};
+            if (c.compte) {
+                c.ecart = arrondi(*c.compte - c.attendu);
+                ecart = arrondi(ecart + *c.ecart);
+                compte = true;
+            }
+            b.comptage.push_back(std::move(c));
+        }
+        if (compte)
+            b.ecart_total = ecart;
+        return b;
+    }
+
+    // Cash: the float, the cash kept from sales (net of change), what was put in or taken
+    // out, less cash refunds.
+    double especes = s.fond_initial + montant_de(b.ventes_par_mode, paiements::ESPECES) -
+                     montant_de(b.retours.par_mode, paiements::ESPECES);
+    for (const MouvementCaisse& m : b.mouvements)
+        especes += m.type == "entree" ? m.montant : -m.montant;
+    b.comptage.push_back({paiements::ESPECES, arrondi(especes), {}, {}});
+
+    auto attendu = [&](const std::string& mode) {
+        return arrondi(montant_de(b.ventes_par_mode, mode) - montant_de(b.retours.par_mode, mode));
+    };
+    auto deja = [&](const std::string& mode) {
+        return std::any_of(b.comptage.begin(), b.comptage.end(),
+                           [&](const LigneComptage& c) { return c.mode == mode; });
+    };
+    for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur)) {
+        const bool utilise =
+            montant_de(b.ventes_par_mode, m.nom) != 0 || montant_de(b.retours.par_mode, m.nom) != 0;
+        if (!deja(m.nom) && (m.actif || utilise))
+            b.comptage.push_back({m.nom, attendu(m.nom), {}, {}});
+    }
+    // Modes renamed since the sale keep their line under the name they were paid by.
+    for (const VentesParMode& v : b.ventes_par_mode)
+        if (!deja(v.mode))
+            b.comptage.push_back({v.mode, attendu(v.mode), {}, {}});
+    return b;
+}
+
+void montant_compte_valide(double montant) {
+    if (!std::isfinite(montant) || arrondi(montant) < 0)
+        throw ErreurMetier("Un montant compté ne peut pas être négatif.");
+}
+
+}  // namespace
+
+std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
+                                             const std::string& caisse) {
+    return db::db_cursor([&](db::Curseur& cur) -> std::optional<SessionCaisse> {
+        auto l = cur.un(
+            "SELECT * FROM cash_sessions WHERE vendeur = ? AND caisse = ? AND cloture IS NULL"
+            " ORDER BY ouverture DESC, id DESC LIMIT 1",
+            vendeur, caisse);
+        if (!l)
+            return std::nullopt;
+        return session_depuis(*l);
+    });
+}
+
+std::optional<SessionCaisse> session_par_id(std::int64_t id) {
+    return db::db_cursor([&](db::Curseur& cur) { return lire_session(cur, id); });
+}
+
+AvantVente avant_vente(const std::string& vendeur, const std::string& caisse) {
+    AvantVente a{EtatCaisse::a_ouvrir, session_ouverte(vendeur, caisse)};
+    if (a.session)
+        a.etat = a.session->ouverture.starts_with(horloge::aujourdhui()) ? EtatCaisse::ouverte
+                                                                         : EtatCaisse::oubliee;
+    return a;
+}
+
+std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
+                            const std::string& caisse) {
+    if (texte::est_blanc(vendeur))
+        throw ErreurMetier("Une caisse s'ouvre au nom d'un caissier.");
+    if (!std::isfinite(fond_initial) || arrondi(fond_initial) < 0)
+        throw ErreurMetier("Le fond de caisse ne peut pas être négatif.");
+    return db::db_cursor([&](db::Curseur& cur) {
+        auto ouverte = cur.un(
+            "SELECT ouverture FROM cash_sessions WHERE vendeur = ? AND caisse = ?"
+            " AND cloture IS NULL",
+            vendeur, caisse);
+        if (ouverte) {
+            const std::string depuis = ouverte->texte("ouverture");
+            if (depuis.starts_with(horloge::aujourdhui()))
+                throw ErreurMetier("La caisse est déjà ouverte.");
+            throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
+                               " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
+        }
+        cur.executer(
+            "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
+            " VALUES (?, ?, ?, ?)",
+            caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
+        return cur.dernier_id();
+    });
+}
+
+std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, double montant,
+                              const std::string& motif, const std::optional<std::string>& vendeur) {
+    if (type != "entree" && type != "sortie")
+        throw ErreurMetier("Un mouvement de caisse est une entrée ou une sortie.");
+    if (!std::isfinite(montant) || arrondi(montant) <= 0)
+        throw ErreurMetier("Le montant doit être supérieur à zéro.");
+    if (texte::est_blanc(motif))
+        throw ErreurMetier("Indiquez le motif de l'entrée ou de la sortie de caisse.");
+    return db::db_cursor([&](db::Curseur& cur) {
+        session_ouverte_exigee(cur, session_id);
+        cur.executer(
+            "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur)"
+            " VALUES (?, ?, ?, ?, ?, ?)",
+            session_id, horloge::maintenant_iso(), type, arrondi(montant), texte::trim(motif),
+            vendeur);
+        return cur.dernier_id();
+    });
+}
+
+BilanSession bilan_session(std::int64_t session_id) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        auto s = lire_session(cur, session_id);
+        if (!s)
+            throw ErreurMetier("Session de caisse introuvable.");
+        return bilan(cur, *s);
+    });
+}
+
+BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
+                              const std::map<std::string, double>& autres_comptes,
+                              const std::optional<std::string>& par) {
+    montant_compte_valide(especes_comptees);
+    for (const auto& [mode, montant] : autres_comptes)
+        montant_compte_valide(montant);
+    return db::db_cursor([&](db::Curseur& cur) {
+        SessionCaisse s = session_ouverte_exigee(cur, session_id);
+        const BilanSession attendu = bilan(cur, s);
+        for (const auto& [mode, montant] : autres_comptes)
+            if (mode == paiements::ESPECES ||
+                std::none_of(attendu.comptage.begin(), attendu.comptage.end(),
+                             [&](const LigneComptage& c) { return c.mode == mode; }))
+                throw ErreurMetier("Mode de paiement inconnu : « " + mode + " ».");
+
+        SQLite::Statement ecrire(cur.connexion(),
+                                 "INSERT INTO cash_session_counts (session_id, mode, attendu,"
+                                 " compte) VALUES (?, ?, ?, ?)");
+        for (const LigneComptage& c : attendu.comptage) {
+            std::optional<double> compte;
+            if (c.mode == paiements::ESPECES)
+                compte = arrondi(especes_comptees);
+            else if (auto it = autres_comptes.find(c.mode); it != autres_comptes.end())
+                compte = arrondi(it->second);
+            ecrire.bind(1, session_id);
+            ecrire.bind(2, c.mode);
+            ecrire.bind(3, c.attendu);
+            db::Curseur::lier(ecrire, 4, compte);
+            ecrire.exec();
+            ecrire.reset();
+        }
+        cur.executer("UPDATE cash_sessions SET cloture = ?, cloture_par = ? WHERE id = ?",
+                     horloge::maintenant_iso(), par, session_id);
+        return bilan(cur, *lire_session(cur, session_id));
+    });
+}
+
+std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& date_debut,
+                                           const std::optional<std::string>& date_fin) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        std::vector<ResumeSession> res;
+        const std::string debut = date_debut.value_or("");
+        const std::string fin = date_fin && !date_fin->empty() ? *date_fin + "T23:59:59" : "";
+        for (const db::Ligne& l :
+             cur.tous("SELECT * FROM cash_sessions WHERE (? = '' OR ouverture >= ?)"
+                      " AND (? = '' OR ouverture <= ?) ORDER BY ouverture DESC, id DESC",
+                      debut, debut, fin, fin)) {
+            ResumeSession r{session_depuis(l), {}, {}};
+            if (!r.session.ouverte()) {
+                double total = 0;
+                bool compte = false;
+                for (const db::Ligne& c :
+                     cur.tous("SELECT mode, attendu, compte FROM cash_session_counts"
+                              " WHERE session_id = ? AND compte IS NOT NULL",
+                              r.session.id)) {
+                    const double ecart = arrondi(c.reel("compte") - c.reel("attendu"));
+                    if (c.texte("mode") == paiements::ESPECES)
+                        r.ecart_especes = ecart;
+                    total = arrondi(total + ecart);
+                    compte = true;
+                }
+                if (compte)
+                    r.ecart_total = total;
+            }
+            res.push_back(std::move(r));
+        }
+        return res;
+    });
+}
+
+}  // namespace caisse

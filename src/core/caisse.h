@@ -1,0 +1,126 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The cash drawer: a session per cashier and till, from the opening float through cash put
+// in or taken out to the evening count against what the till says the drawer holds.
+namespace caisse {
+
+// The till this workstation is, when the caller names none.
+inline const std::string CAISSE_PAR_DEFAUT = "Caisse 1";
+
+struct SessionCaisse {
+    std::int64_t id = 0;
+    std::string caisse;
+    std::string vendeur;
+    std::string ouverture;  // local timestamp
+    double fond_initial = 0;
+    std::optional<std::string> cloture;  // none while open
+    std::optional<std::string> cloture_par;
+    bool ouverte() const { return !cloture; }
+};
+
+// The cashier's open session on the till, whatever day it was opened, or none.
+std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
+                                             const std::string& caisse = CAISSE_PAR_DEFAUT);
+
+std::optional<SessionCaisse> session_par_id(std::int64_t id);
+
+// What the checkout does before a cashier's sale: ask for the opening float (no open
+// session), sell into the open session of today, or have the drawer left open on an
+// earlier day counted first.
+enum class EtatCaisse { a_ouvrir, ouverte, oubliee };
+struct AvantVente {
+    EtatCaisse etat = EtatCaisse::a_ouvrir;
+    std::optional<SessionCaisse> session;
+};
+AvantVente avant_vente(const std::string& vendeur, const std::string& caisse = CAISSE_PAR_DEFAUT);
+
+// Opens a session with its float (0 allowed). Refused while the cashier still has one open
+// on the till: a drawer is never closed without being counted.
+std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
+                            const std::string& caisse = CAISSE_PAR_DEFAUT);
+
+// Cash put in ("entree") or taken out ("sortie") of an open session, with its reason.
+struct MouvementCaisse {
+    std::int64_t id = 0;
+    std::int64_t session_id = 0;
+    std::string date;
+    std::string type;  // "entree" or "sortie"
+    double montant = 0;
+    std::string motif;
+    std::optional<std::string> vendeur;
+};
+std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, double montant,
+                              const std::string& motif,
+                              const std::optional<std::string>& vendeur = std::nullopt);
+
+// One mode of the count: what the till says the drawer holds, what was counted, and the
+// difference (counted minus expected). Not counted: neither.
+struct LigneComptage {
+    std::string mode;
+    double attendu = 0;
+    std::optional<double> compte;
+    std::optional<double> ecart;
+};
+
+struct VentesParMode {
+    std::string mode;
+    std::int64_t nb = 0;  // sales that used the mode
+    double montant = 0;
+};
+
+// Returns of the session's sales, once the shop records them; empty until then.
+struct RetoursSession {
+    std::int64_t nb = 0;
+    double montant = 0;
+    std::vector<VentesParMode> par_mode;  // refunds by mode
+    bool presents() const { return nb > 0; }
+};
+
+struct BilanSession {
+    SessionCaisse session;
+    std::int64_t nb_ventes = 0;
+    double total_ventes = 0;
+    std::vector<VentesParMode> ventes_par_mode;
+    double especes_recues = 0;  // cash handed over by customers
+    double monnaie_rendue = 0;
+    RetoursSession retours;
+    std::vector<MouvementCaisse> mouvements;
+    // Cash first, then the shop's other modes in their order (the active ones and those the
+    // session's sales used). Expected amounts are live while open, frozen at the close.
+    std::vector<LigneComptage> comptage;
+    std::optional<double> ecart_total;  // over the counted modes; none while open
+};
+
+BilanSession bilan_session(std::int64_t session_id);
+
+// Closes an open session with the cash counted and, optionally, the total counted for
+// other modes (a mode left out is not counted). Returns the closed session's figures.
+BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
+                              const std::map<std::string, double>& autres_comptes = {},
+                              const std::optional<std::string>& par = std::nullopt);
+
+struct ResumeSession {
+    SessionCaisse session;
+    std::optional<double> ecart_especes;  // none while open
+    std::optional<double> ecart_total;
+};
+
+// The sessions opened between two day keys (both inclusive, absent or empty: open side),
+// newest first, open ones shown as open.
+std::vector<ResumeSession> lister_sessions(
+    const std::optional<std::string>& date_debut = std::nullopt,
+    const std::optional<std::string>& date_fin = std::nullopt);
+
+// The closing report: an A4 PDF in the exports folder ("cloture_caisse_{id}.pdf") and a
+// roll-width one in the tickets folder ("cloture_caisse_{id}_ticket.pdf"), each returning
+// its path.
+std::string generer_rapport_cloture_pdf(std::int64_t session_id);
+std::string generer_rapport_cloture_ticket(std::int64_t session_id);
+
+}  // namespace caisse

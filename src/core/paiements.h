@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/sales.h"
+
+namespace db {
+class Curseur;
+}
+
+// How sales are paid: the shop's list of payment modes, and a sale settled by one or more
+// payments recorded in the sale's own transaction.
+namespace paiements {
+
+// The cash mode: it always exists, keeps its name, and alone may exceed what is left to
+// pay (the excess is the change).
+inline const std::string ESPECES = "Espèces";
+// The sale's mode_paiement when it was paid by several modes.
+inline const std::string MIXTE = "Mixte";
+
+struct ModePaiement {
+    std::int64_t id = 0;  // 0 for a mode not stored yet
+    std::string nom;
+    bool actif = true;
+    bool reference_requise = false;  // the checkout asks for the transaction reference
+    bool especes() const { return nom == ESPECES; }
+};
+
+// Every mode in the till's order (or only the active ones).
+std::vector<ModePaiement> lister_modes(bool actifs_seulement = false);
+
+// Stores the whole list in its order: modes with id 0 are added, the others renamed or
+// switched as given. Refused (ErreurMetier) before any write: a blank or repeated name
+// (case and accents ignored), "Mixte", a stored mode left out of the list, "Espèces"
+// renamed or missing, no active mode.
+void enregistrer_modes(const std::vector<ModePaiement>& modes);
+
+// The single edits of the settings screen, each through enregistrer_modes.
+std::int64_t ajouter_mode(const std::string& nom, bool reference_requise = false);
+void renommer_mode(std::int64_t id, const std::string& nom);
+void activer_mode(std::int64_t id, bool actif);
+void exiger_reference(std::int64_t id, bool requise);
+// One place up (sens < 0) or down (sens > 0); nothing at either end.
+void deplacer_mode(std::int64_t id, int sens);
+
+// One payment: typed at the checkout, or as stored.
+struct Paiement {
+    std::string mode;
+    double montant = 0;
+    std::optional<std::string> reference;
+};
+
+// What a sale stores about its payment once the rules have passed.
+struct Encaissement {
+    std::vector<Paiement> paiements;       // cash net of the change: they add up to the total
+    std::string mode_paiement;             // the one mode, or "Mixte"
+    std::optional<double> montant_recu;    // cash handed over; none without cash
+    std::optional<double> monnaie_rendue;  // change given; none without cash
+};
+
+// The rules, without the store: at least one payment; known, active modes; positive
+// amounts; a reference where the mode requires one; no mode but cash beyond what is left
+// to pay; the total covered. Amounts compare after rounding to DECIMALES.
+Encaissement repartir(double total, const std::vector<Paiement>& saisis,
+                      const std::vector<ModePaiement>& modes);
+
+// The checkout's payments panel without its widgets: payments added one by one until the
+// total is covered. Each addition passes the rules of repartir (save the coverage) or is
+// refused and changes nothing.
+class Reglement {
+public:
+    Reglement(double total, std::vector<ModePaiement> modes);
+
+    // A payment in the mode; no amount means what is left to pay (the whole total when
+    // nothing was entered: the one-key cash sale).
+    void ajouter(const std::string& mode, std::optional<double> montant = std::nullopt,
+                 const std::optional<std::string>& reference = std::nullopt);
+    void retirer(std::size_t indice);  // nothing for an index out of range
+
+    double total() const { return m_total; }
+    double reste() const;    // rounded, never below 0
+    double monnaie() const;  // cash beyond what was left to pay
+    bool couvert() const { return reste() == 0; }
+    bool reference_requise(const std::string& mode) const;
+    const std::vector<Paiement>& paiements() const { return m_paiements; }
+    const std::vector<ModePaiement>& modes() const { return m_modes; }
+
+private:
+    double m_total;
+    std::vector<ModePaiement> m_modes;
+    std::vector<Paiement> m_paiements;
+};
+
+struct VentePayee {
+    std::int64_t id = 0;
+    double total = 0;    // unrounded, as stored
+    double monnaie = 0;  // change to give
+};
+
+// Records the sale as finaliser_vente does and its payments, received cash and change,
+// in one transaction, attached to the open drawer session when one is given. Every check
+// (cart, stock, payments, session) comes before the first write.
+VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
+                                 const std::vector<Paiement>& paiements,
+                                 const std::optional<std::string>& vendeur = std::nullopt,
+                                 const std::optional<std::int64_t>& session_id = std::nullopt);
+
+struct PaiementsVente {
+    std::vector<Paiement> paiements;
+    std::optional<double> montant_recu;
+    std::optional<double> monnaie_rendue;
+};
+
+// A sale's payments in recording order; a sale of an older release reads as one payment
+// of its stored mode for its whole total. Empty when no sale has the id.
+PaiementsVente paiements_vente(std::int64_t sale_id);
+
+// The receipt's payment block: one line per payment ("Mobile Money (réf. 7F3K)", the
+// amount at the right margin), then "Reçu" and "Monnaie" when cash was handed over.
+std::vector<std::string> lignes_ticket(const PaiementsVente& p, std::int64_t largeur_car);
+
+namespace detail {
+// repartir's rules; without `complet`, payments that do not cover the total yet pass.
+Encaissement regler(double total, const std::vector<Paiement>& saisis,
+                    const std::vector<ModePaiement>& modes, bool complet);
+// The stored modes in order, on the caller's scope.
+std::vector<ModePaiement> lire_modes(db::Curseur& cur);
+// An amount rounded to DECIMALES, ties to even.
+double arrondi(double montant);
+// A label and an amount on one line of exactly largeur_car characters: the label cut
+// (with "…") or padded, one space, the amount at the right margin.
+std::string ligne_montant(const std::string& libelle, double montant, std::int64_t largeur_car);
+// The same with the right part given as text.
+std::string ligne_texte(const std::string& libelle, const std::string& droite,
+                        std::int64_t largeur_car);
+}  // namespace detail
+
+}  // namespace paiements

@@ -1,0 +1,323 @@
+#include "ui/caisse_dialogs.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <map>
+
+#include "base/config.h"
+#include "base/erreurs.h"
+#include "base/nombres.h"
+#include "base/texte.h"
+#include "core/paiements.h"
+#include "core/ticket.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace ui {
+
+using namespace toolkit;
+
+namespace {
+
+// A difference with its sign: "+500 FCFA", "-1 000 FCFA", "0 FCFA".
+QString ecart_signe(double ecart) {
+    const QString montant = qs(config::format_prix(ecart));
+    return ecart > 0 ? QStringLiteral("+") + montant : montant;
+}
+
+const char* role_ecart(double ecart) {
+    return ecart == 0 ? "succes" : (ecart < 0 ? "danger" : "alerte");
+}
+
+void fixer_role(QWidget* w, const char* role) {
+    if (w->property("role").toString() != QLatin1String(role))
+        set_role(w, role);
+}
+
+// Annuler and the default action at the right of a dialog's last row.
+QPushButton* rangee_boutons(QBoxLayout* pile, QDialog* d, const QString& action, const char* nom,
+                            const char* role) {
+    auto* boutons = cadre(d);
+    auto* ligne = rangee(boutons);
+    // Made in their visual order, which Tab follows.
+    auto* annuler = bouton(boutons, QStringLiteral("Annuler"), "neutre");
+    annuler->setObjectName("bouton_annuler");
+    auto* ok = bouton(boutons, action, role);
+    ok->setObjectName(nom);
+    ok->setDefault(true);
+    QObject::connect(annuler, &QPushButton::clicked, d, &QDialog::reject);
+    ligne->addStretch(1);
+    ligne->addWidget(annuler);
+    ligne->addSpacing(8);
+    ligne->addWidget(ok);
+    empiler(pile, boutons, vertical(12, 0), Placement::remplir);
+    return ok;
+}
+
+}  // namespace
+
+CashMovementDialog::CashMovementDialog(QWidget* parent, std::int64_t session_id,
+                                       const auth::Utilisateur& user)
+    : QDialog(parent), m_session_id(session_id), m_user(user) {
+    setObjectName("mouvement_caisse");
+    setWindowTitle(QStringLiteral("Entrée / sortie de caisse"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+
+    auto* pile = pile_verticale(this);
+    auto* c = cadre(this);
+    pile->addLayout(entoure(c, partout(18), Placement::remplir, true));
+    auto* contenu = pile_verticale(c);
+    empiler(contenu, libelle(c, QStringLiteral("Entrée / sortie de caisse"), 18, true), {},
+            Placement::gauche);
+
+    m_type = menu_options(c, {QStringLiteral("Entrée"), QStringLiteral("Sortie")},
+                          QStringLiteral("Sortie"));
+    m_type->setObjectName("menu_type");
+    champ(contenu, c, QStringLiteral("Type :"), m_type, 10, 0);
+    m_montant = entree(c, QStringLiteral("Montant en espèces"));
+    m_montant->setObjectName("entree_montant");
+    champ(contenu, c, QStringLiteral("Montant :"), m_montant, 8, 0);
+    m_motif = entree(c, QStringLiteral("Obligatoire : dépôt en banque, achat de fournitures…"));
+    m_motif->setObjectName("entree_motif");
+    m_motif->setMinimumWidth(380);
+    champ(contenu, c, QStringLiteral("Motif :"), m_motif, 8, 0);
+    m_erreur = libelle(c, {}, 0, false, "danger");
+    m_erreur->setObjectName("label_erreur");
+    m_erreur->setWordWrap(true);
+    empiler(contenu, m_erreur, vertical(8, 0), Placement::remplir);
+    m_erreur->hide();
+
+    auto* ok = rangee_boutons(contenu, this, QStringLiteral("Enregistrer"), "bouton_enregistrer",
+                              "primaire");
+    connect(ok, &QPushButton::clicked, this, protege(this, [this] { enregistrer(); }));
+    m_type->setFocus();
+}
+
+void CashMovementDialog::enregistrer() {
+    const std::string type = m_type->currentIndex() == 0 ? "entree" : "sortie";
+    std::int64_t id = 0;
+    double montant = 0;
+    try {
+        montant = config::lire_nombre(ss(m_montant->text()), "Montant", 0, 1e12);
+        id = caisse::mouvement_caisse(m_session_id, type, montant, texte::trim(ss(m_motif->text())),
+                                      m_user.nom_utilisateur.empty()
+                                          ? std::nullopt
+                                          : std::optional<std::string>(m_user.nom_utilisateur));
+    } catch (const ErreurMetier& e) {
+        m_erreur->setText(QString::fromUtf8(e.what()));
+        m_erreur->show();
+        return;
+    }
+    emit enregistre(id);
+    accept();
+    boites::information(
+        parentWidget(), QStringLiteral("Entrée / sortie de caisse"),
+        QStringLiteral("%1 de %2 enregistrée.")
+            .arg(type == "entree" ? QStringLiteral("Entrée") : QStringLiteral("Sortie"),
+                 qs(config::format_prix(montant))));
+}
+
+CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
+                                 const auth::Utilisateur& user)
+    : QDialog(parent), m_session_id(session_id), m_user(user) {
+    setObjectName("cloture_caisse");
+    setWindowTitle(QStringLiteral("Clôturer la caisse"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    const caisse::BilanSession b = caisse::bilan_session(session_id);
+    m_lignes = b.comptage;
+
+    auto* pile = pile_verticale(this);
+    auto* c = cadre(this);
+    pile->addLayout(entoure(c, partout(18), Placement::remplir, true));
+    auto* contenu = pile_verticale(c);
+    empiler(
+        contenu,
+        libelle(c, QStringLiteral("Clôturer la caisse — %1").arg(qs(b.session.caisse)), 18, true),
+        {}, Placement::gauche);
+    QStringList infos = {
+        QStringLiteral("Ouverte le %1 par %2, fond de caisse %3")
+            .arg(qs(ticket::detail::date_fr(b.session.ouverture)), qs(b.session.vendeur),
+                 qs(config::format_prix(b.session.fond_initial))),
+        QStringLiteral("Ventes : %1 pour %2")
+            .arg(b.nb_ventes)
+            .arg(qs(config::format_prix(b.total_ventes)))};
+    if (b.retours.presents())
+        infos << QStringLiteral("Retours : %1 pour %2")
+                     .arg(b.retours.nb)
+                     .arg(qs(config::format_prix(b.retours.montant)));
+    double entrees = 0, sorties = 0;
+    for (const caisse::MouvementCaisse& m : b.mouvements)
+        (m.type == "entree" ? entrees : sorties) += m.montant;
+    if (!b.mouvements.empty())
+        infos << QStringLiteral("Entrées de caisse : %1 · sorties : %2")
+                     .arg(qs(config::format_prix(entrees)), qs(config::format_prix(sorties)));
+    auto* resume = libelle(c, infos.join('\n'), 0, false, "discret");
+    resume->setObjectName("label_resume");
+    empiler(contenu, resume, vertical(6, 10), Placement::gauche);
+
+    auto* table = new QWidget(c);
+    auto* g = grille(table);
+    g->setColumnStretch(0, 1);
+    const QStringList entetes = {QStringLiteral("Mode"), QStringLiteral("Attendu"),
+                                 QStringLiteral("Compté"), QStringLiteral("Écart")};
+    for (int col = 0; col < entetes.size(); ++col)
+        placer(g, libelle(table, entetes[col], 0, true, "discret"), 0, col, cotes(4, 8, 0, 4),
+               col == 0 ? Placement::gauche : Placement::droite);
+    int rang = 1;
+    for (const caisse::LigneComptage& l : m_lignes) {
+        const bool especes = l.mode == paiements::ESPECES;
+        const QString mode = qs(l.mode);
+        auto* nom = libelle(table, especes ? mode + QStringLiteral(" (obligatoire)") : mode);
+        placer(g, nom, rang, 0, cotes(4, 8, 2, 2), Placement::gauche);
+        auto* attendu = libelle(table, qs(config::format_prix(l.attendu)));
+        attendu->setObjectName(QStringLiteral("attendu:") + mode);
+        placer(g, attendu, rang, 1, cotes(4, 8, 2, 2), Placement::droite);
+        auto* compte =
+            entree(table, especes ? QStringLiteral("Compté") : QStringLiteral("Facultatif"));
+        compte->setObjectName(QStringLiteral("compte:") + mode);
+        compte->setAlignment(Qt::AlignRight);
+        compte->setFixedWidth(140);
+        compte->setAccessibleName(mode);
+        nom->setBuddy(compte);
+        placer(g, compte, rang, 2, cotes(4, 8, 2, 2), Placement::droite);
+        auto* ecart = libelle(table, {}, 0, true, "discret");
+        ecart->setObjectName(QStringLiteral("ecart:") + mode);
+        ecart->setMinimumWidth(110);
+        ecart->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        placer(g, ecart, rang, 3, cotes(4, 8, 2, 2), Placement::droite);
+        // The texts on the entry's middle line.
+        for (QLabel* l : {nom, attendu, ecart}) {
+            l->setFixedHeight(compte->minimumHeight());
+            l->setAlignment((l == nom ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignVCenter);
+        }
+        connect(compte, &QLineEdit::textChanged, this, protege(this, [this] { maj_ecarts(); }));
+        m_comptes.push_back(compte);
+        m_ecarts.push_back(ecart);
+        ++rang;
+    }
+    empiler(contenu, table, vertical(0, 8), Placement::remplir);
+    m_ecart_total = libelle(c, {}, 15, true);
+    m_ecart_total->setObjectName("label_ecart_total");
+    empiler(contenu, m_ecart_total, vertical(4, 0), Placement::droite);
+    m_erreur = libelle(c, {}, 0, false, "danger");
+    m_erreur->setObjectName("label_erreur");
+    m_erreur->setWordWrap(true);
+    empiler(contenu, m_erreur, vertical(8, 0), Placement::remplir);
+    m_erreur->hide();
+
+    auto* ok = rangee_boutons(contenu, this, QStringLiteral("Clôturer la caisse"),
+                              "bouton_cloturer", "danger");
+    connect(ok, &QPushButton::clicked, this, protege(this, [this] { cloturer(); }));
+    maj_ecarts();
+    if (!m_comptes.empty())
+        m_comptes.front()->setFocus();
+}
+
+void CashCloseDialog::maj_ecarts() {
+    double total = 0;
+    bool compte = false, illisible = false;
+    for (std::size_t i = 0; i < m_lignes.size(); ++i) {
+        QLabel* e = m_ecarts[i];
+        const QString tape = m_comptes[i]->text();
+        if (tape.trimmed().isEmpty()) {
+            e->setText(QStringLiteral("—"));
+            fixer_role(e, "discret");
+            continue;
+        }
+        double lu = 0;
+        try {
+            lu = config::lire_nombre(ss(tape), "Montant", 0, 1e12);
+        } catch (const ErreurMetier&) {
+            e->setText(QStringLiteral("Montant invalide"));
+            fixer_role(e, "alerte");
+            illisible = true;
+            continue;
+        }
+        const double ecart =
+            paiements::detail::arrondi(paiements::detail::arrondi(lu) - m_lignes[i].attendu);
+        e->setText(ecart_signe(ecart));
+        fixer_role(e, role_ecart(ecart));
+        total = paiements::detail::arrondi(total + ecart);
+        compte = true;
+    }
+    if (!compte || illisible) {
+        m_ecart_total->setText(QStringLiteral("Écart total : —"));
+        fixer_role(m_ecart_total, "discret");
+    } else {
+        m_ecart_total->setText(QStringLiteral("Écart total : %1").arg(ecart_signe(total)));
+        fixer_role(m_ecart_total, role_ecart(total));
+    }
+}
+
+void CashCloseDialog::cloturer() {
+    double especes = 0;
+    std::map<std::string, double> autres;
+    try {
+        for (std::size_t i = 0; i < m_lignes.size(); ++i) {
+            const std::string& mode = m_lignes[i].mode;
+            const std::string tape = ss(m_comptes[i]->text());
+            const bool cash = mode == paiements::ESPECES;
+            if (!cash && texte::est_blanc(tape))
+                continue;
+            if (cash && texte::est_blanc(tape))
+                throw ErreurMetier("Comptez les espèces du tiroir avant de clôturer.");
+            const double lu = config::lire_nombre(tape, mode, 0, 1e12);
+            if (cash)
+                especes = lu;
+            else
+                autres[mode] = lu;
+        }
+    } catch (const ErreurMetier& e) {
+        m_erreur->setText(QString::fromUtf8(e.what()));
+        m_erreur->show();
+        return;
+    }
+    m_erreur->hide();
+    if (!boites::oui_non(this, QStringLiteral("Clôturer la caisse"),
+                         QStringLiteral("Clôturer la caisse ? %1\nAucune vente ne pourra plus "
+                                        "y être enregistrée.")
+                             .arg(m_ecart_total->text() + QStringLiteral(".")))) {
+        return;
+    }
+    caisse::BilanSession b;
+    try {
+        b = caisse::cloturer_session(m_session_id, especes, autres,
+                                     m_user.nom_utilisateur.empty()
+                                         ? std::nullopt
+                                         : std::optional<std::string>(m_user.nom_utilisateur));
+    } catch (const ErreurMetier& e) {
+        m_erreur->setText(QString::fromUtf8(e.what()));
+        m_erreur->show();
+        return;
+    }
+    emit cloturee(m_session_id);
+    accept();
+
+    // The close is stored: a report that cannot be written never undoes it.
+    QWidget* parent = parentWidget();
+    QStringList message = {QStringLiteral("Caisse clôturée.")};
+    if (b.ecart_total)
+        message << QStringLiteral("Écart total : %1").arg(ecart_signe(*b.ecart_total));
+    try {
+        const std::string a4 = caisse::generer_rapport_cloture_pdf(m_session_id);
+        const std::string rouleau = caisse::generer_rapport_cloture_ticket(m_session_id);
+        message << QStringLiteral("Rapport A4 : %1").arg(qs(a4));
+        QString ligne = QStringLiteral("Rapport ticket : %1").arg(qs(rouleau));
+        if (config::IMPRIMER_TICKET_AUTO)
+            ligne += ticket::imprimer_fichier(rouleau) ? QStringLiteral(" (imprimé)")
+                                                       : QStringLiteral(" (non imprimé)");
+        message << ligne;
+    } catch (const std::exception& e) {
+        boites::erreur(parent, QStringLiteral("Erreur"),
+                       QStringLiteral("Caisse clôturée, mais le rapport n'a pas pu être écrit : %1")
+                           .arg(QString::fromUtf8(e.what())));
+        return;
+    }
+    boites::information(parent, QStringLiteral("Caisse clôturée"), message.join('\n'));
+}
+
+}  // namespace ui
