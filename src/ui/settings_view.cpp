@@ -14,6 +14,7 @@
 #include "base/texte.h"
 #include "core/settings.h"
 #include "core/ticket.h"
+#include "ui/modes_paiement_box.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -89,6 +90,8 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
             empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
         }
     }
+    // The payment modes: their own group, stored as they change.
+    empiler(pile, new PaymentModesBox(contenu), cotes(12, 12, 18, 0), Placement::remplir);
     pile->addStretch(1);
     placer(g, defilant, 1, 0, {}, Placement::remplir, true);
 
