@@ -104,6 +104,16 @@ PaymentModesBox::PaymentModesBox(QWidget* parent)
         "neutre");
     ligne->addStretch(1);
     pile->addWidget(barre);
+    // The switches keep the width of their longer text: the bar does not shift under the
+    // pointer as they change.
+    for (auto [b, long_texte] : {std::pair{m_activer, QStringLiteral("Désactiver")},
+                                 std::pair{m_reference, QStringLiteral("Référence facultative")}}) {
+        const QString texte = b->text();
+        b->ensurePolished();
+        b->setText(long_texte);
+        b->setMinimumWidth(b->sizeHint().width());
+        b->setText(texte);
+    }
 
     // From the table itself: Enter renames, Ctrl+arrows move.
     connect(m_table, &QAbstractItemView::activated, this, protege(this, [this] { renommer(); }));
