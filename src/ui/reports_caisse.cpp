@@ -2,11 +2,14 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/texte.h"
 #include "core/paiements.h"
 #include "core/ticket.h"
 #include "ui/reports_textes.h"
@@ -35,6 +38,33 @@ QString jour_fr(const std::string& cle) {
 }  // namespace
 
 namespace detail {
+
+Jours jours_saisis(const std::string& du, const std::string& au) {
+    auto jour = [](const std::string& saisie) -> std::optional<std::string> {
+        const std::string t = texte::trim(saisie);
+        if (t.empty())
+            return std::nullopt;
+        if (auto d = horloge::lire_date(t))
+            return d->cle();
+        throw ErreurMetier("Date invalide : « " + t + " ». Format attendu : JJ/MM/AAAA.");
+    };
+    Jours j{jour(du), jour(au)};
+    if (j.debut && j.fin && *j.debut > *j.fin)
+        throw ErreurMetier("La date de début est après la date de fin.");
+    return j;
+}
+
+QString periode_en_mots(const std::optional<std::string>& debut,
+                        const std::optional<std::string>& fin) {
+    if (debut && fin)
+        return *debut == *fin ? QStringLiteral("Le %1").arg(jour_fr(*debut))
+                              : QStringLiteral("Du %1 au %2").arg(jour_fr(*debut), jour_fr(*fin));
+    if (debut)
+        return QStringLiteral("Depuis le %1").arg(jour_fr(*debut));
+    if (fin)
+        return QStringLiteral("Jusqu'au %1").arg(jour_fr(*fin));
+    return QStringLiteral("Toutes les ventes");
+}
 
 QString ecart_prix(double ecart) {
     // What shows as zero shows as a plain zero, never "-0".
@@ -96,7 +126,7 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
     ligne->addWidget(libelle(barre, QStringLiteral("Période :")));
     auto periode = [&](const char* nom, const QString& texte, const char* cle) {
         auto* b = bouton(barre, texte);
-        b->setFixedWidth(100);
+        b->setFixedWidth(90);
         b->setObjectName(nom);
         connect(b, &QPushButton::clicked, this, protege(this, [this, cle] { charger(cle); }));
         ligne->addSpacing(3);
@@ -106,12 +136,34 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
     periode("bouton_paiements_jour", QStringLiteral("Aujourd'hui"), "jour");
     periode("bouton_paiements_mois", QStringLiteral("Ce mois"), "mois");
     periode("bouton_paiements_tout", QStringLiteral("Tout"), "tout");
+    // Any period: from one day to another, either side left open.
+    ligne->addSpacing(12);
+    auto date = [&](const char* nom, const QString& titre) {
+        auto* e = entree(barre, QStringLiteral("JJ/MM/AAAA"));
+        e->setObjectName(nom);
+        e->setFixedWidth(100);
+        auto* l = libelle(barre, titre);
+        l->setBuddy(e);
+        ligne->addWidget(l);
+        ligne->addSpacing(4);
+        ligne->addWidget(e);
+        ligne->addSpacing(6);
+        connect(e, &QLineEdit::returnPressed, this, protege(this, [this] { voir(); }));
+        return e;
+    };
+    m_du = date("entree_du", QStringLiteral("Du"));
+    m_au = date("entree_au", QStringLiteral("au"));
+    auto* voir = bouton(barre, QStringLiteral("Voir"));
+    voir->setObjectName("bouton_voir_paiements");
+    voir->setFixedWidth(60);
+    connect(voir, &QPushButton::clicked, this, protege(this, [this] { this->voir(); }));
+    ligne->addWidget(voir);
     ligne->addStretch(1);
-    m_periode = libelle(barre, {}, 13, true);
+    empiler(pile, barre, vertical(6, 4), Placement::remplir);
+    // What the table covers, on a line of its own: the bar is full.
+    m_periode = libelle(this, {}, 13, true);
     m_periode->setObjectName("label_periode_paiements");
-    ligne->addWidget(m_periode);
-    ligne->addSpacing(8);
-    empiler(pile, barre, vertical(6, 6), Placement::remplir);
+    empiler(pile, m_periode, cotes(8, 8, 0, 6), Placement::gauche);
 
     m_modele = new ModelePaiements(this);
     auto* table = new VueTable(this, m_modele);
@@ -122,13 +174,27 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
 
 void PaymentsTab::charger(const std::string& periode) {
     const rapports::Periode p = rapports::periode_marges(periode);
-    m_modele->afficher(reports::repartition_paiements(p.debut, p.fin));
-    if (p.debut && p.fin && *p.debut == *p.fin)
-        m_periode->setText(QStringLiteral("Le %1").arg(jour_fr(*p.debut)));
-    else if (p.debut)
-        m_periode->setText(QStringLiteral("Depuis le %1").arg(jour_fr(*p.debut)));
-    else
-        m_periode->setText(QStringLiteral("Toutes les ventes"));
+    // The dates show the period chosen, ready to be changed.
+    m_du->setText(p.debut ? jour_fr(*p.debut) : QString());
+    m_au->setText(p.fin ? jour_fr(*p.fin) : QString());
+    afficher(p.debut, p.fin);
+}
+
+void PaymentsTab::voir() {
+    detail::Jours j;
+    try {
+        j = detail::jours_saisis(ss(m_du->text()), ss(m_au->text()));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        return;
+    }
+    afficher(j.debut, j.fin);
+}
+
+void PaymentsTab::afficher(const std::optional<std::string>& debut,
+                           const std::optional<std::string>& fin) {
+    m_modele->afficher(reports::repartition_paiements(debut, fin));
+    m_periode->setText(detail::periode_en_mots(debut, fin));
 }
 
 // --- Drawer sessions -----------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/caisse.h"
@@ -9,6 +10,7 @@
 #include "ui/toolkit/table.h"
 
 class QLabel;
+class QLineEdit;
 
 // The money side of the reports screen: what was paid in each mode over a period, and
 // the cash drawer sessions with their count.
@@ -51,14 +53,21 @@ private:
 };
 
 // The payments tab: "bouton_paiements_jour", "bouton_paiements_mois",
-// "bouton_paiements_tout", "label_periode_paiements" and "table_paiements".
+// "bouton_paiements_tout", the dates "entree_du" and "entree_au" with "bouton_voir_paiements"
+// (Enter in a date does the same), "label_periode_paiements" and "table_paiements".
 class PaymentsTab : public QWidget {
 public:
     explicit PaymentsTab(QWidget* parent);
     // "jour", "mois" or anything else (every sale), as the margins tab.
     void charger(const std::string& periode);
+    // The days typed in the two dates; a date refused is shown and nothing changes.
+    void voir();
 
 private:
+    void afficher(const std::optional<std::string>& debut, const std::optional<std::string>& fin);
+
+    QLineEdit* m_du;
+    QLineEdit* m_au;
     QLabel* m_periode;
     ModelePaiements* m_modele;
 };
@@ -80,6 +89,16 @@ private:
 };
 
 namespace detail {
+struct Jours {
+    std::optional<std::string> debut, fin;  // day keys, absent: that side open
+};
+// The two days typed (any form the date reader takes, blank: open). Throws ErreurMetier
+// for a text that is not a day, or a start after the end.
+Jours jours_saisis(const std::string& du, const std::string& au);
+// What a period covers, in words: "Le 15/05/2024", "Du 01/05/2024 au 15/05/2024",
+// "Depuis le 01/05/2024", "Jusqu'au 15/05/2024" or "Toutes les ventes".
+QString periode_en_mots(const std::optional<std::string>& debut,
+                        const std::optional<std::string>& fin);
 // A difference with its sign through the money format: "+500 FCFA", "-1 000 FCFA",
 // "0 FCFA" (what rounds to zero has no sign).
 QString ecart_prix(double ecart);

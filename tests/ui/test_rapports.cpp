@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/inventory.h"
@@ -657,12 +658,65 @@ TEST_F(EcranRapports, PaiementsParModeSurLaPeriode) {
     EXPECT_EQ(lignes(t).front(), (QStringList{"Espèces", "3", "11 500 FCFA"}));
     EXPECT_EQ(lignes(t).back(), (QStringList{"Total", "6", "20 000 FCFA"}));
 
+    // Any period, typed: April alone holds the first sale.
+    auto* du = enfant<QLineEdit>(&vue, "entree_du");
+    auto* au = enfant<QLineEdit>(&vue, "entree_au");
+    EXPECT_EQ(du->text(), "");
+    du->setText("1/4/2024");
+    au->setText("30/04/2024");
+    QTest::keyClick(au, Qt::Key_Return);
+    EXPECT_EQ(periode(), "Du 01/04/2024 au 30/04/2024");
+    EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "1", "2 500 FCFA"},
+                                       QStringList{"Total", "1", "2 500 FCFA"}));
+    // A date refused is told and changes nothing.
+    au->setText("31/02/2024");
+    enfant(&vue, "bouton_voir_paiements")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_EQ(b[0].texte, "Date invalide : « 31/02/2024 ». Format attendu : JJ/MM/AAAA.");
+    EXPECT_EQ(periode(), "Du 01/04/2024 au 30/04/2024");
+    EXPECT_EQ(nb_lignes(&vue, "table_paiements"), 2);
+    // "Ce mois" writes its bounds in the dates.
+    enfant(&vue, "bouton_paiements_mois")->click();
+    EXPECT_EQ(du->text(), "01/05/2024");
+    EXPECT_EQ(au->text(), "");
+
     // A day without sales: no row, not even a total.
     horloge::fixer("2024-06-01T08:00:00");
     enfant(&vue, "bouton_rafraichir")->click();
     EXPECT_EQ(periode(), "Le 01/06/2024");
     EXPECT_EQ(nb_lignes(&vue, "table_paiements"), 0);
     EXPECT_TRUE(boites.affichees().empty());
+}
+
+TEST(PeriodePaiements, JoursSaisisEtEnMots) {
+    using ui::detail::jours_saisis;
+    using ui::detail::periode_en_mots;
+    struct Cas {
+        const char* du;
+        const char* au;
+        const char* mots;  // or the refusal
+    };
+    for (const Cas& c : {
+             Cas{"", "  ", "Toutes les ventes"},
+             Cas{" 15/05/2024 ", "2024-05-15", "Le 15/05/2024"},
+             Cas{"1/5/2024", "15/05/2024", "Du 01/05/2024 au 15/05/2024"},
+             Cas{"01/05/2024", "", "Depuis le 01/05/2024"},
+             Cas{"", "15/05/2024", "Jusqu'au 15/05/2024"},
+             Cas{"16/05/2024", "15/05/2024", "La date de début est après la date de fin."},
+             Cas{"05/2024", "", "Date invalide : « 05/2024 ». Format attendu : JJ/MM/AAAA."},
+             Cas{"", "hier", "Date invalide : « hier ». Format attendu : JJ/MM/AAAA."},
+         }) {
+        std::string obtenu;
+        try {
+            const auto j = jours_saisis(c.du, c.au);
+            obtenu = periode_en_mots(j.debut, j.fin).toStdString();
+        } catch (const ErreurMetier& e) {
+            obtenu = e.what();
+        }
+        EXPECT_EQ(obtenu, c.mots) << c.du << " / " << c.au;
+    }
 }
 
 TEST(EcartPrix, SigneSeulementCeQuiNEstPasNul) {
