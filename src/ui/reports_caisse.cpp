@@ -126,7 +126,7 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
     ligne->addWidget(libelle(barre, QStringLiteral("Période :")));
     auto periode = [&](const char* nom, const QString& texte, const char* cle) {
         auto* b = bouton(barre, texte);
-        b->setFixedWidth(90);
+        b->setMinimumWidth(90);  // and as wide as its text needs
         b->setObjectName(nom);
         connect(b, &QPushButton::clicked, this, protege(this, [this, cle] { charger(cle); }));
         ligne->addSpacing(3);
