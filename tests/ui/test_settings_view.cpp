@@ -291,6 +291,10 @@ TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
     bouton("activer_mode")->click();
     EXPECT_EQ(bouton("activer_mode")->text(), "Activer");
     EXPECT_EQ(test::rangee_n(table, 4), QStringList({"Virement bancaire", "Inactif", "Oui"}));
+    // Greyed, unlike the modes still offered.
+    EXPECT_EQ(table->model()->index(4, 0).data(Qt::ForegroundRole).value<QColor>(),
+              tk::couleurs::TEXTE_DISCRET.pour(tk::mode_sombre()));
+    EXPECT_FALSE(table->model()->index(3, 0).data(Qt::ForegroundRole).isValid());
     EXPECT_THAT(modes_stockes(), ElementsAre("Espèces+", "Mobile Money+R", "Carte+", "Wave+R",
                                              "Virement bancaire"
                                              "R",
