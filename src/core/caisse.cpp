@@ -270,9 +270,12 @@ std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& dat
              cur.tous("SELECT * FROM cash_sessions WHERE (? = '' OR ouverture >= ?)"
                       " AND (? = '' OR ouverture <= ?) ORDER BY ouverture DESC, id DESC",
                       debut, debut, fin, fin)) {
-            ResumeSession r{session_depuis(l), {}, {}};
-            if (!r.session.ouverte()) {
-                double total = 0;
+            ResumeSession r{session_depuis(l), {}, {}, {}, {}};
+            if (r.session.ouverte()) {
+                // Cash comes first in the count.
+                r.attendu = bilan(cur, r.session).comptage.front().attendu;
+            } else {
+                double total = 0, attendu = 0, compte_total = 0;
                 bool compte = false;
                 for (const db::Ligne& c :
                      cur.tous("SELECT mode, attendu, compte FROM cash_session_counts"
@@ -282,10 +285,15 @@ std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& dat
                     if (c.texte("mode") == paiements::ESPECES)
                         r.ecart_especes = ecart;
                     total = arrondi(total + ecart);
+                    attendu = arrondi(attendu + c.reel("attendu"));
+                    compte_total = arrondi(compte_total + c.reel("compte"));
                     compte = true;
                 }
-                if (compte)
+                if (compte) {
                     r.ecart_total = total;
+                    r.attendu = attendu;
+                    r.compte = compte_total;
+                }
             }
             res.push_back(std::move(r));
         }

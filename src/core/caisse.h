@@ -109,6 +109,10 @@ struct ResumeSession {
     SessionCaisse session;
     std::optional<double> ecart_especes;  // none while open
     std::optional<double> ecart_total;
+    // Once closed: expected and counted over the counted modes (ecart_total is their
+    // difference). While open: the cash the drawer should hold now, nothing counted.
+    std::optional<double> attendu;
+    std::optional<double> compte;
 };
 
 // The sessions opened between two day keys (both inclusive, absent or empty: open side),

@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/paiements.h"
 #include "core/qr_generator.h"
 #include "core/rouleau.h"
 #include "core/ticket.h"
@@ -41,7 +42,12 @@ bool EtatRetours::entierement_retournee() const {
 }
 
 std::vector<std::string> modes_remboursement() {
-    return {"Espèces", "Carte", "Virement", "Autre"};
+    // Cash first, whatever its place at the till: most refunds leave the drawer.
+    std::vector<std::string> modes{paiements::ESPECES};
+    for (const paiements::ModePaiement& m : paiements::lister_modes(true))
+        if (!m.especes())
+            modes.push_back(m.nom);
+    return modes;
 }
 
 EtatRetours etat_retours(std::int64_t sale_id) {

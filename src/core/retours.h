@@ -68,7 +68,8 @@ struct EtatRetours {
     bool entierement_retournee() const;
 };
 
-// The modes a refund can be paid in: those of the checkout.
+// The modes a refund can be paid in: "Espèces" first, then the other modes the checkout
+// offers, in its order.
 std::vector<std::string> modes_remboursement();
 
 // The sale's lines with their returned quantities, and its returns so far.

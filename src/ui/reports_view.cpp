@@ -14,6 +14,7 @@
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
 #include "ui/progress_dialog.h"
+#include "ui/reports_caisse.h"
 #include "ui/reports_textes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -215,6 +216,7 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     table(onglet(onglets, QStringLiteral("Derniers mouvements")), "table_mouvements", m_mouvements);
     m_modele_ventes = new ModeleVentes(this);
     table(onglet(onglets, QStringLiteral("Ventes récentes")), "table_ventes", m_modele_ventes);
+    ajouter_onglets_caisse(onglets);
 
     on_show();
 }
@@ -240,6 +242,17 @@ void ReportsView::rafraichir() {
     m_modele_alertes->recharger(std::move(alertes));
     m_mouvements->recharger(inventory::historique_mouvements(std::nullopt, 100));
     m_modele_ventes->recharger(sales::historique_ventes(100));
+    m_paiements->charger("jour");
+    m_sessions->charger();
+}
+
+void ReportsView::ajouter_onglets_caisse(QTabWidget* onglets) {
+    m_paiements = new PaymentsTab(onglets);
+    m_paiements->setObjectName(QStringLiteral("Paiements par mode"));
+    onglets->addTab(m_paiements, m_paiements->objectName());
+    m_sessions = new SessionsTab(onglets);
+    m_sessions->setObjectName(QStringLiteral("Sessions de caisse"));
+    onglets->addTab(m_sessions, m_sessions->objectName());
 }
 
 void ReportsView::charger_marges(const std::string& periode) {

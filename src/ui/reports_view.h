@@ -19,6 +19,8 @@ class QTabWidget;
 namespace ui {
 
 class LibelleAjuste;
+class PaymentsTab;
+class SessionsTab;
 
 // A margin row has no id of its own: its rank stands for it.
 struct LigneMarge {
@@ -69,14 +71,15 @@ protected:
 // Its widgets are named "bouton_rapport_jour", "bouton_excel_mois", "bouton_excel_tout",
 // "bouton_rafraichir", the cards "carte_ventes", "carte_ca", "carte_benefice",
 // "carte_alertes", "onglets_rapports", "bouton_jour", "bouton_mois", "bouton_tout",
-// "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes".
+// "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes"; the
+// payments and sessions tabs' widgets are listed in reports_caisse.h.
 class ReportsView : public Vue {
 public:
     // Builds the view in `parent` and fills it at once.
     explicit ReportsView(QWidget* parent);
 
-    // Reads every figure afresh: the cards, and the four tables, the margins back to
-    // today. A store failure is shown in an error box; the view stays usable.
+    // Reads every figure afresh: the cards, and the tables, the margins and the payments
+    // back to today. A store failure is shown in an error box; the view stays usable.
     void on_show() override;
 
     // The margins tab for "jour", "mois" or anything else (every sale).
@@ -90,6 +93,7 @@ public:
 private:
     void rafraichir();
     void afficher_marges(const reports::MargePeriode& m);
+    void ajouter_onglets_caisse(QTabWidget* onglets);
 
     LibelleAjuste* m_ventes;
     LibelleAjuste* m_ca;
@@ -100,6 +104,8 @@ private:
     ModeleAlertes* m_modele_alertes;
     ModeleMouvements* m_mouvements;
     ModeleVentes* m_modele_ventes;
+    PaymentsTab* m_paiements = nullptr;
+    SessionsTab* m_sessions = nullptr;
 };
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include "core/settings.h"
 #include "core/ticket.h"
 #include "ui/backup_panel.h"
+#include "ui/modes_paiement_box.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -90,6 +91,8 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
             empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
         }
     }
+    // The payment modes: their own group, stored as they change.
+    empiler(pile, new PaymentModesBox(contenu), cotes(12, 12, 18, 0), Placement::remplir);
     empiler(pile, new BackupPanel(contenu), cotes(12, 12, 24, 0), Placement::remplir);
     pile->addStretch(1);
     placer(g, defilant, 1, 0, {}, Placement::remplir, true);

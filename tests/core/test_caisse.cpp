@@ -100,6 +100,8 @@ TEST_F(Caisse, AttenduPuisClotureAvecUnEcart) {
     EXPECT_FALSE(liste[0].session.ouverte());
     EXPECT_EQ(liste[0].ecart_especes, -500);
     EXPECT_EQ(liste[0].ecart_total, -500);
+    EXPECT_EQ(liste[0].attendu, 17000);  // cash and mobile money, both counted
+    EXPECT_EQ(liste[0].compte, 16500);
 
     // A closed drawer takes nothing more.
     const std::string close = "Cette caisse est déjà clôturée.";
@@ -189,6 +191,8 @@ TEST_F(Caisse, UneCaisseOublieeResteOuverteLeLendemain) {
     ASSERT_EQ(liste.size(), 1u);
     EXPECT_TRUE(liste[0].session.ouverte());
     EXPECT_FALSE(liste[0].ecart_especes);
+    EXPECT_FALSE(liste[0].compte);
+    EXPECT_EQ(liste[0].attendu, caisse::bilan_session(liste[0].session.id).comptage[0].attendu);
     // Another cashier opens a drawer of her own.
     caisse::ouvrir_session("ibou", 0);
     EXPECT_EQ(caisse::lister_sessions("2026-05-11").size(), 1u);

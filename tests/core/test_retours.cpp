@@ -10,6 +10,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/inventory.h"
+#include "core/paiements.h"
 #include "core/reports.h"
 #include "core/sales.h"
 #include "database/db.h"
@@ -410,3 +411,17 @@ TEST_F(TicketRetour, LignesNegativesRemboursementEtReferenceDeLaVente) {
 }
 
 }  // namespace
+
+// Refunds are offered in the modes the checkout offers, cash first wherever it stands.
+TEST_F(Retours, ModesDeRemboursementConfigures) {
+    using V = std::vector<std::string>;
+    EXPECT_EQ(retours::modes_remboursement(),
+              (V{"Espèces", "Mobile Money", "Carte", "Virement", "Autre"}));
+    const auto modes = paiements::lister_modes();
+    paiements::activer_mode(modes[2].id, false);  // Carte
+    paiements::deplacer_mode(modes[0].id, 1);     // Espèces after Mobile Money
+    paiements::ajouter_mode("Wave", true);
+    paiements::renommer_mode(modes[4].id, "Chèque");
+    EXPECT_EQ(retours::modes_remboursement(),
+              (V{"Espèces", "Mobile Money", "Virement", "Chèque", "Wave"}));
+}

@@ -11,8 +11,11 @@
 #include <memory>
 
 #include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/caisse.h"
 #include "core/inventory.h"
+#include "core/paiements.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "database/db.h"
@@ -24,6 +27,7 @@
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
+#include "ui/reports_caisse.h"
 #include "ui/reports_textes.h"
 #include "ui/reports_view.h"
 
@@ -657,5 +661,187 @@ TEST_F(EcranRapports, RetoursDuJourParMode) {
     enfant<QLineEdit>(&d, "entree_date")->setText("2024-05-14");
     enfant(&d, "bouton_voir")->click();
     EXPECT_EQ(tableaux(d)[2]->objectName(), "aucune_donnee");
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+// The payments of each period broken down by mode, a split sale counted in both of its
+// modes and an older sale as one payment of its stored mode; a refresh comes back to today.
+TEST_F(EcranRapports, PaiementsParModeSurLaPeriode) {
+    boutique();
+    // Tonight's last customer pays 2 000 by phone and hands 1 000 in cash for the rest.
+    paiements::finaliser_vente_payee({{a, 1, 2500}},
+                                     {{"Mobile Money", 2000, "OM-7F3K"}, {"Espèces", 1000, {}}});
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    auto* t = table(&vue, "table_paiements");
+    auto periode = [&] { return enfant<QLabel>(&vue, "label_periode_paiements")->text(); };
+    EXPECT_EQ(test::entetes(t), QStringList({"Mode de paiement", "Paiements", "Montant"}));
+    EXPECT_EQ(periode(), "Le 15/05/2024");
+    EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "2", "9 000 FCFA"},
+                                       QStringList{"Mobile Money", "1", "2 000 FCFA"},
+                                       QStringList{"Carte", "1", "1 500 FCFA"},
+                                       QStringList{"Total", "4", "12 500 FCFA"}));
+    EXPECT_TRUE(t->model()->index(3, 0).data(Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(t->model()->index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight,
+              Qt::AlignRight);
+
+    enfant(&vue, "bouton_paiements_mois")->click();
+    EXPECT_EQ(periode(), "Depuis le 01/05/2024");
+    EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "2", "9 000 FCFA"},
+                                       QStringList{"Mobile Money", "2", "7 000 FCFA"},
+                                       QStringList{"Carte", "1", "1 500 FCFA"},
+                                       QStringList{"Total", "5", "17 500 FCFA"}));
+    enfant(&vue, "bouton_paiements_tout")->click();
+    EXPECT_EQ(periode(), "Toutes les ventes");
+    EXPECT_EQ(lignes(t).front(), (QStringList{"Espèces", "3", "11 500 FCFA"}));
+    EXPECT_EQ(lignes(t).back(), (QStringList{"Total", "6", "20 000 FCFA"}));
+
+    // Any period, typed: April alone holds the first sale.
+    auto* du = enfant<QLineEdit>(&vue, "entree_du");
+    auto* au = enfant<QLineEdit>(&vue, "entree_au");
+    EXPECT_EQ(du->text(), "");
+    du->setText("1/4/2024");
+    au->setText("30/04/2024");
+    QTest::keyClick(au, Qt::Key_Return);
+    EXPECT_EQ(periode(), "Du 01/04/2024 au 30/04/2024");
+    EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "1", "2 500 FCFA"},
+                                       QStringList{"Total", "1", "2 500 FCFA"}));
+    // A date refused is told and changes nothing.
+    au->setText("31/02/2024");
+    enfant(&vue, "bouton_voir_paiements")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].titre, "Erreur");
+    EXPECT_EQ(b[0].texte, "Date invalide : « 31/02/2024 ». Format attendu : JJ/MM/AAAA.");
+    EXPECT_EQ(periode(), "Du 01/04/2024 au 30/04/2024");
+    EXPECT_EQ(nb_lignes(&vue, "table_paiements"), 2);
+    // "Ce mois" writes its bounds in the dates.
+    enfant(&vue, "bouton_paiements_mois")->click();
+    EXPECT_EQ(du->text(), "01/05/2024");
+    EXPECT_EQ(au->text(), "");
+
+    // A day without sales: no row, not even a total.
+    horloge::fixer("2024-06-01T08:00:00");
+    enfant(&vue, "bouton_rafraichir")->click();
+    EXPECT_EQ(periode(), "Le 01/06/2024");
+    EXPECT_EQ(nb_lignes(&vue, "table_paiements"), 0);
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+TEST(PeriodePaiements, JoursSaisisEtEnMots) {
+    using ui::detail::jours_saisis;
+    using ui::detail::periode_en_mots;
+    struct Cas {
+        const char* du;
+        const char* au;
+        const char* mots;  // or the refusal
+    };
+    for (const Cas& c : {
+             Cas{"", "  ", "Toutes les ventes"},
+             Cas{" 15/05/2024 ", "2024-05-15", "Le 15/05/2024"},
+             Cas{"1/5/2024", "15/05/2024", "Du 01/05/2024 au 15/05/2024"},
+             Cas{"01/05/2024", "", "Depuis le 01/05/2024"},
+             Cas{"", "15/05/2024", "Jusqu'au 15/05/2024"},
+             Cas{"16/05/2024", "15/05/2024", "La date de début est après la date de fin."},
+             Cas{"05/2024", "", "Date invalide : « 05/2024 ». Format attendu : JJ/MM/AAAA."},
+             Cas{"", "hier", "Date invalide : « hier ». Format attendu : JJ/MM/AAAA."},
+         }) {
+        std::string obtenu;
+        try {
+            const auto j = jours_saisis(c.du, c.au);
+            obtenu = periode_en_mots(j.debut, j.fin).toStdString();
+        } catch (const ErreurMetier& e) {
+            obtenu = e.what();
+        }
+        EXPECT_EQ(obtenu, c.mots) << c.du << " / " << c.au;
+    }
+}
+
+TEST(EcartPrix, SigneSeulementCeQuiNEstPasNul) {
+    test::MaisonTemp maison;  // the configuration's defaults: no decimals, FCFA
+    const std::pair<double, const char*> cas[] = {
+        {500, "+500 FCFA"}, {-1000, "-1 000 FCFA"}, {0, "0 FCFA"},
+        {0.2, "0 FCFA"},    {-0.2, "0 FCFA"},
+    };
+    for (const auto& [ecart, texte] : cas)
+        EXPECT_EQ(ui::detail::ecart_prix(ecart), texte) << ecart;
+}
+
+// Every drawer session, newest first: open ones shown open (in the alert colour when left
+// open since an earlier day), differences that are not zero in the alert colour; the
+// closing report of the selected one is written and opened.
+TEST_F(EcranRapports, SessionsDeCaisseEtRapportDeCloture) {
+    horloge::fixer("2024-05-14T08:00:00");
+    auto p = models::creer_produit("Coque", std::nullopt, "", "", 1000, 2500, 50).first;
+    const auto hier = caisse::ouvrir_session("awa", 10000);
+    horloge::fixer("2024-05-14T08:30:00");
+    const auto oubliee = caisse::ouvrir_session("ibou", 0);
+    horloge::fixer("2024-05-14T09:00:00");
+    paiements::finaliser_vente_payee({{p, 2, 2500}}, {{"Espèces", 5000, {}}}, "awa", hier);
+    horloge::fixer("2024-05-14T19:00:00");
+    caisse::cloturer_session(hier, 14500, {}, "awa");
+    horloge::fixer("2024-05-15T08:00:00");
+    const auto juste = caisse::ouvrir_session("awa", 5000);
+    horloge::fixer("2024-05-15T12:00:00");
+    caisse::cloturer_session(juste, 5000, {}, "awa");
+    horloge::fixer("2024-05-15T13:00:00");
+    const auto ouverte = caisse::ouvrir_session("admin", 2000);
+    horloge::fixer("2024-05-15T14:00:00");
+
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    auto* t = enfant<tk::VueTable>(&vue, "table_sessions");
+    EXPECT_EQ(test::entetes(t), QStringList({"Caisse", "Caissier", "Ouverture", "Clôture",
+                                             "Attendu", "Compté", "Écart"}));
+    EXPECT_EQ(test::ids(t), (std::vector<std::int64_t>{ouverte, juste, oubliee, hier}));
+    EXPECT_THAT(
+        lignes(t),
+        ElementsAre(
+            QStringList{"Caisse 1", "admin", "15/05/2024 13:00", "Ouverte", "2 000 FCFA", "", ""},
+            QStringList{"Caisse 1", "awa", "15/05/2024 08:00", "15/05/2024 12:00", "5 000 FCFA",
+                        "5 000 FCFA", "0 FCFA"},
+            QStringList{"Caisse 1", "ibou", "14/05/2024 08:30", "Ouverte", "0 FCFA", "", ""},
+            QStringList{"Caisse 1", "awa", "14/05/2024 08:00", "14/05/2024 19:00", "15 000 FCFA",
+                        "14 500 FCFA", "-500 FCFA"}));
+    const QColor alerte = tk::couleurs::TEXTE_ALERTE.pour(tk::mode_sombre());
+    auto couleur = [&](std::int64_t id, int colonne) {
+        return t->model()->index(test::rang(t, id), colonne).data(Qt::ForegroundRole);
+    };
+    EXPECT_EQ(couleur(hier, ModeleSessions::Ecart).value<QColor>(), alerte);
+    EXPECT_FALSE(couleur(juste, ModeleSessions::Ecart).isValid());
+    EXPECT_EQ(couleur(oubliee, ModeleSessions::Cloture).value<QColor>(), alerte);
+    EXPECT_FALSE(couleur(ouverte, ModeleSessions::Cloture).isValid());
+
+    // Nothing selected: the user is asked to choose.
+    enfant(&vue, "bouton_rapport_cloture")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].texte, "Sélectionnez une session de caisse.");
+    EXPECT_TRUE(commandes.appels("xdg-open").empty());
+
+    test::selectionner(t, hier);
+    enfant(&vue, "bouton_rapport_cloture")->click();
+    auto ouverts = commandes.appels("xdg-open");
+    ASSERT_EQ(ouverts.size(), 1u);
+    EXPECT_THAT(ouverts[0][0],
+                ::testing::EndsWith("cloture_caisse_" + std::to_string(hier) + ".pdf"));
+    std::vector<std::string> textes;
+    for (const auto& page : test::lire_pdf(ouverts[0][0]))
+        for (const auto& l : page.lignes)
+            textes.push_back(l.texte);
+    EXPECT_THAT(textes, ::testing::IsSupersetOf({std::string("Clôture de caisse — 14/05/2024"),
+                                                 std::string("Caissier awa"),
+                                                 std::string("Écart total -500 FCFA")}));
+
+    // Enter on the open one: its report reads it is not closed.
+    test::selectionner(t, ouverte);
+    QTest::keyClick(t, Qt::Key_Return);
+    ouverts = commandes.appels("xdg-open");
+    ASSERT_EQ(ouverts.size(), 2u);
+    textes.clear();
+    for (const auto& page : test::lire_pdf(ouverts[1][0]))
+        for (const auto& l : page.lignes)
+            textes.push_back(l.texte);
+    EXPECT_THAT(textes, ::testing::Contains(::testing::HasSubstr("non clôturée")));
     EXPECT_TRUE(boites.affichees().empty());
 }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 
 #include "base/config.h"
+#include "core/paiements.h"
 #include "core/sales.h"
 #include "core/settings.h"
 #include "core/ticket.h"
@@ -239,4 +240,121 @@ TEST_F(EcranReglages, BienvenueJusquAuPremierNomEnregistre) {
     EXPECT_TRUE(test::minuteries(&w).empty());
     EXPECT_EQ(w.windowTitle(), "Gestion de stock 1.0.3 — Chez Awa");
     EXPECT_TRUE(boites.relever().empty());
+}
+
+namespace {
+
+// The payment modes as stored, in order: "name" then "+" when active, "R" when a
+// reference is required.
+std::vector<std::string> modes_stockes() {
+    std::vector<std::string> r;
+    for (const auto& m : paiements::lister_modes())
+        r.push_back(m.nom + (m.actif ? "+" : "") + (m.reference_requise ? "R" : ""));
+    return r;
+}
+
+}  // namespace
+
+// Every edit of the group is stored at once and the table follows it, the selected mode
+// kept; Enter on a row renames it and Ctrl+arrows move it.
+TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
+    ouvrir();
+    fond.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&fond));  // shortcuts act in the active window
+    auto* table = test::enfant<tk::VueTable>(vue.get(), "table_modes");
+    auto bouton = [&](const char* nom) { return test::enfant<QPushButton>(vue.get(), nom); };
+    EXPECT_EQ(test::entetes(table), QStringList({"Mode de paiement", "État", "Référence requise"}));
+    ASSERT_EQ(table->model()->rowCount(), 5);
+    EXPECT_EQ(test::rangee_n(table, 1), QStringList({"Mobile Money", "Actif", "Oui"}));
+    // The first mode is selected from the start.
+    EXPECT_EQ(table->id_selectionne(), paiements::lister_modes()[0].id);
+
+    // Add "Wave", which comes last and selected; require its reference, move it up twice.
+    boites.repondre_saisie(QStringLiteral("  Wave "));
+    bouton("ajouter_mode")->click();
+    EXPECT_EQ(test::rangee_n(table, 5), QStringList({"Wave", "Actif", "Non"}));
+    EXPECT_EQ(bouton("reference_mode")->text(), "Exiger la référence");
+    bouton("reference_mode")->click();
+    EXPECT_EQ(bouton("reference_mode")->text(), "Référence facultative");
+    table->setFocus();
+    ASSERT_TRUE(table->hasFocus());
+    QTest::keyClick(table, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_Up, Qt::ControlModifier);
+    EXPECT_THAT(modes_stockes(), ElementsAre("Espèces+", "Mobile Money+R", "Carte+", "Wave+R",
+                                             "Virement+R", "Autre+"));
+    EXPECT_EQ(test::rangee_n(table, 3)[0], "Wave");
+    EXPECT_EQ(test::rang(table, *table->id_selectionne()), 3);
+
+    // Down to "Virement", Enter renames it; then switch it off.
+    QTest::keyClick(table, Qt::Key_Down);
+    boites.repondre_saisie(QStringLiteral("Virement bancaire"));
+    QTest::keyClick(table, Qt::Key_Return);
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[1].genre, Genre::saisie);
+    EXPECT_EQ(b[1].texte, "Nouveau nom pour « Virement » :");
+    EXPECT_EQ(bouton("activer_mode")->text(), "Désactiver");
+    bouton("activer_mode")->click();
+    EXPECT_EQ(bouton("activer_mode")->text(), "Activer");
+    EXPECT_EQ(test::rangee_n(table, 4), QStringList({"Virement bancaire", "Inactif", "Oui"}));
+    // Greyed, unlike the modes still offered.
+    EXPECT_EQ(table->model()->index(4, 0).data(Qt::ForegroundRole).value<QColor>(),
+              tk::couleurs::TEXTE_DISCRET.pour(tk::mode_sombre()));
+    EXPECT_FALSE(table->model()->index(3, 0).data(Qt::ForegroundRole).isValid());
+    EXPECT_THAT(modes_stockes(), ElementsAre("Espèces+", "Mobile Money+R", "Carte+", "Wave+R",
+                                             "Virement bancaire"
+                                             "R",
+                                             "Autre+"));
+    // A cancelled input changes nothing.
+    boites.repondre_saisie(std::nullopt);
+    bouton("renommer_mode")->click();
+    EXPECT_EQ(test::rangee_n(table, 4)[0], "Virement bancaire");
+    EXPECT_TRUE(boites.sans_reponse() == 0);
+}
+
+// Core's refusals reach the user in an error box and leave the list as it was.
+TEST_F(EcranReglages, ModesDePaiementRefusMontres) {
+    // Only cash left active.
+    for (const auto& m : paiements::lister_modes())
+        if (!m.especes())
+            paiements::activer_mode(m.id, false);
+    ouvrir();
+    auto* table = test::enfant<tk::VueTable>(vue.get(), "table_modes");
+    auto bouton = [&](const char* nom) { return test::enfant<QPushButton>(vue.get(), nom); };
+    const auto avant = modes_stockes();
+
+    struct Cas {
+        const char* action;
+        std::optional<QString> saisie;
+        const char* message;
+    };
+    for (const Cas& c : {
+             Cas{"activer_mode", std::nullopt, "Au moins un mode de paiement doit rester actif."},
+             Cas{"renommer_mode", QStringLiteral("Cash"),
+                 "Le mode « Espèces » ne peut pas être renommé."},
+             Cas{"ajouter_mode", QStringLiteral("carte"),
+                 "Le mode de paiement « carte » existe déjà."},
+             Cas{"ajouter_mode", QStringLiteral("   "),
+                 "Le nom d'un mode de paiement ne peut pas être vide."},
+         }) {
+        SCOPED_TRACE(c.action);
+        test::selectionner(table, paiements::lister_modes()[0].id);
+        if (c.saisie)
+            boites.repondre_saisie(*c.saisie);
+        bouton(c.action)->click();
+        auto b = boites.relever();
+        ASSERT_FALSE(b.empty());
+        EXPECT_EQ(b.back().genre, Genre::erreur);
+        EXPECT_EQ(b.back().titre, "Erreur");
+        EXPECT_EQ(b.back().texte.toStdString(), c.message);
+        EXPECT_EQ(modes_stockes(), avant);
+        EXPECT_EQ(table->model()->rowCount(), 5);
+    }
+
+    // Without a selection, the user is asked to choose one.
+    table->clearSelection();
+    bouton("monter_mode")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].texte, "Sélectionnez un mode de paiement.");
 }

@@ -1,0 +1,297 @@
+#include "ui/reports_caisse.h"
+
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "base/config.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "base/texte.h"
+#include "core/paiements.h"
+#include "core/ticket.h"
+#include "ui/reports_textes.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace ui {
+
+using namespace toolkit;
+
+namespace {
+
+// Zero once rounded to the decimals shown.
+bool zero_affiche(double montant) {
+    return paiements::detail::arrondi(montant) == 0;
+}
+
+QColor alerte() {
+    return couleurs::TEXTE_ALERTE.pour(mode_sombre());
+}
+
+QString jour_fr(const std::string& cle) {
+    auto d = horloge::lire_date(cle);
+    return d ? qs(d->fr()) : qs(cle);
+}
+
+}  // namespace
+
+namespace detail {
+
+Jours jours_saisis(const std::string& du, const std::string& au) {
+    auto jour = [](const std::string& saisie) -> std::optional<std::string> {
+        const std::string t = texte::trim(saisie);
+        if (t.empty())
+            return std::nullopt;
+        if (auto d = horloge::lire_date(t))
+            return d->cle();
+        throw ErreurMetier("Date invalide : « " + t + " ». Format attendu : JJ/MM/AAAA.");
+    };
+    Jours j{jour(du), jour(au)};
+    if (j.debut && j.fin && *j.debut > *j.fin)
+        throw ErreurMetier("La date de début est après la date de fin.");
+    return j;
+}
+
+QString periode_en_mots(const std::optional<std::string>& debut,
+                        const std::optional<std::string>& fin) {
+    if (debut && fin)
+        return *debut == *fin ? QStringLiteral("Le %1").arg(jour_fr(*debut))
+                              : QStringLiteral("Du %1 au %2").arg(jour_fr(*debut), jour_fr(*fin));
+    if (debut)
+        return QStringLiteral("Depuis le %1").arg(jour_fr(*debut));
+    if (fin)
+        return QStringLiteral("Jusqu'au %1").arg(jour_fr(*fin));
+    return QStringLiteral("Toutes les ventes");
+}
+
+QString ecart_prix(double ecart) {
+    // What shows as zero shows as a plain zero, never "-0".
+    if (zero_affiche(ecart))
+        return qs(config::format_prix(0.0));
+    return (ecart > 0 ? QStringLiteral("+") : QString()) + qs(config::format_prix(ecart));
+}
+
+}  // namespace detail
+
+// --- Payments by mode ----------------------------------------------------------------
+
+ModelePaiements::ModelePaiements(QObject* parent)
+    : ModeleTable(parent, {{QStringLiteral("Mode de paiement"), 200, Qt::AlignLeft},
+                           {QStringLiteral("Paiements"), 100, Qt::AlignRight},
+                           {QStringLiteral("Montant"), 140, Qt::AlignRight}}) {}
+
+QString ModelePaiements::texte(const LignePaiementMode& l, int colonne) const {
+    switch (colonne) {
+        case Mode:
+            return qs(l.entree.mode);
+        case Paiements:
+            return QString::number(l.entree.nb);
+        case Montant:
+            return qs(config::format_prix(l.entree.ca));
+    }
+    return {};
+}
+
+QVariant ModelePaiements::data(const QModelIndex& i, int role) const {
+    if (role == Qt::FontRole) {
+        if (const auto* l = ligne(i.row()); l && l->total) {
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+    }
+    return ModeleTable::data(i, role);
+}
+
+void ModelePaiements::afficher(const std::vector<reports::EntreePaiement>& entrees) {
+    std::vector<LignePaiementMode> lignes;
+    reports::EntreePaiement total{"Total", 0, 0.0};
+    for (const reports::EntreePaiement& e : entrees) {
+        lignes.push_back({static_cast<std::int64_t>(lignes.size()), e, false});
+        total.nb += e.nb;
+        total.ca += e.ca;
+    }
+    if (!lignes.empty())
+        lignes.push_back({static_cast<std::int64_t>(lignes.size()), total, true});
+    recharger(std::move(lignes));
+}
+
+PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
+    auto* pile = pile_verticale(this);
+    auto* barre = new QWidget(this);
+    auto* ligne = rangee(barre);
+    ligne->addSpacing(8);
+    ligne->addWidget(libelle(barre, QStringLiteral("Période :")));
+    auto periode = [&](const char* nom, const QString& texte, const char* cle) {
+        auto* b = bouton(barre, texte);
+        b->setMinimumWidth(90);  // and as wide as its text needs
+        b->setObjectName(nom);
+        connect(b, &QPushButton::clicked, this, protege(this, [this, cle] { charger(cle); }));
+        ligne->addSpacing(3);
+        ligne->addWidget(b);
+        ligne->addSpacing(3);
+    };
+    periode("bouton_paiements_jour", QStringLiteral("Aujourd'hui"), "jour");
+    periode("bouton_paiements_mois", QStringLiteral("Ce mois"), "mois");
+    periode("bouton_paiements_tout", QStringLiteral("Tout"), "tout");
+    // Any period: from one day to another, either side left open.
+    ligne->addSpacing(12);
+    auto date = [&](const char* nom, const QString& titre) {
+        auto* e = entree(barre, QStringLiteral("JJ/MM/AAAA"));
+        e->setObjectName(nom);
+        e->setFixedWidth(100);
+        auto* l = libelle(barre, titre);
+        l->setBuddy(e);
+        ligne->addWidget(l);
+        ligne->addSpacing(4);
+        ligne->addWidget(e);
+        ligne->addSpacing(6);
+        connect(e, &QLineEdit::returnPressed, this, protege(this, [this] { voir(); }));
+        return e;
+    };
+    m_du = date("entree_du", QStringLiteral("Du"));
+    m_au = date("entree_au", QStringLiteral("au"));
+    auto* voir = bouton(barre, QStringLiteral("Voir"));
+    voir->setObjectName("bouton_voir_paiements");
+    voir->setFixedWidth(60);
+    connect(voir, &QPushButton::clicked, this, protege(this, [this] { this->voir(); }));
+    ligne->addWidget(voir);
+    ligne->addStretch(1);
+    empiler(pile, barre, vertical(6, 4), Placement::remplir);
+    // What the table covers, on a line of its own: the bar is full.
+    m_periode = libelle(this, {}, 13, true);
+    m_periode->setObjectName("label_periode_paiements");
+    empiler(pile, m_periode, cotes(8, 8, 0, 6), Placement::gauche);
+
+    m_modele = new ModelePaiements(this);
+    auto* table = new VueTable(this, m_modele);
+    table->setObjectName("table_paiements");
+    table->barre_verticale();
+    empiler(pile, table, {}, Placement::remplir, 1);
+}
+
+void PaymentsTab::charger(const std::string& periode) {
+    const rapports::Periode p = rapports::periode_marges(periode);
+    // The dates show the period chosen, ready to be changed.
+    m_du->setText(p.debut ? jour_fr(*p.debut) : QString());
+    m_au->setText(p.fin ? jour_fr(*p.fin) : QString());
+    afficher(p.debut, p.fin);
+}
+
+void PaymentsTab::voir() {
+    detail::Jours j;
+    try {
+        j = detail::jours_saisis(ss(m_du->text()), ss(m_au->text()));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        return;
+    }
+    afficher(j.debut, j.fin);
+}
+
+void PaymentsTab::afficher(const std::optional<std::string>& debut,
+                           const std::optional<std::string>& fin) {
+    m_modele->afficher(reports::repartition_paiements(debut, fin));
+    m_periode->setText(detail::periode_en_mots(debut, fin));
+}
+
+// --- Drawer sessions -----------------------------------------------------------------
+
+ModeleSessions::ModeleSessions(QObject* parent)
+    : ModeleTable(parent, {{QStringLiteral("Caisse"), 90, Qt::AlignLeft},
+                           {QStringLiteral("Caissier"), 110, Qt::AlignLeft},
+                           {QStringLiteral("Ouverture"), 130, Qt::AlignHCenter},
+                           {QStringLiteral("Clôture"), 130, Qt::AlignHCenter},
+                           {QStringLiteral("Attendu"), 110, Qt::AlignRight},
+                           {QStringLiteral("Compté"), 110, Qt::AlignRight},
+                           {QStringLiteral("Écart"), 100, Qt::AlignRight}}) {}
+
+QString ModeleSessions::texte(const caisse::ResumeSession& s, int colonne) const {
+    auto prix = [](const std::optional<double>& m) {
+        return m ? qs(config::format_prix(*m)) : QString();
+    };
+    switch (colonne) {
+        case Caisse:
+            return qs(s.session.caisse);
+        case Caissier:
+            return qs(s.session.vendeur);
+        case Ouverture:
+            return ui::detail::date_courte(s.session.ouverture);
+        case Cloture:
+            return s.session.ouverte() ? QStringLiteral("Ouverte")
+                                       : ui::detail::date_courte(s.session.cloture);
+        case Attendu:
+            return prix(s.attendu);
+        case Compte:
+            return prix(s.compte);
+        case Ecart:
+            return s.ecart_total ? detail::ecart_prix(*s.ecart_total) : QString();
+    }
+    return {};
+}
+
+bool ModeleSessions::en_alerte(const caisse::ResumeSession& s, int colonne) const {
+    if (colonne == Ecart)
+        return s.ecart_total && !zero_affiche(*s.ecart_total);
+    // Left open at the end of the day it was opened.
+    if (colonne == Cloture)
+        return s.session.ouverte() && s.session.ouverture.substr(0, 10) < horloge::aujourdhui();
+    return false;
+}
+
+QVariant ModeleSessions::data(const QModelIndex& i, int role) const {
+    if (role == Qt::ForegroundRole || role == Qt::FontRole) {
+        if (const auto* s = ligne(i.row()); s && en_alerte(*s, i.column())) {
+            if (role == Qt::ForegroundRole)
+                return alerte();
+            QFont f;
+            f.setBold(true);
+            return f;
+        }
+    }
+    return ModeleTable::data(i, role);
+}
+
+SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
+    auto* pile = pile_verticale(this);
+    auto* barre = new QWidget(this);
+    auto* ligne = rangee(barre);
+    auto* rapport = bouton(barre, QStringLiteral("📄 Rapport de clôture"));
+    rapport->setObjectName("bouton_rapport_cloture");
+    rapport->setFixedWidth(180);
+    connect(rapport, &QPushButton::clicked, this, protege(this, [this] { rapport_cloture(); }));
+    ligne->addSpacing(5);
+    ligne->addWidget(rapport);
+    ligne->addSpacing(12);
+    ligne->addWidget(libelle(barre,
+                             QStringLiteral("Écart = compté − attendu, sur les modes comptés."), 0,
+                             false, "discret"));
+    ligne->addStretch(1);
+    empiler(pile, barre, vertical(6, 6), Placement::remplir);
+
+    m_modele = new ModeleSessions(this);
+    m_table = new VueTable(this, m_modele);
+    m_table->setObjectName("table_sessions");
+    m_table->barre_verticale();
+    connect(m_table, &QAbstractItemView::activated, this,
+            protege(this, [this] { rapport_cloture(); }));
+    empiler(pile, m_table, {}, Placement::remplir, 1);
+}
+
+void SessionsTab::charger() {
+    m_modele->recharger(caisse::lister_sessions());
+}
+
+void SessionsTab::rapport_cloture() {
+    auto id = m_table->id_selectionne();
+    if (!id) {
+        boites::information(this, QStringLiteral("Sélection"),
+                            QStringLiteral("Sélectionnez une session de caisse."));
+        return;
+    }
+    ticket::ouvrir_fichier(caisse::generer_rapport_cloture_pdf(*id));
+}
+
+}  // namespace ui
