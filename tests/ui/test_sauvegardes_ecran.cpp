@@ -192,7 +192,8 @@ TEST_F(EcranSauvegardes, AuClavier) {
     sauvegardes_auto::choisir_dossier_externe(cle);
     ouvrir();
     QApplication::setActiveWindow(&fond);
-    test::enfant<QLineEdit>(vue.get(), "pied_ticket")->setFocus();
+    // The box comes after the payment modes' group: Tab leaves its last button for it.
+    test::enfant<QPushButton>(vue.get(), "reference_mode")->setFocus();
     std::vector<QString> ordre;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
