@@ -37,9 +37,9 @@ const Preparation& preparation() {
         std::vector<sales::LignePanier> panier;
         for (int i = 1; i <= 3; ++i)
             panier.push_back({models::creer_produit("Produit " + std::to_string(i), 1, "Acme", "",
-                                                    1000.0 * i, 1500.0 * i, 1'000'000'000)
+                                                    1000.0 * i, 1500.0 * i, 1'000'000)
                                   .first,
-                              500'000'000, 1500.0 * i});
+                              1'000'000, 1500.0 * i});
         Preparation prep;
         prep.sale_id = sales::finaliser_vente(panier, "Espèces", std::string("admin")).first;
         const auto lignes = sales::detail_vente(prep.sale_id).lignes;

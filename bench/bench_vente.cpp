@@ -28,10 +28,11 @@ const std::vector<sales::LignePanier>& panier() {
         config::charger(p);
         db::init_db();
         std::vector<sales::LignePanier> l;
-        // Stocks large enough for every iteration of both benchmarks.
+        // Stocks large enough for every iteration of both benchmarks, at the largest quantity
+        // a product may hold.
         for (int i = 1; i <= 5; ++i)
             l.push_back({models::creer_produit("Produit " + std::to_string(i), 1, "Acme", "",
-                                               1000.0 * i, 1500.0 * i, 1'000'000'000)
+                                               1000.0 * i, 1500.0 * i, 1'000'000)
                              .first,
                          i % 3 + 1, 1500.0 * i});
         return l;
