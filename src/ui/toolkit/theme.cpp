@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <clocale>
 
+#include "ui/toolkit/activation.h"
 #include "ui/toolkit/couleurs.h"
 
 namespace ui::toolkit {
@@ -188,6 +189,7 @@ void preparer_application() {
     QApplication::setFont(police);
     etat().applique = false;
     appliquer();
+    activer_les_fenetres_montrees();
 }
 
 void set_appearance_mode(const std::string& mode) {
