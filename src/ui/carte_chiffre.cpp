@@ -1,5 +1,6 @@
 #include "ui/carte_chiffre.h"
 
+#include <QEvent>
 #include <QFontMetrics>
 #include <QVBoxLayout>
 
@@ -38,6 +39,12 @@ QSize LibelleAjuste::minimumSizeHint() const {
 void LibelleAjuste::resizeEvent(QResizeEvent* e) {
     QLabel::resizeEvent(e);
     ajuster();
+}
+
+void LibelleAjuste::changeEvent(QEvent* e) {
+    QLabel::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+        ajuster();
 }
 
 void LibelleAjuste::ajuster() {

@@ -18,6 +18,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
+    // Polishing by a new appearance gives the label the inherited font back: fit it again.
+    void changeEvent(QEvent* e) override;
 
 private:
     void ajuster();

@@ -631,6 +631,31 @@ TEST_F(EcranRapports, FenetreEtroiteRienNEstCoupe) {
     }
 }
 
+// A switch of appearance keeps every card's value at its size when there is room for it.
+TEST_F(EcranRapports, CartesALeurTailleApresUnChangementDApparence) {
+    boutique();
+    horloge::fixer("2024-05-15T23:59:50");
+    MainWindow w({1, "admin", "admin", false});
+    w.resize(1100, 680);
+    w.show();
+    w.afficher("rapports");
+    QApplication::sendPostedEvents();
+    auto* vue = w.vue("rapports");
+    const std::vector<const char*> noms = {"carte_ventes", "carte_ca", "carte_benefice",
+                                           "carte_alertes"};
+    std::vector<int> tailles;
+    for (const char* n : noms)
+        tailles.push_back(carte(vue, n)->font().pixelSize());
+    for (const char* mode : {"light", "dark", "light"}) {
+        tk::set_appearance_mode(mode);
+        QApplication::sendPostedEvents();
+        for (std::size_t i = 0; i < noms.size(); ++i)
+            EXPECT_EQ(carte(vue, noms[i])->font().pixelSize(), tailles[i])
+                << mode << " " << noms[i];
+    }
+    tk::set_appearance_mode("dark");
+}
+
 TEST_F(EcranRapports, RetoursDuJourParMode) {
     boutique();
     // The charger of this morning's sale comes back in the evening, refunded by card.
