@@ -232,11 +232,14 @@ BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
     return db::db_cursor([&](db::Curseur& cur) {
         SessionCaisse s = session_ouverte_exigee(cur, session_id);
         const BilanSession attendu = bilan(cur, s);
-        for (const auto& [mode, montant] : autres_comptes)
+        // A plain name, not a structured binding: the lambda below captures it.
+        for (const auto& compte : autres_comptes) {
+            const std::string& mode = compte.first;
             if (mode == paiements::ESPECES ||
                 std::none_of(attendu.comptage.begin(), attendu.comptage.end(),
                              [&](const LigneComptage& c) { return c.mode == mode; }))
                 throw ErreurMetier("Mode de paiement inconnu : « " + mode + " ».");
+        }
 
         SQLite::Statement ecrire(cur.connexion(),
                                  "INSERT INTO cash_session_counts (session_id, mode, attendu,"
