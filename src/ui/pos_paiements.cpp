@@ -220,7 +220,8 @@ bool POSView::session_prete(std::optional<std::int64_t>& session) {
     }
     QString invite =
         QStringLiteral(
-            "Première vente de la journée sur « %1 ».\nFond de caisse (espèces dans le tiroir) :")
+            "Première vente de la journée sur « %1 ».\nFond de caisse (espèces dans le tiroir ; "
+            "vide : 0) :")
             .arg(qs(caisse::CAISSE_PAR_DEFAUT));
     for (;;) {
         std::optional<QString> saisi =
@@ -228,11 +229,14 @@ bool POSView::session_prete(std::optional<std::int64_t>& session) {
         if (!saisi)
             return false;
         try {
-            const double fond = config::lire_nombre(ss(*saisi), "Fond de caisse", 0, 1e12);
+            // An empty drawer is the common morning: Enter alone opens it at 0.
+            const std::string tape = texte::trim(ss(*saisi));
+            const double fond =
+                tape.empty() ? 0.0 : config::lire_nombre(tape, "Fond de caisse", 0, 1e12);
             session = caisse::ouvrir_session(m_user.nom_utilisateur, fond);
             return true;
         } catch (const ErreurMetier& e) {
-            invite = QStringLiteral("%1\nFond de caisse (espèces dans le tiroir) :")
+            invite = QStringLiteral("%1\nFond de caisse (espèces dans le tiroir ; vide : 0) :")
                          .arg(QString::fromUtf8(e.what()));
         }
     }

@@ -296,6 +296,19 @@ TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
     EXPECT_EQ(b[0].titre, "Vente enregistrée");
     EXPECT_EQ(caisse::bilan_session(s->id).nb_ventes, 2);
 
+    // Another cashier's drawer opened with Enter alone holds nothing to start with.
+    POSView autre{nullptr, {4, "moussa", "vendeur", false}};
+    ouvrir(autre);
+    scanner(autre, coque);
+    boites.repondre_saisie("  ");
+    autre.valider();
+    b = boites.relever();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[1].titre, "Vente enregistrée");
+    auto vide = caisse::session_ouverte("moussa");
+    ASSERT_TRUE(vide);
+    EXPECT_EQ(vide->fond_initial, 0);
+
     // The next morning the drawer was not counted: no sale until it is, never closed
     // behind the cashier's back.
     horloge::fixer("2026-05-11T08:30:00");
