@@ -146,6 +146,12 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
             m_scan->setFocus();
         });
     });
+    // F3 takes the cashier from the scan to the payment modes without a walk through
+    // every button.
+    auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr,
+                             Qt::WidgetWithChildrenShortcut);
+    connect(f3, &QShortcut::activated, m_paiement,
+            [this] { m_paiement->setFocus(Qt::ShortcutFocusReason); });
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, nullptr, nullptr,
                              Qt::WidgetWithChildrenShortcut);
     connect(f4, &QShortcut::activated, this, protege(this, [this] {
@@ -239,6 +245,7 @@ QWidget* POSView::construire_panneau() {
     empiler(pile, titre_paiement, vertical(0, 4));
     m_paiement = new QComboBox(panneau);
     m_paiement->setObjectName("menu_paiement");
+    m_paiement->setToolTip(QStringLiteral("F3"));
     titre_paiement->setBuddy(m_paiement);
     empiler(pile, m_paiement, large(0, 8), Placement::remplir);
 

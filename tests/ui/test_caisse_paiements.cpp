@@ -103,7 +103,9 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
     scanner(vue, cable);  // 4 000 FCFA
     auto* menu = test::enfant<QComboBox>(&vue, "menu_paiement");
     auto* reference = test::enfant<QLineEdit>(&vue, "entree_reference");
-    menu->setFocus();
+    ASSERT_EQ(focus(vue), test::enfant<QLineEdit>(&vue, "entree_scan"));
+    touche(vue, Qt::Key_F3);  // from the scan straight to the modes
+    ASSERT_EQ(focus(vue), menu);
     touche(vue, Qt::Key_Down);
     ASSERT_EQ(menu->currentText(), "Mobile Money");
     EXPECT_TRUE(reference->isVisible());
