@@ -1,12 +1,12 @@
 #include "ui/backup_panel.h"
 
 #include <QDir>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -193,19 +193,36 @@ void BackupPanel::sauvegarder() {
     d->open();
 }
 
+// The copy is checked, and the store replaced, on a thread of their own: on a large store
+// each integrity check takes seconds, during which the window must keep drawing.
 void BackupPanel::restaurer() {
     auto choisi = boites::choisir_fichier_a_lire(this, QStringLiteral("Restaurer une copie"),
                                                  chemin(sauvegarde::dossier_sauvegardes()), FILTRE);
     if (!choisi)
         return;
     const fs::path fichier = choisi->toStdString();
-    sauvegarde::Resume resume;
-    try {
-        resume = sauvegarde::examiner_copie(fichier);
-    } catch (const sauvegarde::CopieRefusee& e) {
-        boites::erreur(this, QStringLiteral("Restauration"), QString::fromUtf8(e.what()));
-        return;
-    }
+    auto resume = std::make_shared<sauvegarde::Resume>();
+    auto* d = new ProgressDialog(this, QStringLiteral("Restauration"),
+                                 [fichier, resume](const progression::Rappel& rappel) {
+                                     *resume = sauvegarde::examiner_copie(fichier);
+                                     // The check itself cannot stop midway; an "Annuler" pressed
+                                     // meanwhile counts here.
+                                     if (rappel && !rappel("Vérification de la copie", 1, 1))
+                                         throw progression::Annulee();
+                                     return fichier.string();
+                                 });
+    d->annoncer(
+        QStringLiteral("Vérification de %1…").arg(entre_guillemets(chemin(fichier.filename()))));
+    connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
+        boites::erreur(this, QStringLiteral("Restauration"), message);
+    });
+    connect(d, &ProgressDialog::reussi, this,
+            [this, fichier, resume] { confirmer_restauration(fichier, *resume); });
+    d->open();
+}
+
+void BackupPanel::confirmer_restauration(const fs::path& fichier,
+                                         const sauvegarde::Resume& resume) {
     if (!boites::oui_non(this, QStringLiteral("Restaurer une copie"),
                          QString::fromStdString(sauvegardes_auto::texte_confirmation(resume)),
                          true))
@@ -215,29 +232,32 @@ void BackupPanel::restaurer() {
     if (fenetre && !fenetre->peut_quitter())
         return;
 
-    std::optional<fs::path> avant;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        avant = sauvegardes_auto::restaurer(fichier);
-    } catch (const std::exception& e) {
-        QGuiApplication::restoreOverrideCursor();
-        boites::erreur(this, QStringLiteral("Restauration"), QString::fromUtf8(e.what()));
-        return;
-    }
-    QGuiApplication::restoreOverrideCursor();
-    relire_configuration();
-
-    QString texte = QStringLiteral("Magasin restauré depuis %1 (%2).")
-                        .arg(entre_guillemets(chemin(fichier)),
-                             QString::fromStdString(sauvegardes_auto::texte_resume(resume)));
-    if (avant)
-        texte += QStringLiteral("\nL'ancien magasin est gardé dans %1.")
-                     .arg(entre_guillemets(chemin(*avant)));
-    texte += QStringLiteral("\n\nReconnectez-vous.");
-    boites::information(this, QStringLiteral("Restauration"), texte);
-    emit restauree();
-    if (fenetre)
-        fenetre->deconnecter();
+    // Once started, the store is replaced or left whole: the work cannot be cancelled.
+    auto* d = new ProgressDialog(this, QStringLiteral("Restauration"),
+                                 [fichier](const progression::Rappel&) {
+                                     auto avant = sauvegardes_auto::restaurer(fichier);
+                                     return avant ? avant->string() : std::string();
+                                 });
+    d->annoncer(QStringLiteral("Restauration du magasin…"));
+    d->sans_annulation();
+    connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
+        boites::erreur(this, QStringLiteral("Restauration"), message);
+    });
+    connect(d, &ProgressDialog::reussi, this, [this, fichier, resume](const QString& avant) {
+        relire_configuration();
+        QString texte = QStringLiteral("Magasin restauré depuis %1 (%2).")
+                            .arg(entre_guillemets(chemin(fichier)),
+                                 QString::fromStdString(sauvegardes_auto::texte_resume(resume)));
+        if (!avant.isEmpty())
+            texte += QStringLiteral("\nL'ancien magasin est gardé dans %1.")
+                         .arg(entre_guillemets(avant));
+        texte += QStringLiteral("\n\nReconnectez-vous.");
+        boites::information(this, QStringLiteral("Restauration"), texte);
+        emit restauree();
+        if (auto* f = qobject_cast<MainWindow*>(window()))
+            f->deconnecter();
+    });
+    d->open();
 }
 
 }  // namespace ui

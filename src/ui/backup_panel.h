@@ -1,9 +1,14 @@
 #pragma once
 
 #include <QGroupBox>
+#include <filesystem>
 
 class QLabel;
 class QPushButton;
+
+namespace sauvegarde {
+struct Resume;
+}
 
 // The backups, in the settings screen: the second folder where each automatic copy also
 // goes, a copy written now to a chosen file, and the restore of a copy.
@@ -33,6 +38,8 @@ private:
     void retirer_dossier();
     void sauvegarder();
     void restaurer();
+    void confirmer_restauration(const std::filesystem::path& fichier,
+                                const sauvegarde::Resume& resume);
 
     QLabel* m_dossier;
     QLabel* m_etat;

@@ -70,11 +70,22 @@ ProgressDialog::~ProgressDialog() {
         m_fil.join();
 }
 
+void ProgressDialog::annoncer(const QString& texte) {
+    m_texte->setText(texte);
+}
+
+void ProgressDialog::sans_annulation() {
+    m_annulable = false;
+    m_annuler->hide();
+}
+
 void ProgressDialog::reject() {
     if (m_fini) {
         QDialog::reject();
         return;
     }
+    if (!m_annulable)
+        return;
     m_arret = true;
     m_annuler->setEnabled(false);
     m_texte->setText(QStringLiteral("Annulation…"));

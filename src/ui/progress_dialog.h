@@ -34,6 +34,12 @@ public:
     ProgressDialog(QWidget* parent, const QString& titre, Travail travail);
     ~ProgressDialog() override;
 
+    // The text shown until the work tells its first step ("Préparation…" otherwise).
+    void annoncer(const QString& texte);
+    // For work that must not stop halfway (a store being replaced): no "Annuler", and
+    // Escape or the title bar do nothing until it has returned.
+    void sans_annulation();
+
     void reject() override;
 
 signals:
@@ -53,6 +59,7 @@ private:
     std::thread m_fil;
     std::atomic<bool> m_arret{false};
     bool m_fini = false;
+    bool m_annulable = true;
 };
 
 }  // namespace ui

@@ -96,6 +96,33 @@ TEST(DialogueProgression, IssueDuTravailTransmise) {
     EXPECT_TRUE(annule.isEmpty());
 }
 
+// Work that must not stop halfway: no "Annuler", Escape does nothing, the work ends and
+// its outcome is told.
+TEST(DialogueProgression, SansAnnulationVaJusquAuBout) {
+    QWidget fenetre;
+    std::atomic<bool> liberer{false};
+    auto* d = new ProgressDialog(&fenetre, "Restauration", [&](const progression::Rappel&) {
+        while (!liberer)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::string("fait");
+    });
+    d->annoncer("Restauration du magasin…");
+    d->sans_annulation();
+    QSignalSpy reussi(d, &ProgressDialog::reussi);
+    QSignalSpy annule(d, &ProgressDialog::annule);
+    d->open();
+    EXPECT_EQ(enfant<QLabel>(d, "label_progression")->text(), "Restauration du magasin…");
+    EXPECT_FALSE(enfant<QPushButton>(d, "bouton_annuler")->isVisible());
+    QTest::keyClick(d, Qt::Key_Escape);
+    d->reject();
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(enfant<QLabel>(d, "label_progression")->text(), "Restauration du magasin…");
+    liberer = true;
+    ASSERT_TRUE(reussi.wait(10000));
+    EXPECT_EQ(reussi.at(0).at(0).toString(), "fait");
+    EXPECT_TRUE(annule.isEmpty());
+}
+
 // Destroyed with its parent while the work runs: the work is told to stop and joined.
 TEST(DialogueProgression, DetruitPendantLeTravail) {
     std::atomic<bool> arrete{false};

@@ -58,9 +58,11 @@ protected:
         vue->show();
     }
     // The boxes shown by the time `n` of them are there (the copy ends on its own thread).
-    std::vector<Boite> attendre_boites(std::size_t n) {
+    std::vector<Boite> attendre_boites(std::size_t n, QWidget* racine = nullptr) {
+        if (!racine)
+            racine = vue.get();
         EXPECT_TRUE(QTest::qWaitFor([&] { return boites.affichees().size() >= n; }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !vue->findChild<ProgressDialog*>(); }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !racine->findChild<ProgressDialog*>(); }, 5000));
         return boites.relever();
     }
 
@@ -243,7 +245,7 @@ TEST_F(EcranSauvegardes, UneCopieRefuseeNeChangeRien) {
         c.ecrire(f);
         boites.repondre_fichier(QString::fromStdString(f.string()));
         bouton("restaurer")->click();
-        auto b = boites.relever();
+        auto b = attendre_boites(2);
         ASSERT_EQ(b.size(), 2u);
         EXPECT_EQ(b[0].titre, "Restaurer une copie");
         EXPECT_EQ(b[0].texte.toStdString(), sauvegarde::dossier_sauvegardes().string());
@@ -279,7 +281,7 @@ TEST_F(EcranSauvegardes, RestaurerDemandeEtNonGardeLeMagasin) {
     boites.repondre_fichier(QString::fromStdString(copie.string()));
     boites.repondre_oui_non(false);
     test::enfant<QPushButton>(&w, "restaurer")->click();
-    auto b = boites.relever();
+    auto b = attendre_boites(2, &w);
     ASSERT_EQ(b.size(), 2u);
     EXPECT_EQ(b[1].genre, Genre::oui_non);
     EXPECT_TRUE(b[1].non_par_defaut);
@@ -294,19 +296,30 @@ TEST_F(EcranSauvegardes, RestaurerDemandeEtNonGardeLeMagasin) {
     boites.repondre_oui_non(true);
     boites.repondre_oui_non(false);
     test::enfant<QPushButton>(&w, "restaurer")->click();
-    b = boites.relever();
+    b = attendre_boites(3, &w);
     ASSERT_EQ(b.size(), 3u);
     EXPECT_EQ(b[2].titre, "Panier");
     EXPECT_TRUE(test::lire_fichier(config::DB_PATH) == avant);
     EXPECT_TRUE(deconnexion.isEmpty());
     EXPECT_TRUE(w.isVisible());
 
+    // "Annuler" while the copy is being checked: no question, nothing changed.
+    boites.repondre_fichier(QString::fromStdString(copie.string()));
+    test::enfant<QPushButton>(&w, "restaurer")->click();
+    auto* d = w.findChild<ProgressDialog*>();
+    ASSERT_TRUE(d);
+    test::enfant<QPushButton>(d, "bouton_annuler")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.findChild<ProgressDialog*>(); }, 10000));
+    b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(test::lire_fichier(config::DB_PATH) == avant);
+
     // "Oui" to both: the store is the copy's, the window logs out.
     boites.repondre_fichier(QString::fromStdString(copie.string()));
     boites.repondre_oui_non(true);
     boites.repondre_oui_non(true);
     test::enfant<QPushButton>(&w, "restaurer")->click();
-    b = boites.relever();
+    b = attendre_boites(4, &w);
     ASSERT_EQ(b.size(), 4u);
     EXPECT_EQ(b[3].genre, Genre::information);
     EXPECT_EQ(b[3].titre, "Restauration");
