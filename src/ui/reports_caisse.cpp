@@ -12,6 +12,8 @@
 #include "base/texte.h"
 #include "core/paiements.h"
 #include "core/ticket.h"
+#include "ui/caisse_dialogs.h"
+#include "ui/main_window.h"
 #include "ui/reports_textes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -262,8 +264,14 @@ SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
     rapport->setObjectName("bouton_rapport_cloture");
     rapport->setFixedWidth(180);
     connect(rapport, &QPushButton::clicked, this, protege(this, [this] { rapport_cloture(); }));
+    auto* cloturer = bouton(barre, QStringLiteral("Clôturer…"), "neutre");
+    cloturer->setObjectName("bouton_cloturer_session");
+    cloturer->setFixedWidth(120);
+    connect(cloturer, &QPushButton::clicked, this, protege(this, [this] { this->cloturer(); }));
     ligne->addSpacing(5);
     ligne->addWidget(rapport);
+    ligne->addSpacing(8);
+    ligne->addWidget(cloturer);
     ligne->addSpacing(12);
     ligne->addWidget(libelle(barre,
                              QStringLiteral("Écart = compté − attendu, sur les modes comptés."), 0,
@@ -292,6 +300,28 @@ void SessionsTab::rapport_cloture() {
         return;
     }
     ticket::ouvrir_fichier(caisse::generer_rapport_cloture_pdf(*id));
+}
+
+void SessionsTab::cloturer() {
+    auto id = m_table->id_selectionne();
+    if (!id) {
+        boites::information(this, QStringLiteral("Sélection"),
+                            QStringLiteral("Sélectionnez une session de caisse."));
+        return;
+    }
+    auto session = caisse::session_par_id(*id);
+    if (!session || !session->ouverte()) {
+        boites::information(this, QStringLiteral("Clôturer la caisse"),
+                            QStringLiteral("Cette caisse est déjà clôturée."));
+        return;
+    }
+    // The one who counts is the one logged in, recorded as having closed it.
+    auth::Utilisateur qui;
+    if (auto* fenetre = qobject_cast<MainWindow*>(window()))
+        qui = fenetre->current_user();
+    auto* d = new CashCloseDialog(this, *id, qui);
+    connect(d, &CashCloseDialog::cloturee, this, [this] { charger(); });
+    d->open();
 }
 
 }  // namespace ui

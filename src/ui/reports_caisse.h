@@ -72,8 +72,9 @@ private:
     ModelePaiements* m_modele;
 };
 
-// The sessions tab: "table_sessions" and "bouton_rapport_cloture". Enter or a double click
-// on a session opens its closing report too.
+// The sessions tab: "table_sessions", "bouton_rapport_cloture" and
+// "bouton_cloturer_session". Enter or a double click on a session opens its closing report
+// too.
 class SessionsTab : public QWidget {
 public:
     explicit SessionsTab(QWidget* parent);
@@ -82,6 +83,9 @@ public:
     // Writes the selected session's closing report (A4) and opens it; an open session's
     // reads "non clôturée".
     void rapport_cloture();
+    // Counts and closes the selected session if it is still open, whoever's it is: the
+    // owner counts a drawer its cashier left open.
+    void cloturer();
 
 private:
     ModeleSessions* m_modele;

@@ -18,11 +18,13 @@
 #include "core/paiements.h"
 #include "core/retours.h"
 #include "core/sales.h"
+#include "core/settings.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
+#include "ui/caisse_dialogs.h"
 #include "ui/daily_report_dialog.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
@@ -869,4 +871,54 @@ TEST_F(EcranRapports, SessionsDeCaisseEtRapportDeCloture) {
             textes.push_back(l.texte);
     EXPECT_THAT(textes, ::testing::Contains(::testing::HasSubstr("non clôturée")));
     EXPECT_TRUE(boites.affichees().empty());
+}
+
+// A drawer its cashier left open is counted and closed by the administrator from the
+// sessions tab, recorded as closed by them; a closed one is not closed again.
+TEST_F(EcranRapports, LePatronClotureUneCaisseLaisseeOuverte) {
+    horloge::fixer("2024-05-14T08:30:00");
+    auto p = models::creer_produit("Coque", std::nullopt, "", "", 1000, 2500, 50).first;
+    const auto oubliee = caisse::ouvrir_session("ibou", 5000);
+    paiements::finaliser_vente_payee({{p, 1, 2500}}, {{"Espèces", 2500, {}}}, "ibou", oubliee);
+    const auto close = caisse::ouvrir_session("awa", 0);
+    caisse::cloturer_session(close, 0, {}, "awa");
+    horloge::fixer("2024-05-15T08:00:00");
+    // A named shop: no welcome box comes between the steps.
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
+    settings::charger_dans_config();
+
+    MainWindow w(auth::Utilisateur{1, "patron", "admin", false});
+    w.show();
+    w.afficher("rapports");
+    boites.relever();
+    auto* t = enfant<tk::VueTable>(&w, "table_sessions");
+
+    test::selectionner(t, close);
+    enfant(&w, "bouton_cloturer_session")->click();
+    auto b = boites.relever();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].texte, "Cette caisse est déjà clôturée.");
+    EXPECT_FALSE(w.findChild<CashCloseDialog*>());
+
+    test::selectionner(t, oubliee);
+    enfant(&w, "bouton_cloturer_session")->click();
+    auto* d = w.findChild<CashCloseDialog*>();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(test::enfant<QLabel>(d, "attendu:Espèces")->text(), "7 500 FCFA");
+    auto* especes = test::enfant<QLineEdit>(d, "compte:Espèces");
+    test::taper(especes, "7000");
+    boites.repondre_oui_non(true);
+    QTest::keyClick(especes, Qt::Key_Return);
+    b = boites.relever();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[1].titre, "Caisse clôturée");
+
+    auto bilan = caisse::bilan_session(oubliee);
+    EXPECT_FALSE(bilan.session.ouverte());
+    EXPECT_EQ(bilan.session.cloture_par, "patron");
+    EXPECT_EQ(bilan.ecart_total, -500);
+    // The table follows at once: the session reads closed with its difference.
+    ASSERT_TRUE(test::rang(t, oubliee) >= 0);
+    EXPECT_EQ(t->model()->index(test::rang(t, oubliee), ModeleSessions::Ecart).data().toString(),
+              "-500 FCFA");
 }
