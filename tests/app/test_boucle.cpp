@@ -2,6 +2,7 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -45,7 +46,8 @@ public:
     }
 
     void lancer() {
-        m_minuterie.setInterval(0);
+        m_depuis.start();
+        m_minuterie.setInterval(2);
         QObject::connect(&m_minuterie, &QTimer::timeout, [this] { tour(); });
         m_minuterie.start();
     }
@@ -62,7 +64,9 @@ private:
         }
         if (!visible)
             return;
-        if (m_etapes.empty() || ++m_tours > 10000) {
+        // Patience counted in time, not in turns: a step may wait on work of another thread
+        // (a restore) while the previous window stays shown.
+        if (m_etapes.empty() || m_depuis.elapsed() > 20000) {
             ADD_FAILURE() << "fenêtre inattendue ou étape jamais atteinte";
             m_etapes.clear();
             visible->close();
@@ -71,13 +75,13 @@ private:
         if (m_etapes.front()(visible)) {
             fenetres_vues.push_back(dynamic_cast<LoginWindow*>(visible) ? "login" : "principale");
             m_etapes.pop_front();
-            m_tours = 0;
+            m_depuis.restart();
         }
     }
 
     std::deque<std::function<bool(QWidget*)>> m_etapes;
     QTimer m_minuterie;
-    int m_tours = 0;
+    QElapsedTimer m_depuis;
 };
 
 void se_connecter(LoginWindow& w, const QString& nom, const QString& mdp) {
