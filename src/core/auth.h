@@ -26,6 +26,13 @@ struct Utilisateur {
     std::string nom_utilisateur;  // as stored, whatever case was typed
     std::string role;
     bool doit_changer_mdp = false;
+
+    // The name to record as the author of a change, none when nobody is logged in.
+    std::optional<std::string> auteur() const {
+        if (nom_utilisateur.empty())
+            return std::nullopt;
+        return nom_utilisateur;
+    }
 };
 
 // One account as listed on the users screen; the stored password is never part of it.

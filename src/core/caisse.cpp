@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
@@ -241,21 +242,16 @@ BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
                 throw ErreurMetier("Mode de paiement inconnu : « " + mode + " ».");
         }
 
-        SQLite::Statement ecrire(cur.connexion(),
-                                 "INSERT INTO cash_session_counts (session_id, mode, attendu,"
-                                 " compte) VALUES (?, ?, ?, ?)");
+        auto ecrire = cur.requete(
+            "INSERT INTO cash_session_counts (session_id, mode, attendu, compte)"
+            " VALUES (?, ?, ?, ?)");
         for (const LigneComptage& c : attendu.comptage) {
             std::optional<double> compte;
             if (c.mode == paiements::ESPECES)
                 compte = arrondi(especes_comptees);
             else if (auto it = autres_comptes.find(c.mode); it != autres_comptes.end())
                 compte = arrondi(it->second);
-            ecrire.bind(1, session_id);
-            ecrire.bind(2, c.mode);
-            ecrire.bind(3, c.attendu);
-            db::Curseur::lier(ecrire, 4, compte);
-            ecrire.exec();
-            ecrire.reset();
+            db::Curseur::relancer(ecrire, session_id, c.mode, c.attendu, compte);
         }
         cur.executer("UPDATE cash_sessions SET cloture = ?, cloture_par = ? WHERE id = ?",
                      horloge::maintenant_iso(), par, session_id);
@@ -302,6 +298,16 @@ std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& dat
         }
         return res;
     });
+}
+
+std::string texte_ecart(double ecart) {
+    if (arrondi(ecart) == 0)
+        return config::format_nombre(0.0);
+    return (ecart > 0 ? "+" : "") + config::format_nombre(ecart);
+}
+
+std::string texte_ecart_prix(double ecart) {
+    return texte_ecart(ecart) + " " + config::DEVISE;
 }
 
 }  // namespace caisse

@@ -121,6 +121,11 @@ std::vector<ResumeSession> lister_sessions(
     const std::optional<std::string>& date_debut = std::nullopt,
     const std::optional<std::string>& date_fin = std::nullopt);
 
+// A difference with its sign, as amounts are written: "+500", "-1 000", "0" (what shows as
+// zero once rounded has no sign); texte_ecart_prix adds the currency.
+std::string texte_ecart(double ecart);
+std::string texte_ecart_prix(double ecart);
+
 // The closing report: an A4 PDF in the exports folder ("cloture_caisse_{id}.pdf") and a
 // roll-width one in the tickets folder ("cloture_caisse_{id}_ticket.pdf"), each returning
 // its path.

@@ -17,22 +17,9 @@ namespace {
 using paiements::detail::ligne_montant;
 using paiements::detail::ligne_texte;
 using pdf::Alignement;
-using pdf::CommandeStyle;
-using pdf::Plage;
 
 const pdf::StyleTexte TITRE{pdf::StyleBase::titre, 18.0, Alignement::centre, std::nullopt};
 const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, std::nullopt};
-constexpr Plage TOUT{0, 0, -1, -1};
-
-// A difference with its sign: "+500", "-1 000", "0".
-std::string ecart_nombre(double ecart) {
-    return (ecart > 0 && config::format_nombre(ecart) != config::format_nombre(0.0) ? "+" : "") +
-           config::format_nombre(ecart);
-}
-
-std::string ecart_prix(double ecart) {
-    return ecart_nombre(ecart) + " " + config::DEVISE;
-}
 
 std::string type_affiche(const MouvementCaisse& m) {
     return m.type == "entree" ? "Entrée" : "Sortie";
@@ -48,28 +35,19 @@ std::string cloture_affichee(const SessionCaisse& s) {
 
 pdf::Tableau resume(const BilanSession& b) {
     const SessionCaisse& s = b.session;
-    pdf::Tableau t;
-    t.lignes = {{"Caisse", s.caisse},
-                {"Caissier", s.vendeur},
-                {"Ouverture", ticket::detail::date_fr(s.ouverture)},
-                {"Clôture", cloture_affichee(s)},
-                {"Fond de caisse", config::format_prix(s.fond_initial)},
-                {"Nombre de ventes", std::to_string(b.nb_ventes)},
-                {"Total des ventes", config::format_prix(b.total_ventes)},
-                {"Espèces reçues", config::format_prix(b.especes_recues)},
-                {"Monnaie rendue", config::format_prix(b.monnaie_rendue)}};
+    std::vector<std::vector<std::string>> lignes = {
+        {"Caisse", s.caisse},
+        {"Caissier", s.vendeur},
+        {"Ouverture", ticket::detail::date_fr(s.ouverture)},
+        {"Clôture", cloture_affichee(s)},
+        {"Fond de caisse", config::format_prix(s.fond_initial)},
+        {"Nombre de ventes", std::to_string(b.nb_ventes)},
+        {"Total des ventes", config::format_prix(b.total_ventes)},
+        {"Espèces reçues", config::format_prix(b.especes_recues)},
+        {"Monnaie rendue", config::format_prix(b.monnaie_rendue)}};
     if (b.ecart_total)
-        t.lignes.push_back({"Écart total", ecart_prix(*b.ecart_total)});
-    t.largeurs = {60 * pdf::MM, 60 * pdf::MM};
-    t.styles = {CommandeStyle::fond({0, 0, 0, -1}, pdf::Couleur::hex(0xE9EEF7)),
-                CommandeStyle::police_de(TOUT, "Helvetica-Bold"),
-                CommandeStyle::taille(TOUT, 11),
-                CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
-                CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris),
-                CommandeStyle::aligner({1, 0, 1, -1}, Alignement::droite),
-                CommandeStyle::marge_haut(TOUT, 4),
-                CommandeStyle::marge_bas(TOUT, 4)};
-    return t;
+        lignes.push_back({"Écart total", texte_ecart_prix(*b.ecart_total)});
+    return reports::detail::tableau_resume(std::move(lignes), 4);
 }
 
 std::vector<std::vector<std::string>> par_mode(const std::vector<VentesParMode>& v) {
@@ -112,7 +90,7 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
     for (const LigneComptage& c : b.comptage)
         comptage.push_back({c.mode, config::format_prix(c.attendu),
                             c.compte ? config::format_prix(*c.compte) : "non compté",
-                            c.ecart ? ecart_prix(*c.ecart) : "—"});
+                            c.ecart ? texte_ecart_prix(*c.ecart) : "—"});
     reports::detail::section(doc, "Attendu et compté", comptage,
                              {"Mode", "Attendu", "Compté", "Écart"});
 
@@ -172,11 +150,11 @@ std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
         ajouter(c.compte ? ligne_montant("  Compté", *c.compte, n)
                          : ligne_texte("  Compté", "non compté", n));
         if (c.ecart)
-            ajouter(ligne_texte("  Écart", ecart_nombre(*c.ecart), n));
+            ajouter(ligne_texte("  Écart", texte_ecart(*c.ecart), n));
     }
     ajouter(separateur);
     if (b.ecart_total)
-        ajouter(ligne_texte("ÉCART TOTAL", ecart_nombre(*b.ecart_total), n), true);
+        ajouter(ligne_texte("ÉCART TOTAL", texte_ecart(*b.ecart_total), n), true);
     ajouter("");
 
     const double hauteur = 2 * g.marge + static_cast<double>(lignes.size()) * g.interligne;

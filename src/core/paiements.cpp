@@ -307,17 +307,10 @@ VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
         cur.executer(
             "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
             e.montant_recu, e.monnaie_rendue, session_id, id);
-        SQLite::Statement ecrire(cur.connexion(),
-                                 "INSERT INTO sale_payments (sale_id, mode, montant, reference)"
-                                 " VALUES (?, ?, ?, ?)");
-        for (const Paiement& p : e.paiements) {
-            ecrire.bind(1, id);
-            ecrire.bind(2, p.mode);
-            ecrire.bind(3, p.montant);
-            db::Curseur::lier(ecrire, 4, p.reference);
-            ecrire.exec();
-            ecrire.reset();
-        }
+        auto ecrire = cur.requete(
+            "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES (?, ?, ?, ?)");
+        for (const Paiement& p : e.paiements)
+            db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference);
         return VentePayee{id, stocke, e.monnaie_rendue.value_or(0.0)};
     });
 }

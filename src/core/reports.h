@@ -14,7 +14,8 @@ struct lxw_format;
 
 namespace pdf {
 class Document;
-}
+struct Tableau;
+}  // namespace pdf
 
 // Figures read from the recorded sales: margins of a period, the figures of one day,
 // the sales workbook and the end-of-day report document. Reads the store, writes none.
@@ -189,6 +190,10 @@ std::string texte_taux(double taux);
 void section(pdf::Document& doc, const std::string& titre,
              const std::vector<std::vector<std::string>>& lignes,
              const std::vector<std::string>& entetes, int a_gauche = 1);
+
+// A summary two columns wide: labels in bold on a tinted first column, values from the
+// right; `marge` is the space above and below each cell's text.
+pdf::Tableau tableau_resume(std::vector<std::vector<std::string>> lignes, double marge);
 
 // Longest product name printed whole in the report; longer ones end with "…".
 inline constexpr std::size_t NOM_MAX_RAPPORT = 36;

@@ -22,22 +22,12 @@ const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, s
 constexpr Plage TOUT{0, 0, -1, -1};
 
 pdf::Tableau resume(const RapportJournee& r) {
-    pdf::Tableau t;
-    t.lignes = {{"Nombre de ventes", std::to_string(r.nb_ventes)},
-                {"Chiffre d'affaires", config::format_prix(r.ca_total)},
-                {"Coût d'achat", config::format_prix(r.cout_total)},
-                {"Bénéfice", config::format_prix(r.benefice)},
-                {"Taux de marge", detail::texte_taux(r.taux_marge)}};
-    t.largeurs = {60 * pdf::MM, 60 * pdf::MM};
-    t.styles = {CommandeStyle::fond({0, 0, 0, -1}, pdf::Couleur::hex(0xE9EEF7)),
-                CommandeStyle::police_de(TOUT, "Helvetica-Bold"),
-                CommandeStyle::taille(TOUT, 11),
-                CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
-                CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris),
-                CommandeStyle::aligner({1, 0, 1, -1}, Alignement::droite),
-                CommandeStyle::marge_haut(TOUT, 8),
-                CommandeStyle::marge_bas(TOUT, 8)};
-    return t;
+    return detail::tableau_resume({{"Nombre de ventes", std::to_string(r.nb_ventes)},
+                                   {"Chiffre d'affaires", config::format_prix(r.ca_total)},
+                                   {"Coût d'achat", config::format_prix(r.cout_total)},
+                                   {"Bénéfice", config::format_prix(r.benefice)},
+                                   {"Taux de marge", detail::texte_taux(r.taux_marge)}},
+                                  8);
 }
 
 // The day's refunds by mode, then their count and amount together.
@@ -73,6 +63,21 @@ std::string texte_taux(double taux) {
         if (c == '.')
             c = ',';
     return t + " %";
+}
+
+pdf::Tableau tableau_resume(std::vector<std::vector<std::string>> lignes, double marge) {
+    pdf::Tableau t;
+    t.lignes = std::move(lignes);
+    t.largeurs = {60 * pdf::MM, 60 * pdf::MM};
+    t.styles = {CommandeStyle::fond({0, 0, 0, -1}, pdf::Couleur::hex(0xE9EEF7)),
+                CommandeStyle::police_de(TOUT, "Helvetica-Bold"),
+                CommandeStyle::taille(TOUT, 11),
+                CommandeStyle::cadre(TOUT, 0.5, pdf::couleurs::gris),
+                CommandeStyle::grille(TOUT, 0.25, pdf::couleurs::gris),
+                CommandeStyle::aligner({1, 0, 1, -1}, Alignement::droite),
+                CommandeStyle::marge_haut(TOUT, marge),
+                CommandeStyle::marge_bas(TOUT, marge)};
+    return t;
 }
 
 void section(pdf::Document& doc, const std::string& titre,

@@ -136,42 +136,23 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;
 
-        SQLite::Statement article(
-            cur.connexion(),
+        auto article = cur.requete(
             "INSERT INTO return_items (return_id, sale_item_id, quantite,"
             " prix_unitaire, remis_en_stock, motif) VALUES (?, ?, ?, ?, ?, ?)");
-        SQLite::Statement hausse(cur.connexion(),
-                                 "UPDATE products SET quantite = quantite + ? WHERE id = ?");
-        SQLite::Statement mouvement(cur.connexion(),
-                                    "INSERT INTO stock_movements (product_id, type, quantite,"
-                                    " motif, date) VALUES (?, 'entree', ?, ?, ?)");
+        auto hausse = cur.requete("UPDATE products SET quantite = quantite + ? WHERE id = ?");
+        auto mouvement = cur.requete(
+            "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+            " VALUES (?, 'entree', ?, ?, ?)");
         for (const LigneARetourner& l : a_rendre) {
             const LigneVendue& v = vendues[l.sale_item_id];
-            article.bind(1, return_id);
-            article.bind(2, l.sale_item_id);
-            article.bind(3, l.quantite);
-            article.bind(4, v.prix_unitaire);
-            article.bind(5, l.remis_en_stock ? 1 : 0);
-            if (l.remis_en_stock)
-                article.bind(6);
-            else
-                article.bind(6, motif_defectueux);
-            article.exec();
-            article.reset();
+            db::Curseur::relancer(
+                article, return_id, l.sale_item_id, l.quantite, v.prix_unitaire, l.remis_en_stock,
+                l.remis_en_stock ? std::nullopt : std::optional<std::string>(motif_defectueux));
             if (!l.remis_en_stock)
                 continue;  // a faulty item leaves the stock as it is
-
-            hausse.bind(1, l.quantite);
-            hausse.bind(2, v.product_id);
-            hausse.exec();
-            hausse.reset();
-
-            mouvement.bind(1, v.product_id);
-            mouvement.bind(2, l.quantite);
-            mouvement.bind(3, motif_stock);
-            mouvement.bind(4, horloge::maintenant_iso());
-            mouvement.exec();
-            mouvement.reset();
+            db::Curseur::relancer(hausse, l.quantite, v.product_id);
+            db::Curseur::relancer(mouvement, v.product_id, l.quantite, motif_stock,
+                                  horloge::maintenant_iso());
         }
         return std::pair{return_id, total};
     });

@@ -95,37 +95,20 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     const std::int64_t sale_id = cur.dernier_id();
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
-    SQLite::Statement article(cur.connexion(),
-                              "INSERT INTO sale_items (sale_id, product_id, quantite, "
-                              "prix_unitaire, cout_unitaire, sous_total) "
-                              "VALUES (?, ?, ?, ?, ?, ?)");
-    SQLite::Statement baisse(cur.connexion(),
-                             "UPDATE products SET quantite = quantite - ? WHERE id = ?");
-    SQLite::Statement mouvement(cur.connexion(),
-                                "INSERT INTO stock_movements (product_id, type, quantite, "
-                                "motif, date) VALUES (?, 'sortie', ?, ?, ?)");
+    auto article = cur.requete(
+        "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, cout_unitaire,"
+        " sous_total) VALUES (?, ?, ?, ?, ?, ?)");
+    auto baisse = cur.requete("UPDATE products SET quantite = quantite - ? WHERE id = ?");
+    auto mouvement = cur.requete(
+        "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+        " VALUES (?, 'sortie', ?, ?, ?)");
     for (const LignePanier& ligne : panier) {
         const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
-        article.bind(1, sale_id);
-        article.bind(2, ligne.product_id);
-        article.bind(3, ligne.quantite);
-        article.bind(4, ligne.prix_unitaire);
-        article.bind(5, stocks[ligne.product_id].prix_achat);
-        article.bind(6, sous_total);
-        article.exec();
-        article.reset();
-
-        baisse.bind(1, ligne.quantite);
-        baisse.bind(2, ligne.product_id);
-        baisse.exec();
-        baisse.reset();
-
-        mouvement.bind(1, ligne.product_id);
-        mouvement.bind(2, ligne.quantite);
-        mouvement.bind(3, motif);
-        mouvement.bind(4, horloge::maintenant_iso());
-        mouvement.exec();
-        mouvement.reset();
+        db::Curseur::relancer(article, sale_id, ligne.product_id, ligne.quantite,
+                              ligne.prix_unitaire, stocks[ligne.product_id].prix_achat, sous_total);
+        db::Curseur::relancer(baisse, ligne.quantite, ligne.product_id);
+        db::Curseur::relancer(mouvement, ligne.product_id, ligne.quantite, motif,
+                              horloge::maintenant_iso());
     }
     return std::pair{sale_id, total};
 }

@@ -111,6 +111,15 @@ public:
             return static_cast<T>(col.getInt64());
     }
 
+    // Runs a prepared statement once more with new values, for loops writing many rows.
+    template <class... A>
+    static void relancer(SQLite::Statement& s, const A&... args) {
+        int i = 1;
+        (lier(s, i++, args), ...);
+        s.exec();
+        s.reset();
+    }
+
     // Several statements without parameters (a schema script).
     void script(const char* sql) { m_db.exec(sql); }
 

@@ -226,10 +226,7 @@ void v9_archives_et_recherche(db::Curseur& cur) {
     }
     auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
     for (const auto& [id, texte] : textes) {
-        maj.bind(1, texte);
-        maj.bind(2, static_cast<std::int64_t>(id));
-        maj.exec();
-        maj.reset();
+        db::Curseur::relancer(maj, texte, static_cast<std::int64_t>(id));
     }
 }
 

@@ -21,10 +21,10 @@ using namespace toolkit;
 
 namespace {
 
-// A difference with its sign: "+500 FCFA", "-1 000 FCFA", "0 FCFA".
-QString ecart_signe(double ecart) {
-    const QString montant = qs(config::format_prix(ecart));
-    return ecart > 0 ? QStringLiteral("+") + montant : montant;
+// A refusal shown under the entries; the dialog stays open.
+void montrer_erreur(QLabel* erreur, const std::exception& e) {
+    erreur->setText(QString::fromUtf8(e.what()));
+    erreur->show();
 }
 
 const char* role_ecart(double ecart) {
@@ -103,12 +103,9 @@ void CashMovementDialog::enregistrer() {
     try {
         montant = config::lire_nombre(ss(m_montant->text()), "Montant", 0, 1e12);
         id = caisse::mouvement_caisse(m_session_id, type, montant, texte::trim(ss(m_motif->text())),
-                                      m_user.nom_utilisateur.empty()
-                                          ? std::nullopt
-                                          : std::optional<std::string>(m_user.nom_utilisateur));
+                                      m_user.auteur());
     } catch (const ErreurMetier& e) {
-        m_erreur->setText(QString::fromUtf8(e.what()));
-        m_erreur->show();
+        montrer_erreur(m_erreur, e);
         return;
     }
     emit enregistre(id);
@@ -239,7 +236,7 @@ void CashCloseDialog::maj_ecarts() {
         }
         const double ecart =
             paiements::detail::arrondi(paiements::detail::arrondi(lu) - m_lignes[i].attendu);
-        e->setText(ecart_signe(ecart));
+        e->setText(qs(caisse::texte_ecart_prix(ecart)));
         fixer_role(e, role_ecart(ecart));
         total = paiements::detail::arrondi(total + ecart);
         compte = true;
@@ -248,7 +245,8 @@ void CashCloseDialog::maj_ecarts() {
         m_ecart_total->setText(QStringLiteral("Écart total : —"));
         fixer_role(m_ecart_total, "discret");
     } else {
-        m_ecart_total->setText(QStringLiteral("Écart total : %1").arg(ecart_signe(total)));
+        m_ecart_total->setText(
+            QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(total))));
         fixer_role(m_ecart_total, role_ecart(total));
     }
 }
@@ -272,8 +270,7 @@ void CashCloseDialog::cloturer() {
                 autres[mode] = lu;
         }
     } catch (const ErreurMetier& e) {
-        m_erreur->setText(QString::fromUtf8(e.what()));
-        m_erreur->show();
+        montrer_erreur(m_erreur, e);
         return;
     }
     m_erreur->hide();
@@ -285,13 +282,9 @@ void CashCloseDialog::cloturer() {
     }
     caisse::BilanSession b;
     try {
-        b = caisse::cloturer_session(m_session_id, especes, autres,
-                                     m_user.nom_utilisateur.empty()
-                                         ? std::nullopt
-                                         : std::optional<std::string>(m_user.nom_utilisateur));
+        b = caisse::cloturer_session(m_session_id, especes, autres, m_user.auteur());
     } catch (const ErreurMetier& e) {
-        m_erreur->setText(QString::fromUtf8(e.what()));
-        m_erreur->show();
+        montrer_erreur(m_erreur, e);
         return;
     }
     emit cloturee(m_session_id);
@@ -301,7 +294,8 @@ void CashCloseDialog::cloturer() {
     QWidget* parent = parentWidget();
     QStringList message = {QStringLiteral("Caisse clôturée.")};
     if (b.ecart_total)
-        message << QStringLiteral("Écart total : %1").arg(ecart_signe(*b.ecart_total));
+        message
+            << QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(*b.ecart_total)));
     try {
         const std::string a4 = caisse::generer_rapport_cloture_pdf(m_session_id);
         const std::string rouleau = caisse::generer_rapport_cloture_ticket(m_session_id);

@@ -196,15 +196,9 @@ void POSView::retirer_paiement() {
     maj_paiements();
 }
 
-std::optional<std::string> POSView::vendeur() const {
-    if (m_user.nom_utilisateur.empty())
-        return std::nullopt;
-    return m_user.nom_utilisateur;
-}
-
 bool POSView::session_prete(std::optional<std::int64_t>& session) {
     session.reset();
-    if (!vendeur())
+    if (m_user.nom_utilisateur.empty())
         return true;  // no cashier, no drawer to count
     caisse::AvantVente a = caisse::avant_vente(m_user.nom_utilisateur);
     if (a.etat == caisse::EtatCaisse::ouverte) {
@@ -308,7 +302,7 @@ void POSView::valider() {
         lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
     paiements::VentePayee vente;
     try {
-        vente = paiements::finaliser_vente_payee(lignes, r.paiements(), vendeur(), session);
+        vente = paiements::finaliser_vente_payee(lignes, r.paiements(), m_user.auteur(), session);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
         m_scan->setFocus();
@@ -337,7 +331,7 @@ void POSView::valider() {
 void POSView::mouvement_caisse() {
     effacer_message();
     std::optional<std::int64_t> session;
-    if (!vendeur()) {
+    if (m_user.nom_utilisateur.empty()) {
         avertir(QStringLiteral("Caisse"), QStringLiteral("Aucun caissier connecté."));
         return;
     }
@@ -351,7 +345,7 @@ void POSView::mouvement_caisse() {
 void POSView::cloturer_caisse() {
     effacer_message();
     std::optional<caisse::SessionCaisse> s;
-    if (vendeur())
+    if (!m_user.nom_utilisateur.empty())
         s = caisse::session_ouverte(m_user.nom_utilisateur);
     if (!s) {
         boites::information(this, QStringLiteral("Clôturer la caisse"),

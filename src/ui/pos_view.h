@@ -90,7 +90,6 @@ private:
     // The payments entered, checked again against the cart's current total.
     paiements::Reglement reglement();
     void maj_paiements();
-    std::optional<std::string> vendeur() const;
     // The cashier's open drawer for a sale or a movement: asks the opening float when none
     // is open; false when the float was not given or a drawer of an earlier day must be
     // counted first (said in the strip).

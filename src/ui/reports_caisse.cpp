@@ -69,10 +69,7 @@ QString periode_en_mots(const std::optional<std::string>& debut,
 }
 
 QString ecart_prix(double ecart) {
-    // What shows as zero shows as a plain zero, never "-0".
-    if (zero_affiche(ecart))
-        return qs(config::format_prix(0.0));
-    return (ecart > 0 ? QStringLiteral("+") : QString()) + qs(config::format_prix(ecart));
+    return qs(caisse::texte_ecart_prix(ecart));
 }
 
 }  // namespace detail

@@ -134,13 +134,10 @@ void ReturnDialog::valider() {
     const std::string motif = texte::trim(ss(m_motif->text()));
     std::int64_t id = 0;
     try {
-        id =
-            retours::enregistrer_retour(
-                m_sale_id, lignes, ss(m_mode->currentText()),
-                m_user.nom_utilisateur.empty() ? std::nullopt
-                                               : std::optional<std::string>(m_user.nom_utilisateur),
-                motif.empty() ? std::nullopt : std::optional<std::string>(motif))
-                .first;
+        id = retours::enregistrer_retour(
+                 m_sale_id, lignes, ss(m_mode->currentText()), m_user.auteur(),
+                 motif.empty() ? std::nullopt : std::optional<std::string>(motif))
+                 .first;
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Retour impossible"), QString::fromUtf8(e.what()));
         return;
