@@ -70,30 +70,12 @@ namespace {
 constexpr std::pair<std::string_view, std::string_view> LETTRES_LIEES[] = {
     {"œ", "oe"}, {"æ", "ae"}, {"ø", "o"}, {"ł", "l"}, {"đ", "d"}, {"ı", "i"}, {"ħ", "h"},
 };
-
-// Invalid UTF-8 bytes become U+FFFD, so that utf8proc_map accepts the text.
-std::string utf8_valide(std::string_view s) {
-    std::string out;
-    out.reserve(s.size());
-    std::size_t i = 0;
-    while (i < s.size()) {
-        utf8proc_int32_t cp = 0;
-        auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                                  static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-        if (n <= 0) {
-            out += "\xEF\xBF\xBD";
-            ++i;
-            continue;
-        }
-        out.append(s.substr(i, static_cast<std::size_t>(n)));
-        i += static_cast<std::size_t>(n);
-    }
-    return out;
-}
 }  // namespace
 
 std::string replier(std::string_view s) {
-    std::string source = utf8_valide(s);
+    // Malformed bytes become U+FFFD so that utf8proc_map accepts the text; NUL is a
+    // control character the fold strips anyway.
+    std::string source = utf8_sur(s);
     utf8proc_uint8_t* brut = nullptr;
     const auto options = static_cast<utf8proc_option_t>(
         UTF8PROC_COMPOSE | UTF8PROC_COMPAT | UTF8PROC_CASEFOLD | UTF8PROC_STRIPMARK |
