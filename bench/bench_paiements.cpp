@@ -16,6 +16,7 @@
 #include "database/db.h"
 #include "database/models.h"
 #include "ratio.h"
+#include "vente_brute.h"
 
 namespace {
 
@@ -24,34 +25,13 @@ namespace fs = std::filesystem;
 const fs::path MAISON = fs::temp_directory_path() / "vimarda-bench-paiements";
 
 const std::vector<sales::LignePanier>& panier() {
-    static const std::vector<sales::LignePanier> lignes = [] {
-        const fs::path& p = MAISON;
-        fs::remove_all(p);
-        config::charger(p);
-        db::init_db();
-        std::vector<sales::LignePanier> l;
-        // Stocks large enough for every iteration of both benchmarks (the most a product
-        // may start with).
-        for (int i = 1; i <= 5; ++i)
-            l.push_back({models::creer_produit("Produit " + std::to_string(i), 1, "Acme", "",
-                                               1000.0 * i, 1500.0 * i, 1'000'000)
-                             .first,
-                         i % 3 + 1, 1500.0 * i});
-        return l;
-    }();
+    static const std::vector<sales::LignePanier> lignes = bench::panier_de_cinq(MAISON);
     return lignes;
-}
-
-double total_du(const std::vector<sales::LignePanier>& lignes) {
-    double total = 0.0;
-    for (const auto& l : lignes)
-        total += static_cast<double>(l.quantite) * l.prix_unitaire;
-    return total;
 }
 
 void BM_vente_deux_paiements(benchmark::State& state) {
     const auto& lignes = panier();
-    const double total = total_du(lignes);
+    const double total = bench::total_du(lignes);
     const std::vector<paiements::Paiement> payes = {{"Mobile Money", total - 2000, "7F3K9QX2"},
                                                     {"Espèces", 5000, std::nullopt}};
     for (auto _ : state) {
@@ -60,19 +40,11 @@ void BM_vente_deux_paiements(benchmark::State& state) {
     }
 }
 
-void executer(sqlite3_stmt* s) {
-    sqlite3_step(s);
-    sqlite3_reset(s);
-}
-
 void BM_vente_deux_paiements_brut(benchmark::State& state) {
+    using bench::executer;
     const auto& lignes = panier();
     for (auto _ : state) {
-        sqlite3* base = nullptr;
-        sqlite3_open_v2(config::DB_PATH.c_str(), &base, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(base, db::BUSY_TIMEOUT_MS);
-        sqlite3_exec(base, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3* base = bench::ouvrir_transaction();
 
         sqlite3_stmt* modes = nullptr;
         sqlite3_prepare_v2(base, "SELECT * FROM payment_modes ORDER BY ordre, id", -1, &modes,
@@ -84,22 +56,8 @@ void BM_vente_deux_paiements_brut(benchmark::State& state) {
         if (nb_modes == 0)
             state.SkipWithError("modes");
 
-        sqlite3_stmt* lecture = nullptr;
-        sqlite3_prepare_v2(base, "SELECT nom, quantite, prix_achat FROM products WHERE id = ?", -1,
-                           &lecture, nullptr);
-        std::vector<double> couts;
-        double total = 0.0;
-        for (const auto& l : lignes) {
-            sqlite3_bind_int64(lecture, 1, l.product_id);
-            if (sqlite3_step(lecture) != SQLITE_ROW ||
-                sqlite3_column_int64(lecture, 1) < l.quantite)
-                state.SkipWithError("stock");
-            couts.push_back(sqlite3_column_double(lecture, 2));
-            sqlite3_reset(lecture);
-            total += static_cast<double>(l.quantite) * l.prix_unitaire;
-        }
-        sqlite3_finalize(lecture);
-
+        const std::vector<double> couts = bench::lire_stocks(base, lignes, state);
+        const double total = bench::total_du(lignes);
         sqlite3_stmt* vente = nullptr;
         sqlite3_prepare_v2(base,
                            "INSERT INTO sales (date, total, mode_paiement, vendeur, montant_recu,"
@@ -110,41 +68,7 @@ void BM_vente_deux_paiements_brut(benchmark::State& state) {
         executer(vente);
         sqlite3_finalize(vente);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(base);
-        const std::string motif = "Vente #" + std::to_string(id);
-
-        sqlite3_stmt *article = nullptr, *baisse = nullptr, *mouvement = nullptr;
-        sqlite3_prepare_v2(base,
-                           "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, "
-                           "cout_unitaire, sous_total) VALUES (?, ?, ?, ?, ?, ?)",
-                           -1, &article, nullptr);
-        sqlite3_prepare_v2(base, "UPDATE products SET quantite = quantite - ? WHERE id = ?", -1,
-                           &baisse, nullptr);
-        sqlite3_prepare_v2(base,
-                           "INSERT INTO stock_movements (product_id, type, quantite, motif, date) "
-                           "VALUES (?, 'sortie', ?, ?, ?)",
-                           -1, &mouvement, nullptr);
-        for (std::size_t i = 0; i < lignes.size(); ++i) {
-            const auto& l = lignes[i];
-            sqlite3_bind_int64(article, 1, id);
-            sqlite3_bind_int64(article, 2, l.product_id);
-            sqlite3_bind_int64(article, 3, l.quantite);
-            sqlite3_bind_double(article, 4, l.prix_unitaire);
-            sqlite3_bind_double(article, 5, couts[i]);
-            sqlite3_bind_double(article, 6, static_cast<double>(l.quantite) * l.prix_unitaire);
-            executer(article);
-            sqlite3_bind_int64(baisse, 1, l.quantite);
-            sqlite3_bind_int64(baisse, 2, l.product_id);
-            executer(baisse);
-            sqlite3_bind_int64(mouvement, 1, l.product_id);
-            sqlite3_bind_int64(mouvement, 2, l.quantite);
-            sqlite3_bind_text(mouvement, 3, motif.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(mouvement, 4, horloge::maintenant_iso().c_str(), -1,
-                              SQLITE_TRANSIENT);
-            executer(mouvement);
-        }
-        sqlite3_finalize(article);
-        sqlite3_finalize(baisse);
-        sqlite3_finalize(mouvement);
+        bench::ecrire_lignes(base, id, lignes, couts);
         sqlite3_stmt* paiement = nullptr;
         sqlite3_prepare_v2(base,
                            "INSERT INTO sale_payments (sale_id, mode, montant, reference)"
@@ -161,8 +85,7 @@ void BM_vente_deux_paiements_brut(benchmark::State& state) {
         sqlite3_bind_null(paiement, 4);
         executer(paiement);
         sqlite3_finalize(paiement);
-        sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(base);
+        bench::valider_et_fermer(base);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "database/db.h"
 #include "database/models.h"
 #include "ratio.h"
+#include "vente_brute.h"
 
 namespace {
 
@@ -59,19 +60,10 @@ void BM_enregistrer_retour(benchmark::State& state) {
     }
 }
 
-void executer(sqlite3_stmt* s) {
-    sqlite3_step(s);
-    sqlite3_reset(s);
-}
-
 void BM_enregistrer_retour_brut(benchmark::State& state) {
     const auto& p = preparation();
     for (auto _ : state) {
-        sqlite3* base = nullptr;
-        sqlite3_open_v2(config::DB_PATH.c_str(), &base, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_busy_timeout(base, db::BUSY_TIMEOUT_MS);
-        sqlite3_exec(base, "PRAGMA foreign_keys = ON", nullptr, nullptr, nullptr);
-        sqlite3_exec(base, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3* base = bench::ouvrir_transaction();
 
         sqlite3_stmt* vente = nullptr;
         sqlite3_prepare_v2(base, "SELECT 1 FROM sales WHERE id = ?", -1, &vente, nullptr);
@@ -112,7 +104,7 @@ void BM_enregistrer_retour_brut(benchmark::State& state) {
         sqlite3_bind_int64(retour, 1, p.sale_id);
         sqlite3_bind_text(retour, 2, horloge::maintenant_iso().c_str(), -1, SQLITE_TRANSIENT);
         sqlite3_bind_double(retour, 3, total);
-        executer(retour);
+        bench::executer(retour);
         sqlite3_finalize(retour);
         const sqlite3_int64 id = sqlite3_last_insert_rowid(base);
         const std::string suffixe = "vente #" + std::to_string(p.sale_id);
@@ -140,24 +132,23 @@ void BM_enregistrer_retour_brut(benchmark::State& state) {
                 sqlite3_bind_null(article, 6);
             else
                 sqlite3_bind_text(article, 6, defectueux.c_str(), -1, SQLITE_TRANSIENT);
-            executer(article);
+            bench::executer(article);
             if (!l.remis_en_stock)
                 continue;
             sqlite3_bind_int64(hausse, 1, l.quantite);
             sqlite3_bind_int64(hausse, 2, produits[i]);
-            executer(hausse);
+            bench::executer(hausse);
             sqlite3_bind_int64(mouvement, 1, produits[i]);
             sqlite3_bind_int64(mouvement, 2, l.quantite);
             sqlite3_bind_text(mouvement, 3, motif.c_str(), -1, SQLITE_TRANSIENT);
             sqlite3_bind_text(mouvement, 4, horloge::maintenant_iso().c_str(), -1,
                               SQLITE_TRANSIENT);
-            executer(mouvement);
+            bench::executer(mouvement);
         }
         sqlite3_finalize(article);
         sqlite3_finalize(hausse);
         sqlite3_finalize(mouvement);
-        sqlite3_exec(base, "COMMIT", nullptr, nullptr, nullptr);
-        sqlite3_close(base);
+        bench::valider_et_fermer(base);
     }
 }
 

@@ -69,74 +69,68 @@ std::vector<std::string> commande_sqlite3() {
     return {"sqlite3", config::DB_PATH.string(), ".backup '" + destination_brute().string() + "'"};
 }
 
-void BM_copie_automatique(benchmark::State& state) {
+using Commandes = std::vector<std::vector<std::string>>;
+
+// Runs the commands one after the other per iteration, from no copy, and reports the
+// largest peak memory any of them reached. They are named once the store is ready, as
+// they name its paths.
+void mesurer(benchmark::State& state, Commandes (*nommer)(), const char* echec) {
     bench::million::preparer();
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
+    const Commandes commandes = nommer();
     long pic_ko = 0;
     for (auto _ : state) {
         state.PauseTiming();
         vider_copies();
         state.ResumeTiming();
-        Processus p = executer({exe, "--copie-seule", config::APP_HOME.string()});
-        if (p.statut != 0)
-            state.SkipWithError("copie automatique ratée");
-        pic_ko = std::max(pic_ko, p.pic_ko);
+        for (const auto& c : commandes) {
+            Processus p = executer(c);
+            if (p.statut != 0)
+                state.SkipWithError(echec);
+            pic_ko = std::max(pic_ko, p.pic_ko);
+        }
     }
     state.counters["store_MB"] = static_cast<double>(fs::file_size(config::DB_PATH)) / 1e6;
     state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
     vider_copies();
 }
 
+std::string programme() {
+    return fs::read_symlink("/proc/self/exe").string();
+}
+
+void BM_copie_automatique(benchmark::State& state) {
+    mesurer(
+        state,
+        [] {
+            return Commandes{{programme(), "--copie-seule", config::APP_HOME.string()}};
+        },
+        "copie automatique ratée");
+}
+
 // "Sauvegarder maintenant": the same copy by slices, each told to a progress callback.
 void BM_sauvegarder_maintenant(benchmark::State& state) {
-    bench::million::preparer();
-    const std::string exe = fs::read_symlink("/proc/self/exe").string();
-    long pic_ko = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        vider_copies();
-        state.ResumeTiming();
-        Processus p = executer({exe, "--maintenant", config::APP_HOME.string()});
-        if (p.statut != 0)
-            state.SkipWithError("copie à la main ratée");
-        pic_ko = std::max(pic_ko, p.pic_ko);
-    }
-    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
-    vider_copies();
+    mesurer(
+        state,
+        [] {
+            return Commandes{{programme(), "--maintenant", config::APP_HOME.string()}};
+        },
+        "copie à la main ratée");
 }
 
 void BM_sqlite3_backup(benchmark::State& state) {
-    bench::million::preparer();
-    long pic_ko = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        vider_copies();
-        state.ResumeTiming();
-        Processus p = executer(commande_sqlite3());
-        if (p.statut != 0)
-            state.SkipWithError("sqlite3 .backup a échoué");
-        pic_ko = std::max(pic_ko, p.pic_ko);
-    }
-    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
-    vider_copies();
+    mesurer(
+        state, [] { return Commandes{commande_sqlite3()}; }, "sqlite3 .backup a échoué");
 }
 
 // The same work through the shell: its backup, then the integrity check of the copy.
 void BM_sqlite3_backup_verifie(benchmark::State& state) {
-    bench::million::preparer();
-    long pic_ko = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        vider_copies();
-        state.ResumeTiming();
-        Processus p = executer(commande_sqlite3());
-        Processus v = executer({"sqlite3", destination_brute().string(), "PRAGMA integrity_check"});
-        if (p.statut != 0 || v.statut != 0)
-            state.SkipWithError("sqlite3 a échoué");
-        pic_ko = std::max({pic_ko, p.pic_ko, v.pic_ko});
-    }
-    state.counters["peak_MB"] = static_cast<double>(pic_ko) / 1024.0;
-    vider_copies();
+    mesurer(
+        state,
+        [] {
+            return Commandes{commande_sqlite3(),
+                             {"sqlite3", destination_brute().string(), "PRAGMA integrity_check"}};
+        },
+        "sqlite3 a échoué");
 }
 
 // Times in the default unit (ns), as the shared ratio report expects. Both run in a child
