@@ -22,14 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using sauvegarde::dossier_sauvegardes;
 
-std::vector<std::string> fichiers(const fs::path& dossier) {
-    std::vector<std::string> noms;
-    if (fs::exists(dossier))
-        for (const auto& e : fs::directory_iterator(dossier))
-            noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-}
+using test::fichiers;
 
 class SauvegardesAuto : public test::AvecBase {};
 

@@ -26,14 +26,7 @@ namespace fs = std::filesystem;
 using test::AvecBase;
 using test::AvecMaison;
 
-std::vector<std::string> fichiers(const fs::path& dossier) {
-    std::vector<std::string> noms;
-    if (fs::exists(dossier))
-        for (const auto& e : fs::directory_iterator(dossier))
-            noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-}
+using test::fichiers;
 
 // Enough products for the store to outgrow a small file-size limit.
 void grossir_base(int produits) {

@@ -1,12 +1,13 @@
 #include "support/maison.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "base/config.h"
-#include "database/db.h"
 #include "base/horloge.h"
+#include "database/db.h"
 
 namespace test {
 
@@ -38,6 +39,16 @@ std::string lire_fichier(const fs::path& chemin) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+std::vector<std::string> fichiers(const fs::path& dossier) {
+    std::vector<std::string> noms;
+    std::error_code ec;
+    if (fs::exists(dossier, ec))
+        for (const auto& e : fs::directory_iterator(dossier))
+            noms.push_back(e.path().filename().string());
+    std::sort(noms.begin(), noms.end());
+    return noms;
 }
 
 }  // namespace test

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace test {
 
@@ -38,5 +39,8 @@ protected:
 
 // Whole content of a file, for byte-for-byte comparisons.
 std::string lire_fichier(const fs::path& chemin);
+
+// The names of the entries of a folder, sorted; none when it does not exist.
+std::vector<std::string> fichiers(const fs::path& dossier);
 
 }  // namespace test

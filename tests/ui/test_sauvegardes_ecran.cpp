@@ -30,13 +30,7 @@ using tk::boites::Genre;
 
 namespace {
 
-std::vector<std::string> fichiers(const fs::path& dossier) {
-    std::vector<std::string> noms;
-    for (const auto& e : fs::directory_iterator(dossier))
-        noms.push_back(e.path().filename().string());
-    std::sort(noms.begin(), noms.end());
-    return noms;
-}
+using test::fichiers;
 
 class EcranSauvegardes : public test::AvecBase {
 protected:
