@@ -116,39 +116,38 @@ std::optional<QString> saisie(QWidget* parent, const QString& titre, const QStri
     return dialogue.textValue();
 }
 
-std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre) {
+namespace {
+
+// A file or folder chosen in the platform's dialog (`dialogue`), or the tests' answer;
+// `montre` is what the dialog starts from, noted for the tests. Empty: cancelled.
+template <class F>
+std::optional<QString> choisir(const QString& titre, const QString& montre, F dialogue) {
     if (Automate* a = Acces::actif()) {
-        Acces::noter(*a, {Genre::fichier, titre, {}});
+        Acces::noter(*a, {Genre::fichier, titre, montre});
         return Acces::fichier(*a);
     }
-    QString dossier = QFileDialog::getExistingDirectory(parent, titre);
-    if (dossier.isEmpty())
+    QString choisi = dialogue();
+    if (choisi.isEmpty())
         return std::nullopt;
-    return dossier;
+    return choisi;
+}
+
+}  // namespace
+
+std::optional<QString> choisir_dossier(QWidget* parent, const QString& titre) {
+    return choisir(titre, {}, [&] { return QFileDialog::getExistingDirectory(parent, titre); });
 }
 
 std::optional<QString> choisir_fichier_a_ecrire(QWidget* parent, const QString& titre,
                                                 const QString& propose, const QString& filtre) {
-    if (Automate* a = Acces::actif()) {
-        Acces::noter(*a, {Genre::fichier, titre, propose});
-        return Acces::fichier(*a);
-    }
-    QString fichier = QFileDialog::getSaveFileName(parent, titre, propose, filtre);
-    if (fichier.isEmpty())
-        return std::nullopt;
-    return fichier;
+    return choisir(titre, propose,
+                   [&] { return QFileDialog::getSaveFileName(parent, titre, propose, filtre); });
 }
 
 std::optional<QString> choisir_fichier_a_lire(QWidget* parent, const QString& titre,
                                               const QString& dossier, const QString& filtre) {
-    if (Automate* a = Acces::actif()) {
-        Acces::noter(*a, {Genre::fichier, titre, dossier});
-        return Acces::fichier(*a);
-    }
-    QString fichier = QFileDialog::getOpenFileName(parent, titre, dossier, filtre);
-    if (fichier.isEmpty())
-        return std::nullopt;
-    return fichier;
+    return choisir(titre, dossier,
+                   [&] { return QFileDialog::getOpenFileName(parent, titre, dossier, filtre); });
 }
 
 }  // namespace ui::toolkit::boites
