@@ -49,7 +49,7 @@ package: deps
 
 # Each libFuzzer harness of fuzz/ for FUZZ_SECONDS on its seed corpus (clang, ASan, UBSan).
 FUZZ_SECONDS ?= 60
-FUZZ_HARNAIS := nombre date cp1252 png empreinte scan reglages
+FUZZ_HARNAIS := nombre date cp1252 png empreinte scan reglages copie ligne_commande
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz $(GENERATOR) -DPOS_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_tous

@@ -1,8 +1,9 @@
 // An automatic copy of the store of a year of trade (1 000 000 sale lines): online backup
-// into a temporary file, integrity check of the copy, sync, rename, rotation; and the copy
-// asked for by hand, which goes by slices of pages to tell the progress window. Beside it,
-// the floor: the sqlite3 shell's ".backup" of the same file, alone and followed by the
-// shell's integrity check of the copy. Each runs in a fresh process of its own (this
+// into a temporary file, quick check of the copy, sync, rename, rotation; the copy asked
+// for by hand, which goes by slices of pages to tell the progress window; and the copy a
+// restore or a migration makes, checked whole. Beside them, the floor: the sqlite3
+// shell's ".backup" of the same file, alone and followed by the shell's quick or whole
+// check of the copy. Each runs in a fresh process of its own (this
 // program started again with --copie-seule, and the sqlite3 shell), so that wall-clock
 // times compare and each peak resident memory, read with wait4, is its own.
 #include <benchmark/benchmark.h>
@@ -117,9 +118,30 @@ void BM_sauvegarder_maintenant(benchmark::State& state) {
         "copie à la main ratée");
 }
 
+// The copy a restore or a migration takes: the whole integrity check of the copy.
+void BM_copie_verifiee_entiere(benchmark::State& state) {
+    mesurer(
+        state,
+        [] {
+            return Commandes{{programme(), "--copie-entiere", config::APP_HOME.string()}};
+        },
+        "copie vérifiée entière ratée");
+}
+
 void BM_sqlite3_backup(benchmark::State& state) {
     mesurer(
         state, [] { return Commandes{commande_sqlite3()}; }, "sqlite3 .backup a échoué");
+}
+
+// The routine copy's work through the shell: its backup, then the quick check.
+void BM_sqlite3_backup_rapide(benchmark::State& state) {
+    mesurer(
+        state,
+        [] {
+            return Commandes{commande_sqlite3(),
+                             {"sqlite3", destination_brute().string(), "PRAGMA quick_check"}};
+        },
+        "sqlite3 a échoué");
 }
 
 // The same work through the shell: its backup, then the integrity check of the copy.
@@ -145,6 +167,16 @@ BENCHMARK(BM_sauvegarder_maintenant)
     ->Iterations(1)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+BENCHMARK(BM_copie_verifiee_entiere)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_sqlite3_backup_rapide)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_sqlite3_backup)
     ->UseRealTime()
     ->Iterations(1)
@@ -164,6 +196,11 @@ int main(int argc, char** argv) {
         config::charger(fs::path(argv[2]));
         return sauvegardes_auto::copie_automatique().locale ? 0 : 1;
     }
+    if (argc == 3 && std::strcmp(argv[1], "--copie-entiere") == 0) {
+        config::charger(fs::path(argv[2]));
+        sauvegarde::copier_base(config::DB_PATH, destination_maintenant(), {}, true);
+        return 0;
+    }
     if (argc == 3 && std::strcmp(argv[1], "--maintenant") == 0) {
         config::charger(fs::path(argv[2]));
         std::int64_t appels = 0;
@@ -174,9 +211,12 @@ int main(int argc, char** argv) {
                                            });
         return appels > 1 ? 0 : 1;
     }
-    // Beside the bare backup, and beside the backup and check that the copy also gets.
+    // Beside the bare backup, beside the backup and the same check through the shell, and
+    // the whole check's cost over the routine copy's.
     return bench::lancer(argc, argv,
                          {{"BM_copie_automatique", "BM_sqlite3_backup"},
-                          {"BM_copie_automatique", "BM_sqlite3_backup_verifie"},
-                          {"BM_sauvegarder_maintenant", "BM_sqlite3_backup_verifie"}});
+                          {"BM_copie_automatique", "BM_sqlite3_backup_rapide"},
+                          {"BM_sauvegarder_maintenant", "BM_sqlite3_backup_rapide"},
+                          {"BM_copie_verifiee_entiere", "BM_sqlite3_backup_verifie"},
+                          {"BM_copie_verifiee_entiere", "BM_copie_automatique"}});
 }

@@ -2,23 +2,54 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <utility>
+
+#include "base/fichier.h"
 
 namespace app {
 
+namespace {
+
+[[noreturn]] void refuser(const std::filesystem::path& fichier, const std::string& raison) {
+    throw std::runtime_error("Impossible d'utiliser le verrou « " + fichier.string() +
+                             " » : " + raison + ".");
+}
+
+}  // namespace
+
 std::optional<VerrouMaison> VerrouMaison::prendre(const std::filesystem::path& fichier) {
     // Close-on-exec: a viewer started by xdg-open must not inherit the lock and keep
-    // the home "open" after the program has quit.
-    int fd = ::open(fichier.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        throw std::filesystem::filesystem_error("impossible d'ouvrir le verrou", fichier,
-                                                std::error_code(errno, std::generic_category()));
+    // the home "open" after the program has quit. No link is followed: a link planted
+    // under the lock's name would make the program write into the file it points to.
+    const int drapeaux = O_RDWR | O_CLOEXEC | O_NOFOLLOW;
+    bool cree = true;
+    int fd = ::open(fichier.c_str(), drapeaux | O_CREAT | O_EXCL, 0600);
+    if (fd < 0 && errno == EEXIST) {
+        cree = false;
+        fd = ::open(fichier.c_str(), drapeaux | O_NONBLOCK);
     }
+    if (fd < 0) {
+        if (errno == ELOOP)
+            refuser(fichier, "c'est un lien symbolique ; supprimez-le, puis relancez le programme");
+        refuser(fichier, fichier::raison_systeme(errno));
+    }
+    struct stat st {};
+    if (!cree && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1 ||
+                  st.st_uid != ::geteuid())) {
+        ::close(fd);
+        refuser(fichier,
+                "ce n'est pas un fichier ordinaire de ce compte ; supprimez-le, puis relancez le "
+                "programme");
+    }
+    // A lock left readable by an older release: another account could hold it.
+    if (!cree)
+        ::fchmod(fd, 0600);
     int r;
     do {
         r = ::flock(fd, LOCK_EX | LOCK_NB);
@@ -28,10 +59,10 @@ std::optional<VerrouMaison> VerrouMaison::prendre(const std::filesystem::path& f
         ::close(fd);
         if (e == EWOULDBLOCK)
             return std::nullopt;
-        throw std::filesystem::filesystem_error("impossible de poser le verrou", fichier,
-                                                std::error_code(e, std::generic_category()));
+        refuser(fichier, fichier::raison_systeme(e));
     }
     // The holder's process id, for whoever looks at the file; the lock alone decides.
+    // Written only into the program's own file (checked above: regular, single, ours).
     std::string pid = std::to_string(::getpid()) + "\n";
     if (::ftruncate(fd, 0) == 0 && ::write(fd, pid.data(), pid.size()) < 0) {
         // Informative only.

@@ -10,8 +10,9 @@ namespace app {
 // so a stale file never blocks the next start.
 class VerrouMaison {
 public:
-    // Takes the lock on `fichier` (created when missing). None when another process
-    // holds it. Throws std::filesystem::filesystem_error when the file cannot be opened.
+    // Takes the lock on `fichier` (created 0600 when missing). None when another process
+    // holds it. Throws std::runtime_error with a French sentence when the file cannot be
+    // used: a symbolic link, not a plain file of this account, or a system error.
     static std::optional<VerrouMaison> prendre(const std::filesystem::path& fichier);
 
     VerrouMaison(VerrouMaison&& autre) noexcept;

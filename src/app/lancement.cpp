@@ -14,6 +14,7 @@
 #include "app/ligne_commande.h"
 #include "app/sauvegarde_commande.h"
 #include "base/config.h"
+#include "base/fichier.h"
 #include "core/auth.h"
 #include "core/demo.h"
 #include "database/db.h"
@@ -83,7 +84,7 @@ int lancer(int argc, char** argv) {
     fs::path home;
     try {
         home = options.home ? fs::absolute(*options.home) : config::home_par_defaut();
-        fs::create_directories(home);
+        fichier::creer_dossier_prive(home);
         verrou = VerrouMaison::prendre(fichier_verrou(home));
     } catch (const std::exception& e) {
         signaler(e.what(), true);

@@ -22,6 +22,14 @@ std::string guillemets(const fs::path& p) {
 
 int sauvegarder(const fs::path& home, const fs::path& fichier) {
     try {
+        // A mistyped home gets nothing written into it.
+        config::designer(home);
+        std::error_code ec;
+        if (!fs::is_regular_file(config::DB_PATH, ec)) {
+            std::cerr << "Sauvegarde impossible : la base " << guillemets(config::DB_PATH)
+                      << " est introuvable\n";
+            return 1;
+        }
         config::charger(home);
         const fs::path cible = fs::absolute(fichier);
         sauvegardes_auto::sauvegarder_vers(cible);

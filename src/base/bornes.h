@@ -22,11 +22,14 @@ inline void verifier_quantite(std::int64_t quantite, const std::string& objet) {
 }
 
 // Throws ErreurMetier for a value that is not a finite number or exceeds MONTANT_MAX in
-// size; `nom` names it ("le prix de vente").
-inline void verifier_montant(double valeur, const std::string& nom) {
+// size (or, with `positif`, is below 0); `nom` names it ("le prix de vente"). Every
+// amount the core takes from outside passes here first.
+inline void verifier_montant(double valeur, const std::string& nom, bool positif = false) {
     if (!std::isfinite(valeur) || std::fabs(valeur) > MONTANT_MAX)
         throw ErreurMetier("Montant invalide : " + nom +
                            " doit être un nombre d'au plus 1 000 000 000 000.");
+    if (positif && valeur < 0)
+        throw ErreurMetier("Montant invalide : " + nom + " ne peut pas être négatif.");
 }
 
 }  // namespace bornes

@@ -43,7 +43,7 @@ void valeurs_par_defaut() {
     MDP_INITIAL_VENDEUR = POS_MDP_INITIAL_VENDEUR;
 }
 
-void charger(const std::optional<fs::path>& home) {
+void designer(const std::optional<fs::path>& home) {
     fs::path racine = home ? *home : home_par_defaut();
     APP_HOME = racine;
     DATA_DIR = APP_HOME / "data";
@@ -53,10 +53,15 @@ void charger(const std::optional<fs::path>& home) {
     TICKETS_DIR = EXPORTS_DIR / "tickets";
     DB_PATH = DATA_DIR / "stock.db";
     LOGO_TICKET = APP_HOME / "assets" / "logo_boutique.png";
+}
+
+void charger(const std::optional<fs::path>& home) {
+    designer(home);
     // The home holds the store and its password hashes: other local accounts stay out.
     fichier::creer_dossier_prive(APP_HOME);
     for (const fs::path& dossier : {DATA_DIR, EXPORTS_DIR, QR_DIR, BARCODE_DIR, TICKETS_DIR}) {
-        fs::create_directories(dossier);  // throws when a file is in the way or access is denied
+        fichier::creer_dossier_prive(
+            dossier);  // throws when a file is in the way or access is denied
     }
     // What a crash left of files being written (older than a minute: a copy of the
     // program running beside this one may be writing its own right now).

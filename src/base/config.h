@@ -42,9 +42,11 @@ inline std::string MDP_INITIAL_VENDEUR;
 fs::path home_par_defaut();
 
 // Decides the home (the given one, for tests), creates its folder tree in order and
-// sets every value to its default. Throws std::filesystem::filesystem_error when a
-// folder cannot be created.
+// sets every value to its default. Every folder it creates is private (0700). Throws
+// fichier::ErreurEcriture when a folder cannot be created.
 void charger(const std::optional<fs::path>& home = std::nullopt);
+// Only decides the home and its paths: nothing is created, no value changes.
+void designer(const std::optional<fs::path>& home);
 
 // Sets every value of the table to its default, paths untouched.
 void valeurs_par_defaut();

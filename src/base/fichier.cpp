@@ -17,31 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string raison(int erreur) {
-    switch (erreur) {
-        case EACCES:
-        case EPERM:
-            return "accès refusé";
-        case ENOENT:
-        case ENOTDIR:
-            return "dossier introuvable";
-        case ENOSPC:
-        case EDQUOT:
-        case EFBIG:
-            return "plus de place sur le disque";
-        case EROFS:
-            return "support en lecture seule";
-        case EISDIR:
-            return "un dossier porte ce nom";
-        case EBUSY:
-        case ETXTBSY:
-            return "fichier occupé par un autre programme";
-        case ENAMETOOLONG:
-            return "nom trop long";
-        case EIO:
-            return "erreur d'entrée-sortie du disque";
-        default:
-            return "erreur système " + std::to_string(erreur);
-    }
+    return raison_systeme(erreur);
 }
 
 std::string nom_provisoire(const fs::path& final) {
@@ -62,6 +38,19 @@ int ouvrir(const std::string& nom) {
     return ::open(nom.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 }
 
+// An unnamed file in the target's folder, where the file system allows it: a kill before
+// it is named leaves nothing behind. -1 when it cannot be made.
+int ouvrir_anonyme(const fs::path& final) {
+    const fs::path dossier = final.parent_path().empty() ? fs::path(".") : final.parent_path();
+    return ::open(dossier.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+// Gives the unnamed file its temporary name, just before the rename; errno on failure.
+bool nommer(int fd, const std::string& provisoire) {
+    const std::string lien = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, lien.c_str(), AT_FDCWD, provisoire.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 void synchroniser_dossier(const fs::path& final) {
     fs::path dossier = final.parent_path();
     if (dossier.empty())
@@ -75,10 +64,11 @@ void synchroniser_dossier(const fs::path& final) {
 
 // fsync, the target's mode, close, rename, folder fsync. The descriptor is closed in
 // every case; errno names the failure.
-void finir(int fd, const std::string& provisoire, const fs::path& final, int mode_impose = -1) {
+void finir(int fd, const std::string& provisoire, const fs::path& final, int mode_impose = -1,
+           bool anonyme = false) {
     const mode_t mode = mode_impose >= 0 ? static_cast<mode_t>(mode_impose) : mode_cible(final);
     int e = 0;
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0)
+    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || (anonyme && !nommer(fd, provisoire)))
         e = errno;
     if (::close(fd) != 0 && e == 0)
         e = errno;
@@ -93,13 +83,66 @@ void finir(int fd, const std::string& provisoire, const fs::path& final, int mod
 
 }  // namespace
 
+std::string raison_systeme(int erreur) {
+    switch (erreur) {
+        case EACCES:
+        case EPERM:
+            return "accès refusé";
+        case ENOENT:
+        case ENOTDIR:
+            return "dossier introuvable";
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return "plus de place sur le disque";
+        case EROFS:
+            return "support en lecture seule";
+        case EISDIR:
+            return "un dossier porte ce nom";
+        case EEXIST:
+            return "un fichier porte déjà ce nom";
+        case EBUSY:
+        case ETXTBSY:
+            return "fichier occupé par un autre programme";
+        case ENAMETOOLONG:
+            return "nom trop long";
+        case ELOOP:
+            return "lien symbolique refusé";
+        case EMLINK:
+        case ENOTEMPTY:
+            return "dossier plein";
+        case EMFILE:
+        case ENFILE:
+            return "trop de fichiers ouverts";
+        case ENOMEM:
+            return "mémoire insuffisante";
+        case EXDEV:
+            return "fichier sur un autre disque";
+        case ENXIO:
+        case ENODEV:
+            return "périphérique absent ou retiré";
+        case EINVAL:
+            return "opération refusée par le système de fichiers";
+        case EAGAIN:
+        case EINTR:
+            return "opération interrompue, réessayez";
+        case EIO:
+            return "erreur d'entrée-sortie du disque";
+        default:
+            return "erreur du système (code " + std::to_string(erreur) + ")";
+    }
+}
+
 std::string message_ecriture(const fs::path& chemin, int erreur) {
     return "Impossible d'écrire le fichier « " + chemin.string() + " » : " + raison(erreur) + ".";
 }
 
 void ecrire(const fs::path& chemin, std::span<const std::uint8_t> octets) {
     const std::string provisoire = nom_provisoire(chemin);
-    const int fd = ouvrir(provisoire);
+    int fd = ouvrir_anonyme(chemin);
+    const bool anonyme = fd >= 0;
+    if (!anonyme)
+        fd = ouvrir(provisoire);
     if (fd < 0)
         throw ErreurEcriture(message_ecriture(chemin, errno));
     std::size_t ecrit = 0;
@@ -110,12 +153,13 @@ void ecrire(const fs::path& chemin, std::span<const std::uint8_t> octets) {
         if (n <= 0) {
             const int e = n < 0 ? errno : ENOSPC;
             ::close(fd);
-            ::unlink(provisoire.c_str());
+            if (!anonyme)
+                ::unlink(provisoire.c_str());
             throw ErreurEcriture(message_ecriture(chemin, e));
         }
         ecrit += static_cast<std::size_t>(n);
     }
-    finir(fd, provisoire, chemin);
+    finir(fd, provisoire, chemin, -1, anonyme);
 }
 
 void ecrire(const fs::path& chemin, std::string_view octets) {
@@ -129,7 +173,10 @@ void copier(const fs::path& source, const fs::path& cible) {
     struct stat st {};
     ::fstat(entree, &st);
     const std::string provisoire = nom_provisoire(cible);
-    const int sortie = ouvrir(provisoire);
+    int sortie = ouvrir_anonyme(cible);
+    const bool anonyme = sortie >= 0;
+    if (!anonyme)
+        sortie = ouvrir(provisoire);
     if (sortie < 0) {
         const int e = errno;
         ::close(entree);
@@ -138,7 +185,8 @@ void copier(const fs::path& source, const fs::path& cible) {
     auto echec = [&](int e) {
         ::close(entree);
         ::close(sortie);
-        ::unlink(provisoire.c_str());
+        if (!anonyme)
+            ::unlink(provisoire.c_str());
         throw ErreurEcriture(message_ecriture(cible, e));
     };
     std::vector<char> tampon(1 << 16);
@@ -163,7 +211,7 @@ void copier(const fs::path& source, const fs::path& cible) {
     ::close(entree);
     const timespec temps[2] = {st.st_atim, st.st_mtim};
     ::futimens(sortie, temps);
-    finir(sortie, provisoire, cible, static_cast<int>(st.st_mode & 07777));
+    finir(sortie, provisoire, cible, static_cast<int>(st.st_mode & 07777), anonyme);
 }
 
 Provisoire::Provisoire(fs::path final)
@@ -228,14 +276,15 @@ void creer_dossier_prive(const fs::path& dossier) {
     std::error_code ec;
     if (fs::is_directory(dossier, ec))
         return;
+    // Each missing folder of the path is made private, not only the last one.
     if (!dossier.parent_path().empty() && dossier.parent_path() != dossier)
-        fs::create_directories(dossier.parent_path());
+        creer_dossier_prive(dossier.parent_path());
     if (::mkdir(dossier.c_str(), 0700) != 0 && errno != EEXIST)
-        throw fs::filesystem_error("création du dossier", dossier,
-                                   std::error_code(errno, std::generic_category()));
-    if (!fs::is_directory(dossier))
-        throw fs::filesystem_error("création du dossier", dossier,
-                                   std::make_error_code(std::errc::not_a_directory));
+        throw ErreurEcriture("Impossible de créer le dossier « " + dossier.string() +
+                             " » : " + raison_systeme(errno) + ".");
+    if (!fs::is_directory(dossier, ec))
+        throw ErreurEcriture("Impossible de créer le dossier « " + dossier.string() +
+                             " » : un fichier porte ce nom.");
 }
 
 }  // namespace fichier

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-// Every file the program writes goes through here: written aside under a name of its
-// own in the target's folder, flushed to the disk, renamed over the target, and the
+// Every file the program writes goes through here: written aside in the target's folder
+// (unnamed until it is whole where the file system allows, so that a kill leaves nothing;
+// else under a name of its own), flushed to the disk, renamed over the target, and the
 // folder flushed too. A reader, a crash or a full disk leaves the old file or the new
 // one, whole, never a part. A new file is private to its owner (0600); a replaced one
 // keeps its mode.
@@ -21,6 +22,10 @@ class ErreurEcriture : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The French reason for a system error number ("accès refusé", "nom trop long"...): every
+// system error shown to the user goes through it.
+std::string raison_systeme(int erreur);
 
 // "Impossible d'écrire le fichier « … » : raison." for an errno value.
 std::string message_ecriture(const std::filesystem::path& chemin, int erreur);
@@ -63,8 +68,8 @@ bool est_provisoire(std::string_view nom);
 std::size_t nettoyer_provisoires(const std::filesystem::path& dossier,
                                  std::chrono::seconds age = std::chrono::seconds(60));
 
-// Creates the folder (and its parents) when missing; a folder created here is private
-// (0700). Throws std::filesystem::filesystem_error.
+// Creates the folder (and its parents) when missing; every folder created here is private
+// (0700). Throws ErreurEcriture ("Impossible de créer le dossier « … » : raison.").
 void creer_dossier_prive(const std::filesystem::path& dossier);
 
 }  // namespace fichier

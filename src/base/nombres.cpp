@@ -102,7 +102,7 @@ std::string borne(double v) {
 }  // namespace
 
 double lire_nombre(std::string_view texte, std::string_view champ, double min, double max,
-                   bool entier) {
+                   bool entier, int decimales, std::string_view devise) {
     const std::string nom(champ);
     auto refuser = [&](bool hors_limites) -> ErreurMetier {
         if (!entier)
@@ -130,9 +130,27 @@ double lire_nombre(std::string_view texte, std::string_view champ, double min, d
         valeur = 0.0;  // no "-0" stored
     if (entier && valeur != std::trunc(valeur))
         throw refuser(false);
+    if (decimales >= 0 && !entier) {
+        // Half a franc cannot be paid: decimals beyond the currency's are refused, not cut.
+        const std::size_t point = ascii->find('.');
+        std::size_t significatives = 0;
+        if (point != std::string::npos) {
+            const std::size_t dernier = ascii->find_last_not_of('0');
+            significatives = dernier > point ? dernier - point : 0;
+        }
+        if (significatives > static_cast<std::size_t>(decimales))
+            throw ErreurMetier(nom + " : un montant en " + std::string(devise) + " s'écrit " +
+                               (decimales == 0 ? std::string("sans décimales.")
+                                               : "avec au plus " + std::to_string(decimales) +
+                                                     " décimale" + (decimales > 1 ? "s." : ".")));
+    }
     if (!(valeur >= min && valeur <= max))
         throw refuser(true);
     return valeur;
+}
+
+double lire_montant(std::string_view texte, std::string_view champ, double min, double max) {
+    return lire_nombre(texte, champ, min, max, false, static_cast<int>(DECIMALES), DEVISE);
 }
 
 std::string format_saisie(double valeur, std::int64_t decimales) {

@@ -18,8 +18,16 @@ inline constexpr double QUANTITE_MAX = 1e6;  // the largest quantity accepted
 // other text, an empty one included, throws ErreurMetier: "{champ} : montant invalide."
 // for an amount; "{champ} : nombre entier attendu." or "{champ} : valeur hors limites
 // ({min} à {max})." for a whole number. Depends on nothing but its arguments.
+// With `decimales` >= 0, an amount with more significant decimals than that is refused:
+// "{champ} : un montant en {devise} s'écrit sans décimales." (or "avec au plus {n}
+// décimales"), `devise` naming the currency.
 double lire_nombre(std::string_view texte, std::string_view champ, double min, double max,
-                   bool entier = false);
+                   bool entier = false, int decimales = -1, std::string_view devise = "");
+
+// An amount typed by people in the shop's currency: lire_nombre with the shop's DECIMALES
+// and DEVISE, between `min` and `max`.
+double lire_montant(std::string_view texte, std::string_view champ, double min = 0,
+                    double max = MONTANT_MAX);
 
 // An amount as the shop writes it in an entry, reading back to the same number through
 // lire_nombre: "15 000", "15 000,50", "12,345", "-1 500"; never an exponent, never

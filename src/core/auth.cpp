@@ -238,6 +238,9 @@ std::vector<Compte> lister_utilisateurs() {
                       "ORDER BY role, nom_utilisateur"))
             comptes.push_back(Compte{l.entier("id"), l.texte("nom_utilisateur"), l.texte("role"),
                                      l.texte_opt("date_creation")});
+        for (Compte& c : comptes)
+            c.secondes_verrou =
+                detail::secondes_de_blocage(cur, detail::cle_echec(c.nom_utilisateur));
         return comptes;
     });
 }
@@ -255,11 +258,13 @@ void creer_utilisateur(std::string_view nom_utilisateur, std::string_view mdp,
         // log in as whichever came first.
         if (nom_pris(cur, nom))
             throw ErreurMetier("Le nom « " + nom + " » est déjà pris.");
-        inserer_compte(cur, nom, mdp, role, false, horloge::maintenant_iso());
+        inserer_compte(cur, nom, mdp, role, true, horloge::maintenant_iso());
     });
 }
 
-void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
+namespace {
+
+void remplacer_mdp(std::int64_t user_id, std::string_view nouveau_mdp, bool a_changer) {
     exiger_longueur(nouveau_mdp);
     const std::string stocke = hacher_mdp(nouveau_mdp);
     db::db_cursor([&](db::Curseur& cur) {
@@ -271,12 +276,22 @@ void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
         if (compte->entier("doit_changer_mdp") != 0 &&
             verifier_mdp(nouveau_mdp, compte->texte_opt("mdp_hash")))
             throw ErreurMetier("Le nouveau mot de passe doit être différent de l'actuel.");
-        cur.executer("UPDATE users SET mdp_hash = ?, doit_changer_mdp = 0 WHERE id = ?", stocke,
-                     user_id);
+        cur.executer("UPDATE users SET mdp_hash = ?, doit_changer_mdp = ? WHERE id = ?", stocke,
+                     a_changer ? 1 : 0, user_id);
         // A new password given by an administrator lifts the lock-out at once.
         cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?",
                      detail::cle_echec(compte->texte("nom_utilisateur")));
     });
+}
+
+}  // namespace
+
+void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
+    remplacer_mdp(user_id, nouveau_mdp, false);
+}
+
+void reinitialiser_mdp(std::int64_t user_id, std::string_view nouveau_mdp) {
+    remplacer_mdp(user_id, nouveau_mdp, true);
 }
 
 void changer_role(std::int64_t user_id, std::string_view role) {

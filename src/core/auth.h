@@ -16,8 +16,13 @@ namespace auth {
 
 // The only roles an account can have, in this order.
 inline const std::vector<std::string> ROLES = {"admin", "vendeur"};
+#ifdef POS_ITERATIONS_MDP
+// The fuzzing build only: a few rounds, so that its seconds explore many inputs.
+inline constexpr int ITERATIONS = POS_ITERATIONS_MDP;
+#else
 inline constexpr int ITERATIONS = 200000;  // PBKDF2-HMAC-SHA256 rounds
-inline constexpr int MAX_ECHECS = 5;       // consecutive failures that lock a name
+#endif
+inline constexpr int MAX_ECHECS = 5;  // consecutive failures that lock a name
 inline constexpr std::chrono::seconds DUREE_BLOCAGE{300};
 
 // The authenticated user handed to the screens.
@@ -41,6 +46,7 @@ struct Compte {
     std::string nom_utilisateur;
     std::string role;
     std::optional<std::string> date_creation;
+    std::int64_t secondes_verrou = 0;  // lock-out left after failed logins (0: free)
 };
 
 // Raised while a name is locked, and by the failure that locks it.
@@ -79,10 +85,13 @@ std::vector<Compte> lister_utilisateurs();
 
 // Each of these throws ErreurMetier with the user's sentence before writing anything.
 // Names are unique ignoring case; passwords have at least 4 characters. A forced change
-// refuses the current password; any change clears the account's lock-out.
+// refuses the current password; any change clears the account's lock-out. A password an
+// administrator chooses for someone else (a new account, a reset) is that person's to
+// replace at the first login.
 void creer_utilisateur(std::string_view nom_utilisateur, std::string_view mdp,
                        std::string_view role);
 void changer_mdp(std::int64_t user_id, std::string_view nouveau_mdp);
+void reinitialiser_mdp(std::int64_t user_id, std::string_view nouveau_mdp);
 void changer_role(std::int64_t user_id, std::string_view role);
 void supprimer_utilisateur(std::int64_t user_id);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/bornes.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -139,6 +140,7 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
 }
 
 void montant_compte_valide(double montant) {
+    bornes::verifier_montant(montant, "un montant compté");
     if (!std::isfinite(montant) || arrondi(montant) < 0)
         throw ErreurMetier("Un montant compté ne peut pas être négatif.");
 }
@@ -174,6 +176,7 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
                             const std::string& caisse) {
     if (texte::est_blanc(vendeur))
         throw ErreurMetier("Une caisse s'ouvre au nom d'un caissier.");
+    bornes::verifier_montant(fond_initial, "le fond de caisse");
     if (!std::isfinite(fond_initial) || arrondi(fond_initial) < 0)
         throw ErreurMetier("Le fond de caisse ne peut pas être négatif.");
     return db::db_cursor([&](db::Curseur& cur) {
@@ -200,6 +203,7 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
                               const std::string& motif, const std::optional<std::string>& vendeur) {
     if (type != "entree" && type != "sortie")
         throw ErreurMetier("Un mouvement de caisse est une entrée ou une sortie.");
+    bornes::verifier_montant(montant, "le montant du mouvement");
     if (!std::isfinite(montant) || arrondi(montant) <= 0)
         throw ErreurMetier("Le montant doit être supérieur à zéro.");
     if (texte::est_blanc(motif))

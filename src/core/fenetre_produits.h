@@ -26,6 +26,12 @@ public:
     // product deleted since the reload) or the row is out of range.
     const models::Produit* produit(std::int64_t ligne);
 
+    // Brings in the pages of rows `premiere` to `derniere` (throws what the store throws),
+    // so that a view can then ask for them with `lu` without touching the store.
+    void lire(std::int64_t premiere, std::int64_t derniere);
+    // The product of a row among the pages already read; none otherwise. Never reads.
+    const models::Produit* lu(std::int64_t ligne) const;
+
     // The row of a product under the current filter (none when it is left out).
     std::optional<std::int64_t> ligne_de(std::int64_t product_id) const;
 
@@ -33,6 +39,8 @@ public:
     std::int64_t lectures() const { return m_lectures; }
 
 private:
+    std::vector<models::Produit>& page(std::int64_t numero, std::int64_t garder_de,
+                                       std::int64_t garder_a);
     models::FiltreCatalogue m_filtre;
     std::int64_t m_taille_page;
     std::size_t m_pages_gardees;

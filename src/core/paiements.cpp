@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 
+#include "base/bornes.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/texte.h"
@@ -92,10 +93,11 @@ void enregistrer_modes(const std::vector<ModePaiement>& saisis) {
         m.nom = texte::trim(m.nom);
         if (m.nom.empty())
             throw ErreurMetier("Le nom d'un mode de paiement ne peut pas être vide.");
-        if (texte::minuscules(m.nom) == texte::minuscules(MIXTE))
+        // "Especes" beside "Espèces" would be two modes a reader takes for one.
+        if (texte::replier(m.nom) == texte::replier(MIXTE))
             throw ErreurMetier("« " + MIXTE +
                                " » est réservé aux ventes payées par plusieurs modes.");
-        if (!vus.insert(texte::minuscules(m.nom)).second)
+        if (!vus.insert(texte::replier(m.nom)).second)
             throw ErreurMetier("Le mode de paiement « " + m.nom + " » existe déjà.");
         un_actif = un_actif || m.actif;
     }
@@ -228,6 +230,7 @@ Encaissement regler(double total, const std::vector<Paiement>& saisis,
     double reste = du, paye = 0, especes = 0;
     bool avec_especes = false;
     for (const Paiement& s : saisis) {
+        bornes::verifier_montant(s.montant, "le montant d'un paiement");
         Paiement p{texte::trim(s.mode), detail::arrondi(s.montant), std::nullopt};
         const ModePaiement* mode = mode_nomme(modes, p.mode);
         if (!mode)
@@ -273,8 +276,13 @@ Encaissement regler(double total, const std::vector<Paiement>& saisis,
         it->montant = detail::arrondi(it->montant - pris);
         monnaie = detail::arrondi(monnaie - pris);
     }
-    if (e.paiements.size() > 1)
+    // Payments the change used up go, but a sale keeps at least one (a sale of nothing
+    // paid in cash keeps its first).
+    if (std::any_of(e.paiements.begin(), e.paiements.end(),
+                    [](const Paiement& p) { return p.montant != 0; }))
         std::erase_if(e.paiements, [](const Paiement& p) { return p.montant == 0; });
+    else
+        e.paiements.resize(1);
 
     std::vector<std::string> distincts;
     for (const Paiement& p : e.paiements)

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "base/codes_barres.h"
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
@@ -14,6 +15,28 @@
 namespace retours {
 
 namespace {
+
+// Brings an archived product back into the catalogue, unless another product took its
+// maker code meanwhile. Nothing for a product still in the catalogue.
+void ramener_au_catalogue(db::Curseur& cur, std::int64_t product_id) {
+    auto p =
+        cur.un("SELECT nom, code_barres FROM products WHERE id = ? AND archive = 1", product_id);
+    if (!p)
+        return;
+    if (auto code = p->texte_opt("code_barres"); code && !code->empty()) {
+        for (const std::string& c : codes_barres::codes_en_conflit(*code)) {
+            auto autre = cur.scalaire<std::string>(
+                "SELECT nom FROM products WHERE archive = 0 AND id <> ? AND code_barres = ?",
+                product_id, c);
+            if (autre)
+                throw ErreurMetier("« " + p->texte("nom") +
+                                   " » ne peut pas revenir au catalogue : son code-barres est "
+                                   "pris par « " +
+                                   *autre + " ». Retournez-le sans remise en stock.");
+        }
+    }
+    cur.executer("UPDATE products SET archive = 0 WHERE id = ?", product_id);
+}
 
 Retour retour_depuis(const db::Ligne& l) {
     return {l.entier("id"),         l.entier("sale_id"),           l.texte("date"),
@@ -55,6 +78,7 @@ EtatRetours etat_retours(std::int64_t sale_id) {
         EtatRetours etat;
         for (const db::Ligne& l :
              cur.tous("SELECT si.id, si.product_id, p.sku, p.nom, si.quantite, si.prix_unitaire,"
+                      " p.archive,"
                       " (SELECT COALESCE(SUM(ri.quantite), 0) FROM return_items ri"
                       "  WHERE ri.sale_item_id = si.id) AS deja"
                       " FROM sale_items si JOIN products p ON p.id = si.product_id"
@@ -62,7 +86,7 @@ EtatRetours etat_retours(std::int64_t sale_id) {
                       sale_id))
             etat.lignes.push_back({l.entier("id"), l.entier("product_id"), l.texte("sku"),
                                    l.texte("nom"), l.entier("quantite"), l.entier("deja"),
-                                   l.reel("prix_unitaire")});
+                                   l.reel("prix_unitaire"), l.entier("archive") != 0});
         auto t = cur.un(
             "SELECT COUNT(*) AS nb, TOTAL(total) AS total FROM sale_returns WHERE sale_id = ?",
             sale_id);
@@ -150,6 +174,7 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
                 l.remis_en_stock ? std::nullopt : std::optional<std::string>(motif_defectueux));
             if (!l.remis_en_stock)
                 continue;  // a faulty item leaves the stock as it is
+            ramener_au_catalogue(cur, v.product_id);
             db::Curseur::relancer(hausse, l.quantite, v.product_id);
             db::Curseur::relancer(mouvement, v.product_id, l.quantite, motif_stock,
                                   horloge::maintenant_iso());

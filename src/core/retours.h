@@ -57,6 +57,7 @@ struct LigneRetournable {
     std::int64_t vendu = 0;
     std::int64_t deja_retourne = 0;
     double prix_unitaire = 0.0;
+    bool archive = false;  // the product has left the catalogue since
     std::int64_t restant() const { return vendu - deja_retourne; }
 };
 
@@ -78,7 +79,10 @@ EtatRetours etat_retours(std::int64_t sale_id);
 // Records the return in one transaction: checks every line against what was sold minus
 // every earlier return of it, then writes the return, its lines, and for the items going
 // back to stock the stock raise with one "entree" movement "Retour vente #{sale}". Lines
-// of quantity 0 are left out. Throws ErreurMetier for an unknown sale or line, a
+// of quantity 0 are left out. A product archived since the sale whose units go back to
+// stock returns to the catalogue with them: stock nobody can sell would be lost from
+// sight (its maker code must be free again, else ErreurMetier). Throws ErreurMetier for
+// an unknown sale or line, a
 // negative quantity, no line at all, no refund mode, or a quantity above what remains.
 // Returns the return id and the refunded total (quantity x the sale line's price).
 std::pair<std::int64_t, double> enregistrer_retour(

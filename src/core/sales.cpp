@@ -79,7 +79,7 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         if (ligne.quantite < 1)
             throw ErreurMetier("Quantité invalide pour « " + s.nom + " ».");
         bornes::verifier_quantite(ligne.quantite, "« " + s.nom + " »");
-        bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »");
+        bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »", true);
         const std::int64_t voulu = demande[ligne.product_id];
         if (s.quantite < voulu)
             throw ErreurMetier("Stock insuffisant pour « " + s.nom +

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <utility>
 
 #include "base/config.h"
 #include "base/horloge.h"
@@ -14,6 +15,13 @@ namespace sauvegardes_auto {
 namespace {
 
 using sauvegarde::ErreurSauvegarde;
+
+// A failure that the store could not keep (a full disk stops that write too): held here
+// until an administrator is told, for as long as the program runs.
+std::optional<std::string>& echec_en_memoire() {
+    static std::optional<std::string> message;
+    return message;
+}
 
 std::optional<std::string> lire(const char* cle) {
     return db::db_cursor([&](db::Curseur& cur) {
@@ -123,10 +131,12 @@ Bilan copie_automatique() {
         std::string message;
         for (const std::string& m : bilan.echecs)
             message += (message.empty() ? "" : "\n") + m;
+        echec_en_memoire() = message;
         try {
             ecrire(CLE_ECHEC, message);
+            echec_en_memoire().reset();
         } catch (...) {
-            // The store itself cannot be written: the till will say so on its own.
+            // The store cannot be written: the message waits in memory.
         }
     }
     return bilan;
@@ -193,13 +203,23 @@ std::optional<std::string> derniere_copie_externe() {
 }
 
 std::optional<std::string> prendre_message_echec() {
-    return db::db_cursor([](db::Curseur& cur) {
-        auto message =
-            cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", CLE_ECHEC);
-        if (message)
-            ecrire(cur, CLE_ECHEC, std::nullopt);
-        return message;
-    });
+    std::optional<std::string> memoire = std::exchange(echec_en_memoire(), std::nullopt);
+    std::optional<std::string> stocke;
+    try {
+        stocke = db::db_cursor([](db::Curseur& cur) {
+            auto message =
+                cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", CLE_ECHEC);
+            if (message)
+                ecrire(cur, CLE_ECHEC, std::nullopt);
+            return message;
+        });
+    } catch (...) {
+        if (!memoire)
+            throw;
+    }
+    if (memoire && stocke && *stocke != *memoire)
+        return *stocke + "\n" + *memoire;
+    return memoire ? memoire : stocke;
 }
 
 void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel) {

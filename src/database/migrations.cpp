@@ -71,7 +71,7 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
     // only SQLite's online backup takes them (checked, whole or absent).
     std::error_code ec;
     if (fs::file_size(source.string() + "-wal", ec) > 0 && !ec) {
-        sauvegarde::copier_base(source, cible);
+        sauvegarde::copier_base(source, cible, {}, true);
         return cible;
     }
     // Copied aside and renamed once whole: a full disk or a kill leaves no empty or cut

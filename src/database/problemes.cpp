@@ -31,7 +31,8 @@ std::string endommagee(const std::string& detail) {
     for (fs::directory_iterator it(dossier_sauvegardes(), ec), fin; !ec && it != fin;
          it.increment(ec))
         copies = copies || it->path().extension() == ".db";
-    return "La base de données « " + chemin() + " » est endommagée (" + detail + "). " +
+    return "La base de données est illisible : le fichier « " + chemin() + " » est endommagé (" +
+           detail + "). " +
            (copies ? "Des copies se trouvent dans " + dossier_sauvegardes().string() +
                          " : restaurez la plus récente."
                    : "Aucune copie n'existe encore dans " + dossier_sauvegardes().string() +
@@ -125,7 +126,8 @@ void verifier_avant_ouverture() {
         throw ErreurBase(*message_probleme(SQLITE_READONLY), SQLITE_READONLY);
 
     try {
-        SQLite::Database lecture(base, SQLite::OPEN_READONLY);
+        // Waits like every scope: a commit in progress elsewhere is no reason to refuse.
+        SQLite::Database lecture(base, SQLite::OPEN_READONLY, BUSY_TIMEOUT_MS);
         // A newer release's store is refused as such by init_db, whatever its tables.
         if (lecture.execAndGet("PRAGMA user_version").getInt() > migrations::VERSION_CIBLE)
             return;

@@ -1,6 +1,7 @@
 #include "database/sauvegarde.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +9,15 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "base/horloge.h"
+#include "database/conformite.h"
 #include "database/db.h"
 #include "database/migrations.h"
 
@@ -124,10 +129,13 @@ std::int64_t entier(sqlite3* db, const char* sql, int& rc) {
     return v ? std::stoll("0" + *v) : 0;
 }
 
-// Every line of integrity_check joined; "ok" for a sound file.
-std::string integrite(sqlite3* db, int& rc) {
+// Every line of the check joined; "ok" for a sound file. The whole check reads every
+// index against its table (many times the copy's own cost); the quick one reads each page
+// and its structure once, which is what a page-by-page copy can get wrong.
+std::string integrite(sqlite3* db, int& rc, bool complete = true) {
     sqlite3_stmt* st = nullptr;
-    rc = sqlite3_prepare_v2(db, "PRAGMA integrity_check(20)", -1, &st, nullptr);
+    rc = sqlite3_prepare_v2(db, complete ? "PRAGMA integrity_check(20)" : "PRAGMA quick_check(20)",
+                            -1, &st, nullptr);
     if (rc != SQLITE_OK)
         return {};
     std::string texte;
@@ -161,18 +169,33 @@ bool entete_sqlite(const fs::path& fichier) {
            std::string(entete.data(), 16) == std::string("SQLite format 3\0", 16);
 }
 
+// Waits for a lock held elsewhere by short tries up to the busy timeout: SQLite's own wait
+// sleeps up to 100 ms between tries, and a till recording sale after sale takes the lock
+// back in every such gap.
+int attendre(void*, int essais) {
+    using horloge_stable = std::chrono::steady_clock;
+    thread_local horloge_stable::time_point debut;
+    if (essais == 0)
+        debut = horloge_stable::now();
+    if (horloge_stable::now() - debut >= std::chrono::milliseconds(db::BUSY_TIMEOUT_MS))
+        return 0;
+    ::usleep(300 + static_cast<unsigned>(essais % 7) * 100);
+    return 1;
+}
+
 // Copies `source` into the new file `tmp` with the online backup API, inside one read
 // transaction of the source, converts a WAL copy to a rollback journal, and checks the
-// copy. `cible` names the final file in messages. Returns the schema version copied.
+// copy (`complete`: the whole integrity check, else the quick one). `cible` names the
+// final file in messages. Returns the schema version copied.
 int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& cible,
-                 bool lecture_seule, const Progression& progres = {}) {
+                 bool lecture_seule, const Progression& progres = {}, bool complete = false) {
     Connexion src;
     int rc = sqlite3_open_v2(source.c_str(), &src.db,
                              lecture_seule ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE, nullptr);
     auto echec_source = [&](int code) { return Echec{true, guillemets(source) + illisible(code)}; };
     if (rc != SQLITE_OK)
         throw echec_source(rc);
-    sqlite3_busy_timeout(src.db, db::BUSY_TIMEOUT_MS);
+    sqlite3_busy_handler(src.db, attendre, nullptr);
     // One read transaction for the version and the pages: they belong to the same state.
     if ((rc = sqlite3_exec(src.db, "BEGIN", nullptr, nullptr, nullptr)) != SQLITE_OK)
         throw echec_source(rc);
@@ -198,8 +221,17 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
     // By slices, for the progress; the read transaction opened above spans them all, so
     // the copy is of one state.
     bool annulee = false;
+    const auto limite =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(db::BUSY_TIMEOUT_MS);
     do {
         rc = sqlite3_backup_step(copie, progres ? 1024 : -1);
+        // A lock taken elsewhere between two slices: wait a little and go on.
+        if (((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) &&
+            std::chrono::steady_clock::now() < limite) {
+            ::usleep(500);
+            rc = SQLITE_OK;
+            continue;
+        }
         if (progres && (rc == SQLITE_OK || rc == SQLITE_DONE)) {
             const int total = sqlite3_backup_pagecount(copie);
             annulee = !progres(total - sqlite3_backup_remaining(copie), total);
@@ -232,7 +264,7 @@ int ecrire_copie(const fs::path& source, const fs::path& tmp, const fs::path& ci
         throw Echec{true, guillemets(source) + ENDOMMAGE};
     if (rc != SQLITE_OK)
         throw Echec{false, raison_ecriture(dst.db, rc, cible)};
-    const std::string etat = integrite(dst.db, rc);
+    const std::string etat = integrite(dst.db, rc, complete);
     if (rc != SQLITE_OK || etat != "ok")
         throw Echec{true, guillemets(source) + ENDOMMAGE};
     const int version_copie = static_cast<int>(entier(dst.db, "PRAGMA user_version", rc));
@@ -254,6 +286,26 @@ void mettre_en_place(Temporaire& tmp, const fs::path& cible) {
     synchroniser(dossier, true, cible);
 }
 
+// What a killed copy to the same target left: "{cible}.tmp-{pid}-{n}" files of processes
+// that no longer run (a copy under way in another process keeps its own).
+void retirer_restes(const fs::path& cible) {
+    const std::string prefixe = cible.filename().string() + ".tmp-";
+    const fs::path dossier = cible.parent_path().empty() ? fs::path(".") : cible.parent_path();
+    std::error_code ec;
+    for (fs::directory_iterator it(dossier, ec), fin; !ec && it != fin; it.increment(ec)) {
+        const std::string nom = it->path().filename().string();
+        if (!nom.starts_with(prefixe) || !fichier::est_provisoire(nom))
+            continue;
+        const std::string reste = nom.substr(prefixe.size());
+        const long pid = std::strtol(reste.c_str(), nullptr, 10);
+        if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) {
+            std::error_code e;
+            for (const char* suffixe : {"", "-journal", "-wal", "-shm"})
+                fs::remove(it->path().string() + suffixe, e);
+        }
+    }
+}
+
 void copier_droits(const fs::path& de, const fs::path& vers) {
     struct stat st {};
     if (::stat(de.c_str(), &st) == 0)
@@ -271,9 +323,10 @@ bool table_presente(sqlite3* db, const std::string& table) {
     return present;
 }
 
-int copier(const fs::path& source, const fs::path& cible, const Progression& progres = {}) {
+int copier(const fs::path& source, const fs::path& cible, const Progression& progres = {},
+           bool complete = false) {
     Temporaire tmp(cible);
-    int version = ecrire_copie(source, tmp.chemin, cible, false, progres);
+    int version = ecrire_copie(source, tmp.chemin, cible, false, progres, complete);
     copier_droits(source, tmp.chemin);
     mettre_en_place(tmp, cible);
     return version;
@@ -295,14 +348,16 @@ const char* const TABLES[] = {"categories", "products", "stock_movements", "sale
                               "sale_items", "users",    "settings"};
 
 // The checks of a copy to restore, on an open connection; fills the counts.
-Resume verifier(sqlite3* db, const fs::path& fichier) {
+Resume verifier(sqlite3* db, const fs::path& fichier, bool integrite_faite = false) {
     const std::string nom = guillemets(fichier);
     int rc = SQLITE_OK;
-    const std::string etat = integrite(db, rc);
-    if (rc != SQLITE_OK)
-        throw CopieRefusee(nom + illisible(rc));
-    if (etat != "ok")
-        throw CopieRefusee(nom + ENDOMMAGE);
+    if (!integrite_faite) {
+        const std::string etat = integrite(db, rc);
+        if (rc != SQLITE_OK)
+            throw CopieRefusee(nom + illisible(rc));
+        if (etat != "ok")
+            throw CopieRefusee(nom + ENDOMMAGE);
+    }
     Resume r;
     r.version = static_cast<int>(entier(db, "PRAGMA user_version", rc));
     if (r.version > migrations::VERSION_CIBLE)
@@ -351,6 +406,9 @@ void exiger_base(const fs::path& fichier) {
 ErreurSauvegarde::ErreurSauvegarde(const std::string& raison)
     : ErreurMetier("Sauvegarde impossible : " + raison), m_raison(raison) {}
 
+ErreurRestauration::ErreurRestauration(const std::string& raison)
+    : ErreurMetier("Restauration impossible : " + raison), m_raison(raison) {}
+
 CopieRefusee::CopieRefusee(const std::string& raison)
     : ErreurMetier("Restauration refusée : " + raison), m_raison(raison) {}
 
@@ -362,12 +420,14 @@ std::string nom_horodate(const std::string& suffixe) {
     return "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") + suffixe + ".db";
 }
 
-int copier_base(const fs::path& source, const fs::path& cible, const Progression& progres) {
+int copier_base(const fs::path& source, const fs::path& cible, const Progression& progres,
+                bool complete) {
     std::error_code ec;
     if (!fs::is_regular_file(source, ec))
         throw ErreurSauvegarde("la base " + guillemets(source) + " est introuvable");
     try {
-        return copier(source, cible, progres);
+        retirer_restes(cible);
+        return copier(source, cible, progres, complete);
     } catch (const Echec& e) {
         throw ErreurSauvegarde(e.raison);
     }
@@ -379,6 +439,7 @@ Resume examiner_copie(const fs::path& fichier) {
     int rc = sqlite3_open_v2(fichier.c_str(), &c.db, SQLITE_OPEN_READONLY, nullptr);
     if (rc != SQLITE_OK)
         throw CopieRefusee(guillemets(fichier) + illisible(rc));
+    sqlite3_busy_handler(c.db, attendre, nullptr);
     Resume r = verifier(c.db, fichier);
     r.date = date_de(fichier);
     return r;
@@ -389,23 +450,38 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
     const fs::path store = config::DB_PATH;
     Temporaire tmp(store);
     try {
-        ecrire_copie(fichier, tmp.chemin, store, true);
+        ecrire_copie(fichier, tmp.chemin, store, true, {}, true);
     } catch (const Echec& e) {
         if (e.cote_source)
             throw CopieRefusee(e.raison);
-        throw ErreurSauvegarde(e.raison);
+        throw ErreurRestauration(e.raison);
     }
     {
         Connexion c;
         if (sqlite3_open_v2(tmp.chemin.c_str(), &c.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw CopieRefusee(guillemets(fichier) + " ne peut pas être lu");
-        verifier(c.db, fichier);
+        verifier(c.db, fichier, true);  // the whole check ran on writing it
+    }
+    // The copy as the program would take it, before anything of the store is touched.
+    std::vector<std::string> raisons;
+    try {
+        raisons = conformite::preparer_et_verifier(tmp.chemin);
+    } catch (const std::exception&) {
+        // SQLite's account is English and technical: the user learns the fact.
+        raisons = {"ce programme ne peut pas la mettre à jour"};
+    }
+    if (!raisons.empty()) {
+        std::string liste;
+        for (const std::string& r : raisons)
+            liste += (liste.empty() ? "" : ", ") + r;
+        throw CopieRefusee(guillemets(fichier) +
+                           " n'est pas une base que ce programme accepte : " + liste);
     }
 
     std::optional<fs::path> avant;
     std::error_code ec;
     if (fs::exists(store, ec)) {
-        fs::create_directories(dossier_sauvegardes(), ec);
+        fichier::creer_dossier_prive(dossier_sauvegardes());
         // Two restores within one second must not share a name: each former store is kept.
         avant = dossier_sauvegardes() / nom_horodate("-avant-restauration");
         for (int n = 2; fs::exists(*avant, ec); ++n)
@@ -422,24 +498,49 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
                 copier_octets(store, *avant);
             }
         } catch (const Echec& e) {
-            throw ErreurSauvegarde(e.raison);
+            throw ErreurRestauration(e.raison);
         }
         copier_droits(store, tmp.chemin);
     }
+    // The former file itself stays reachable under a second name until the program has
+    // opened the new one: a failed opening puts it back whole.
+    Temporaire ancien(store);
+    const bool garde = avant && ::link(store.c_str(), ancien.chemin.c_str()) == 0;
     // Copying the store opened it, which rolls back a journal left by a crash; whatever
     // companion file remains belongs to the old store and must not meet the new one.
-    for (const char* suffixe : {"-journal", "-wal", "-shm"})
-        fs::remove(store.string() + suffixe, ec);
+    auto sans_compagnons = [&] {
+        for (const char* suffixe : {"-journal", "-wal", "-shm"})
+            fs::remove(store.string() + suffixe, ec);
+    };
+    sans_compagnons();
     try {
         mettre_en_place(tmp, store);
     } catch (const Echec& e) {
-        throw ErreurSauvegarde(e.raison);
+        throw ErreurRestauration(e.raison);
     }
-    db::init_db();
+    try {
+        detail::ouverture();
+    } catch (const std::exception& e) {
+        sans_compagnons();
+        if (garde && std::rename(ancien.chemin.c_str(), store.c_str()) == 0) {
+            ancien.garde = true;
+        } else if (avant) {
+            try {
+                copier_octets(*avant, store);
+            } catch (const Echec&) {
+                // The former store stays among the copies all the same.
+            }
+        }
+        throw CopieRefusee(guillemets(fichier) +
+                           " n'a pas pu être ouverte après la restauration (" + e.what() +
+                           ") : l'ancienne base est remise en place");
+    }
     return avant;
 }
 
 namespace detail {
+
+std::function<void()> ouverture = [] { db::init_db(); };
 
 std::string raison_systeme(int erreur, const fs::path& cible) {
     const fs::path dossier = cible.parent_path().empty() ? fs::path(".") : cible.parent_path();
@@ -460,7 +561,7 @@ std::string raison_systeme(int erreur, const fs::path& cible) {
         case EIO:
             return "erreur d'entrée-sortie en écrivant " + guillemets(cible);
         default:
-            return "erreur système " + std::to_string(erreur) + " en écrivant " + guillemets(cible);
+            return fichier::raison_systeme(erreur) + " en écrivant " + guillemets(cible);
     }
 }
 

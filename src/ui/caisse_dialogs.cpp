@@ -101,7 +101,7 @@ void CashMovementDialog::enregistrer() {
     std::int64_t id = 0;
     double montant = 0;
     try {
-        montant = config::lire_nombre(ss(m_montant->text()), "Montant", 0, 1e12);
+        montant = config::lire_montant(ss(m_montant->text()), "Montant");
         id = caisse::mouvement_caisse(m_session_id, type, montant, texte::trim(ss(m_motif->text())),
                                       m_user.auteur());
     } catch (const ErreurMetier& e) {
@@ -227,7 +227,7 @@ void CashCloseDialog::maj_ecarts() {
         }
         double lu = 0;
         try {
-            lu = config::lire_nombre(ss(tape), "Montant", 0, 1e12);
+            lu = config::lire_montant(ss(tape), "Montant");
         } catch (const ErreurMetier&) {
             e->setText(QStringLiteral("Montant invalide"));
             fixer_role(e, "alerte");
@@ -263,7 +263,7 @@ void CashCloseDialog::cloturer() {
                 continue;
             if (cash && texte::est_blanc(tape))
                 throw ErreurMetier("Comptez les espèces du tiroir avant de clôturer.");
-            const double lu = config::lire_nombre(tape, mode, 0, 1e12);
+            const double lu = config::lire_montant(tape, mode);
             if (cash)
                 especes = lu;
             else

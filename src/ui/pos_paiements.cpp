@@ -30,7 +30,7 @@ namespace {
 std::optional<double> montant_tape(const QString& texte, const char* champ) {
     if (texte.trimmed().isEmpty())
         return std::nullopt;
-    return config::lire_nombre(ss(texte), champ, 0, 1e12);
+    return config::lire_montant(ss(texte), champ);
 }
 
 QString nom_paiement(const paiements::Paiement& p) {
@@ -225,8 +225,7 @@ bool POSView::session_prete(std::optional<std::int64_t>& session) {
         try {
             // An empty drawer is the common morning: Enter alone opens it at 0.
             const std::string tape = texte::trim(ss(*saisi));
-            const double fond =
-                tape.empty() ? 0.0 : config::lire_nombre(tape, "Fond de caisse", 0, 1e12);
+            const double fond = tape.empty() ? 0.0 : config::lire_montant(tape, "Fond de caisse");
             session = caisse::ouvrir_session(m_user.nom_utilisateur, fond);
             return true;
         } catch (const ErreurMetier& e) {

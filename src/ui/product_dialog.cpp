@@ -30,7 +30,10 @@ QString montant(double valeur) {
 // bounds throws ErreurMetier naming the field.
 double nombre(const QLineEdit* e, const char* champ, double max, bool entier, double vide) {
     const std::string t = lu(e);
-    return t.empty() ? vide : config::lire_nombre(t, champ, 0, max, entier);
+    if (t.empty())
+        return vide;
+    return entier ? config::lire_nombre(t, champ, 0, max, true)
+                  : config::lire_montant(t, champ, 0, max);
 }
 }  // namespace
 

@@ -2,8 +2,10 @@
 
 #include <QBoxLayout>
 #include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -41,8 +43,25 @@ ModeleProduits::ModeleProduits(QObject* parent)
 
 void ModeleProduits::recharger(const models::FiltreCatalogue& filtre) {
     beginResetModel();
-    m_fenetre.recharger(filtre);
+    m_erreur.reset();
+    try {
+        m_fenetre.recharger(filtre);
+    } catch (const std::exception& e) {
+        m_erreur = e.what();
+    }
     endResetModel();
+}
+
+void ModeleProduits::preparer(int premiere, int derniere) {
+    // Called as the view scrolls or is reloaded, before it paints: the rows need no
+    // signal of their own.
+    if (m_erreur)
+        return;
+    try {
+        m_fenetre.lire(premiere, derniere);
+    } catch (const std::exception& e) {
+        m_erreur = e.what();
+    }
 }
 
 int ModeleProduits::rowCount(const QModelIndex& p) const {
@@ -52,11 +71,17 @@ int ModeleProduits::rowCount(const QModelIndex& p) const {
 }
 
 const models::Produit* ModeleProduits::produit(int rang) const {
-    return m_fenetre.produit(rang);
+    return m_fenetre.lu(rang);
 }
 
 std::optional<int> ModeleProduits::rang_de(std::int64_t id) const {
-    auto ligne = m_fenetre.ligne_de(id);
+    // Asked by the view inside its reset signal: nothing may leave.
+    std::optional<std::int64_t> ligne;
+    try {
+        ligne = m_fenetre.ligne_de(id);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
     if (!ligne || *ligne >= rowCount())
         return std::nullopt;
     return static_cast<int>(*ligne);
@@ -141,6 +166,11 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     // Every action takes one product; a single row also keeps a reload's reselection short.
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     auto* pile_cadre = pile_verticale(fond);
+    m_bandeau = libelle(fond, QString(), 12, false, "danger");
+    m_bandeau->setObjectName("bandeau_erreur");
+    m_bandeau->setWordWrap(true);
+    m_bandeau->hide();
+    pile_cadre->addLayout(entoure(m_bandeau, partout(6)));
     pile_cadre->addLayout(entoure(m_table, partout(6), Placement::remplir, true), 1);
     placer(g, fond, 2, 0, {}, Placement::remplir, true);
 
@@ -190,8 +220,40 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
                 if (!archives())
                     modifier();
             }));
+    // The pages come in before the view paints them: on a scroll, a resize of the rows
+    // shown, or a reload (charger).
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            protege(this, [this] { preparer_visibles(); }));
+    connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            protege(this, [this] { preparer_visibles(); }));
     montrer_actions();
     charger();
+}
+
+void ProductsView::preparer_visibles() {
+    const int hauteur = std::max(m_table->hauteur_ligne(), 1);
+    int premiere = m_table->indexAt(QPoint(1, 1)).row();
+    if (premiere < 0)
+        premiere = m_table->verticalScrollBar()->value();
+    const int derniere = premiere + m_table->viewport()->height() / hauteur + 1;
+    m_modele->preparer(premiere, derniere);
+    // The row kept selected across a reload, wherever it lies.
+    if (const int courante = m_table->currentIndex().row(); courante >= 0)
+        m_modele->preparer(courante, courante);
+    montrer_erreur();
+}
+
+void ProductsView::montrer_erreur() {
+    const auto& erreur = m_modele->erreur();
+    m_bandeau->setVisible(erreur.has_value());
+    if (!erreur)
+        return;
+    m_bandeau->setText(qs(*erreur));
+    // Told once per reload: each scroll of a damaged catalogue would bring it back.
+    if (!m_erreur_dite) {
+        m_erreur_dite = true;
+        boites::erreur(this, QStringLiteral("Erreur"), qs(*erreur));
+    }
 }
 
 bool ProductsView::archives() const {
@@ -209,6 +271,8 @@ void ProductsView::charger() {
     filtre.recherche = texte::trim(ss(m_recherche->text()));
     filtre.archives = archives();
     m_modele->recharger(filtre);
+    m_erreur_dite = false;
+    preparer_visibles();
 }
 
 std::optional<std::int64_t> ProductsView::produit_selectionne() {

@@ -10,6 +10,7 @@
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
@@ -22,19 +23,26 @@ class ChoixSegmente;
 // highlight, the product form, stock receipts, deletion and label sheets.
 namespace ui {
 
-// The products table over the store: it counts the filter's rows, reads only the pages
-// the view paints, and formats a cell only when it is painted.
+// The products table over the store: it counts the filter's rows, reads the pages the
+// view is about to paint when asked (never while Qt paints: a store that fails there
+// would throw through Qt's frames), and formats a cell only when it is painted. A read
+// that fails leaves the rows it should have brought empty and keeps its message.
 class ModeleProduits : public toolkit::ModeleColonnes, public toolkit::RangParId {
 public:
     enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Stock, Seuil };
     explicit ModeleProduits(QObject* parent);
 
-    // Counts the filter's rows and forgets the pages read, in one reset.
+    // Counts the filter's rows and forgets the pages read, in one reset. Never throws.
     void recharger(const models::FiltreCatalogue& filtre);
+    // Reads the pages of rows `premiere` to `derniere` unless a read failed since the
+    // last reload. Never throws.
+    void preparer(int premiere, int derniere);
+    // The message of the read that failed since the last reload.
+    const std::optional<std::string>& erreur() const { return m_erreur; }
     const models::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }
 
     int rowCount(const QModelIndex& p = {}) const override;
-    // A row's product, its page read if need be; none past the rows the store still has.
+    // A row's product when its page is read; none past the rows the store still has.
     const models::Produit* produit(int rang) const;
     std::optional<int> rang_de(std::int64_t id) const override;
     // Pages read from the store since the last reload.
@@ -47,8 +55,8 @@ protected:
     QColor fond_rang(int rang) const override;
 
 private:
-    // Reading a page is no change the view can see: data() may do it.
-    mutable catalogue::FenetreProduits m_fenetre;
+    catalogue::FenetreProduits m_fenetre;
+    std::optional<std::string> m_erreur;
 };
 
 // Its widgets are named "entree_recherche", "filtre_archives" (active or archived
@@ -91,10 +99,16 @@ private:
     void imprimer_tout(const std::string& format);
 
     bool archives() const;
+    // Reads the pages of the rows on screen and of the current row, then shows what failed.
+    void preparer_visibles();
+    // The strip over the table, and a box the first time, for a read that failed.
+    void montrer_erreur();
     // The actions that fit the products shown: editing ones, or "Restaurer".
     void montrer_actions();
 
     ModeleProduits* m_modele;
+    QLabel* m_bandeau;
+    bool m_erreur_dite = false;
     QLineEdit* m_recherche;
     QTimer* m_attente;  // restarted at each change of the search
     toolkit::ChoixSegmente* m_filtre;

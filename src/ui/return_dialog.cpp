@@ -127,9 +127,18 @@ void ReturnDialog::maj_total() {
 void ReturnDialog::valider() {
     std::vector<retours::LigneARetourner> lignes;
     for (std::size_t i = 0; i < m_lignes.size(); ++i) {
-        if (m_quantites[i]->value() > 0)
-            lignes.push_back(
-                {m_lignes[i].sale_item_id, m_quantites[i]->value(), m_en_stock[i]->isChecked()});
+        if (m_quantites[i]->value() == 0)
+            continue;
+        bool en_stock = m_en_stock[i]->isChecked();
+        // Units put back on a product nobody can sell any more would be lost from sight.
+        if (en_stock && m_lignes[i].archive)
+            en_stock = boites::oui_non(
+                this, QStringLiteral("Produit archivé"),
+                QStringLiteral("« %1 » ne fait plus partie du catalogue.\n\nOui : le remettre "
+                               "en stock et le restaurer au catalogue.\nNon : enregistrer les "
+                               "unités comme non remises en stock.")
+                    .arg(qs(m_lignes[i].nom)));
+        lignes.push_back({m_lignes[i].sale_item_id, m_quantites[i]->value(), en_stock});
     }
     const std::string motif = texte::trim(ss(m_motif->text()));
     std::int64_t id = 0;

@@ -47,7 +47,8 @@ QString date_creation(const std::optional<std::string>& stockee) {
 ModeleComptes::ModeleComptes(QObject* parent)
     : ModeleTable(parent, {{QStringLiteral("Nom d'utilisateur"), 220, Qt::AlignLeft},
                            {QStringLiteral("Rôle"), 120, Qt::AlignHCenter},
-                           {QStringLiteral("Créé le"), 160, Qt::AlignHCenter}}) {}
+                           {QStringLiteral("Créé le"), 160, Qt::AlignHCenter},
+                           {QStringLiteral("État"), 160, Qt::AlignHCenter}}) {}
 
 QString ModeleComptes::texte(const auth::Compte& c, int colonne) const {
     switch (colonne) {
@@ -57,6 +58,11 @@ QString ModeleComptes::texte(const auth::Compte& c, int colonne) const {
             return qs(c.role);
         case Creation:
             return ui::detail::date_creation(c.date_creation);
+        case Etat:
+            return c.secondes_verrou > 0
+                       ? QStringLiteral("Bloqué (%1 min)")
+                             .arg(auth::detail::minutes_affichees(c.secondes_verrou))
+                       : QString();
     }
     return {};
 }
@@ -147,7 +153,11 @@ void UsersView::changer_mdp() {
     if (!mdp || mdp->isEmpty())
         return;
     // Taken exactly as typed: blanks around a password are part of it.
-    if (tenter(this, [&] { auth::changer_mdp(*id, ss(*mdp)); })) {
+    // Someone else's password chosen here is theirs to replace at their next login.
+    const bool le_sien = *id == m_user.id;
+    if (tenter(this, [&] {
+            le_sien ? auth::changer_mdp(*id, ss(*mdp)) : auth::reinitialiser_mdp(*id, ss(*mdp));
+        })) {
         boites::information(this, QStringLiteral("OK"), QStringLiteral("Mot de passe modifié."));
     }
 }

@@ -19,7 +19,7 @@ namespace ui {
 
 class ModeleComptes : public toolkit::ModeleTable<auth::Compte> {
 public:
-    enum Colonne { Nom, Role, Creation };
+    enum Colonne { Nom, Role, Creation, Etat };
     explicit ModeleComptes(QObject* parent);
 
 protected:

@@ -84,6 +84,67 @@ TEST_F(AvecMaison, UnSeulProgrammeParMaisonMemeApresUnKill) {
     EXPECT_FALSE(troisieme.fini()) << troisieme.erreurs();
 }
 
+// A home the program makes is its owner's alone, and so is the lock: another account can
+// neither read the store nor hold the lock to keep the till from starting.
+TEST_F(AvecMaison, UneMaisonNeuveEtSonVerrouSontPrives) {
+    const fs::path home = maison.chemin() / "nouvelle" / "boutique";
+    Programme p({"--home", home.string()}, maison.chemin() / "journal");
+    ASSERT_TRUE(test::attendre_que([&] { return verrou_tenu(home) || p.fini(); })) << p.erreurs();
+    ASSERT_TRUE(test::attendre_que([&] { return fs::exists(home / "data" / "stock.db"); }));
+    auto mode = [](const fs::path& f) {
+        struct stat st {};
+        ::lstat(f.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    for (const fs::path& dossier :
+         {maison.chemin() / "nouvelle", home, home / "data", home / "exports",
+          home / "exports" / "tickets", home / "assets", home / "assets" / "qr"})
+        EXPECT_EQ(mode(dossier), 0700u) << dossier;
+    EXPECT_EQ(mode(app::fichier_verrou(home)), 0600u);
+    kill(p.pid(), SIGKILL);
+    p.attendre();
+}
+
+// The lock never writes through a name someone else put in its place.
+TEST_F(AvecMaison, UnVerrouDetourneEstRefuseSansRienEcrire) {
+    const fs::path verrou = app::fichier_verrou(maison.chemin());
+    const fs::path precieux = maison.chemin() / "precieux.txt";
+    struct Cas {
+        const char* nom;
+        void (*placer)(const fs::path& verrou, const fs::path& cible);
+        const char* raison;
+    };
+    const std::vector<Cas> cas = {
+        {"lien symbolique", [](const fs::path& v, const fs::path& c) { fs::create_symlink(c, v); },
+         "c'est un lien symbolique"},
+        {"lien physique", [](const fs::path& v, const fs::path& c) { fs::create_hard_link(c, v); },
+         "ce n'est pas un fichier ordinaire de ce compte"},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        std::ofstream(precieux) << "à garder";
+        c.placer(verrou, precieux);
+        try {
+            app::VerrouMaison::prendre(verrou);
+            ADD_FAILURE() << "verrou pris";
+        } catch (const std::runtime_error& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind(
+                    "Impossible d'utiliser le verrou « " + verrou.string() + " » : " + c.raison, 0),
+                0u)
+                << e.what();
+        }
+        EXPECT_EQ(test::lire_fichier(precieux), "à garder");
+        fs::remove(verrou);
+    }
+    // A lock an older release left readable by all becomes private.
+    std::ofstream(verrou) << "123\n";
+    fs::permissions(verrou, fs::perms(0644), fs::perm_options::replace);
+    auto pris = app::VerrouMaison::prendre(verrou);
+    ASSERT_TRUE(pris);
+    EXPECT_EQ(fs::status(verrou).permissions(), fs::perms(0600));
+}
+
 // A program started while the lock is held (a document viewer) must not keep it.
 TEST_F(AvecMaison, UnProgrammeLanceNHeritePasDuVerrou) {
     auto verrou = app::VerrouMaison::prendre(app::fichier_verrou(maison.chemin()));

@@ -10,6 +10,7 @@
 #include "app/instance_unique.h"
 #include "app/programme.h"
 #include "base/config.h"
+#include "core/auth.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "support/contenu_base.h"
@@ -23,6 +24,7 @@ using test::Programme;
 class SauvegardeCommande : public test::AvecBase {};
 
 TEST_F(SauvegardeCommande, SauvegarderPuisRestaurerSansFenetre) {
+    auth::assurer_utilisateurs_defaut();  // a copy without an administrator is refused
     models::creer_produit("Dans la copie", std::nullopt, "", "", 800, 1500, 10);
     const fs::path home = maison.chemin();
     const fs::path copie = home / "copies" / "cron.db";
@@ -110,6 +112,8 @@ TEST_F(SauvegardeCommande, LesEchecsSontDitsEtNeChangentRien) {
         EXPECT_EQ(test::lire_fichier(config::DB_PATH), avant);
     }
     EXPECT_FALSE(fs::exists(home / "c.db"));
+    // The mistyped home was not made.
+    EXPECT_FALSE(fs::exists(home / "vide"));
 }
 
 }  // namespace

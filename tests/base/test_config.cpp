@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/config.h"
+#include "base/fichier.h"
 #include "support/maison.h"
 
 namespace {
@@ -116,7 +117,7 @@ TEST_F(AvecMaison, UnFichierQuiBarreUnDossierEstUneErreur) {
     auto home = maison.chemin() / "autre";
     std::filesystem::create_directories(home);
     std::ofstream(home / "exports") << "pas un dossier";
-    EXPECT_THROW(config::charger(home), std::filesystem::filesystem_error);
+    EXPECT_THROW(config::charger(home), fichier::ErreurEcriture);
     config::charger(maison.chemin());
 }
 

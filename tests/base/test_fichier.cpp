@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
@@ -65,6 +66,39 @@ TEST_F(Fichier, UnEchecNeLaisseRienEtDitPourquoiEnFrancais) {
     EXPECT_EQ(contenu(config::EXPORTS_DIR), std::vector<std::string>({"d.pdf", "tickets"}));
 }
 
+TEST(RaisonSysteme, ChaqueErreurDuSystemeEstDiteEnFrancais) {
+    const std::vector<std::pair<int, std::string>> cas = {
+        {EACCES, "accès refusé"},
+        {ENOENT, "dossier introuvable"},
+        {ENOSPC, "plus de place sur le disque"},
+        {EROFS, "support en lecture seule"},
+        {ENAMETOOLONG, "nom trop long"},
+        {ELOOP, "lien symbolique refusé"},
+        {EEXIST, "un fichier porte déjà ce nom"},
+        {EMFILE, "trop de fichiers ouverts"},
+        {EIO, "erreur d'entrée-sortie du disque"},
+        {9999, "erreur du système (code 9999)"},
+    };
+    for (const auto& [erreur, texte] : cas)
+        EXPECT_EQ(fichier::raison_systeme(erreur), texte) << erreur;
+    // The C library's English never comes through, whatever the number.
+    for (int erreur = 1; erreur < 134; ++erreur)
+        EXPECT_EQ(fichier::raison_systeme(erreur).find(std::strerror(erreur)), std::string::npos)
+            << erreur;
+}
+
+TEST_F(Fichier, UnNomTropLongEstDitEnFrancaisAvecLeChemin) {
+    const fs::path long_nom = config::EXPORTS_DIR / (std::string(300, 'n') + ".pdf");
+    try {
+        fichier::ecrire(long_nom, std::string_view("abc"));
+        ADD_FAILURE() << "écrit";
+    } catch (const fichier::ErreurEcriture& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Impossible d'écrire le fichier « " + long_nom.string() + " » : nom trop long.");
+    }
+    EXPECT_EQ(contenu(config::EXPORTS_DIR), std::vector<std::string>({"tickets"}));
+}
+
 TEST_F(Fichier, LesRestesDUnArretBrutalPartentAuDemarrage) {
     const auto vieux = fs::file_time_type::clock::now() - std::chrono::minutes(2);
     auto poser = [&](const fs::path& p, bool ancien) {
@@ -95,7 +129,9 @@ TEST(Maison, UneMaisonNeuveEstPriveeEtUneMaisonExistanteGardeSesDroits) {
     test::MaisonTemp parent;
     const fs::path neuve = parent.chemin() / "Vimarda";
     config::charger(neuve);
-    EXPECT_EQ(mode(neuve), 0700u);
+    for (const fs::path& d : {neuve, config::DATA_DIR, config::EXPORTS_DIR, config::TICKETS_DIR,
+                              config::QR_DIR, config::BARCODE_DIR, neuve / "assets"})
+        EXPECT_EQ(mode(d), 0700u) << d;
 
     fs::permissions(neuve, fs::perms(0750), fs::perm_options::replace);
     config::charger(neuve);

@@ -140,3 +140,38 @@ TEST(LireNombre, IndependantDeLaLocale) {
 }
 
 }  // namespace
+
+namespace {
+
+// Half a franc cannot be paid: an amount with more decimals than the currency has is
+// refused, naming the field, never rounded away.
+TEST(LireMontant, PasPlusDeDecimalesQueLaMonnaie) {
+    struct Cas {
+        int decimales;
+        const char* texte;
+        double valeur;        // when accepted
+        const char* message;  // when refused
+    };
+    const std::vector<Cas> cas = {
+        {0, "15000,5", 0, "Prix de vente : un montant en FCFA s'écrit sans décimales."},
+        {0, "15 000,00", 15000, nullptr},
+        {0, "0,01", 0, "Prix de vente : un montant en FCFA s'écrit sans décimales."},
+        {2, "12,345", 0, "Prix de vente : un montant en FCFA s'écrit avec au plus 2 décimales."},
+        {2, "12,340", 12.34, nullptr},
+        {1, "7,25", 0, "Prix de vente : un montant en FCFA s'écrit avec au plus 1 décimale."},
+        {-1, "7,255", 7.255, nullptr},
+    };
+    for (const Cas& c : cas) {
+        try {
+            const double v =
+                config::lire_nombre(c.texte, "Prix de vente", 0, 1e12, false, c.decimales, "FCFA");
+            EXPECT_EQ(c.message, nullptr) << c.texte;
+            EXPECT_EQ(v, c.valeur) << c.texte;
+        } catch (const ErreurMetier& e) {
+            ASSERT_NE(c.message, nullptr) << c.texte;
+            EXPECT_STREQ(e.what(), c.message) << c.texte;
+        }
+    }
+}
+
+}  // namespace

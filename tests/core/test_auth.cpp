@@ -346,7 +346,8 @@ TEST_F(Authentification, CreationTrimsTheNameAndTakesThePasswordAsTyped) {
     EXPECT_EQ(auth::authentifier("bea", "x"), std::nullopt);
     auto bea = auth::authentifier("bea", "  x ");
     ASSERT_TRUE(bea.has_value());
-    EXPECT_FALSE(bea->doit_changer_mdp);
+    // A password chosen by an administrator is replaced at the first login.
+    EXPECT_TRUE(bea->doit_changer_mdp);
 }
 
 TEST_F(Authentification, ForcedChangeRefusesTheCurrentPasswordAndAnyChangeLiftsTheLock) {

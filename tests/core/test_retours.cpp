@@ -137,6 +137,24 @@ TEST_F(Retours, ChaqueRefusDonneSonMessageEtNEcritRien) {
     }
 }
 
+// A product archived since the sale: its units back on the shelf bring it back into the
+// catalogue; units kept off the shelf leave it archived.
+TEST_F(Retours, UnProduitArchiveRevientAvecSesUnitesOuResteArchive) {
+    ASSERT_EQ(models::supprimer_produit(coque), models::Suppression::archive);
+    ASSERT_EQ(models::supprimer_produit(chargeur), models::Suppression::archive);
+    const auto etat = retours::etat_retours(vente);
+    EXPECT_TRUE(etat.lignes.at(0).archive);
+    EXPECT_TRUE(etat.lignes.at(1).archive);
+
+    retours::enregistrer_retour(vente, {{ligne_coque, 1, true}, {ligne_chargeur, 1, false}},
+                                "Espèces");
+    EXPECT_FALSE(models::produit_par_id(coque)->archive);
+    EXPECT_EQ(stock(coque), 9);
+    EXPECT_TRUE(models::produit_par_id(chargeur)->archive);
+    EXPECT_EQ(stock(chargeur), 4);
+    EXPECT_FALSE(retours::etat_retours(vente).lignes.at(0).archive);
+}
+
 TEST_F(Retours, RemisEnStockOuDefectueux) {
     auto [id, total] = retours::enregistrer_retour(
         vente, {{ligne_coque, 1, true}, {ligne_chargeur, 1, false}, {ligne_coque, 0}}, "Carte",

@@ -4,12 +4,14 @@
 
 #include <SQLiteCpp/Database.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "core/auth.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -153,6 +155,41 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
               10 - static_cast<std::int64_t>(cas.size()));
 }
 
+// A failure the store cannot keep either (here it is held by another program; a full
+// disk does the same) still reaches the next administrator.
+TEST_F(SauvegardesAuto, UnEchecQueLaBaseNePeutGarderEstDitQuandMeme) {
+    horloge::fixer("2026-05-01T08:00:00");
+    db::BUSY_TIMEOUT_MS = 50;
+    {
+        SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+        autre.exec("BEGIN EXCLUSIVE");
+        EXPECT_FALSE(sauvegardes_auto::copie_automatique().echecs.empty());
+        autre.exec("ROLLBACK");
+    }
+    db::BUSY_TIMEOUT_MS = 5000;
+    auto message = sauvegardes_auto::prendre_message_echec();
+    ASSERT_TRUE(message);
+    EXPECT_TRUE(message->starts_with("Sauvegarde impossible : ")) << *message;
+    EXPECT_FALSE(sauvegardes_auto::prendre_message_echec());
+}
+
+// What a killed "Sauvegarder maintenant" left beside the user's file goes at the next copy
+// to that file; another program's copy under way keeps its own.
+TEST_F(SauvegardesAuto, UneCopieTueeNeLaissePasDeResteAuPasSuivant) {
+    const fs::path cle = maison.chemin() / "cle";
+    fs::create_directories(cle);
+    const pid_t mort = ::fork();
+    if (mort == 0)
+        ::_exit(0);
+    ::waitpid(mort, nullptr, 0);
+    const std::string reste = "copie.db.tmp-" + std::to_string(mort) + "-1";
+    const std::string vivant = "copie.db.tmp-" + std::to_string(::getppid()) + "-1";
+    std::ofstream(cle / reste) << "moitié de copie";
+    std::ofstream(cle / vivant) << "copie en cours";
+    sauvegardes_auto::sauvegarder_vers(cle / "copie.db");
+    EXPECT_EQ(fichiers(cle), (std::vector<std::string>{"copie.db", vivant}));
+}
+
 TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
     const fs::path dossier = dossier_sauvegardes();
     fs::create_directories(dossier);
@@ -227,6 +264,7 @@ TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
 }
 
 TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
+    auth::assurer_utilisateurs_defaut();  // a copy without an administrator is refused
     models::creer_produit("Dans la copie", std::nullopt, "", "", 800, 1500, 10);
     const fs::path fichier = maison.chemin() / "ma-copie.db";
     sauvegardes_auto::sauvegarder_vers(fichier);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <thread>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -46,7 +47,7 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
              test::construire_base_ancienne(config::DB_PATH, 6);
              fs::resize_file(config::DB_PATH, fs::file_size(config::DB_PATH) / 2);
          },
-         {"est endommagée (", "Aucune copie n'existe encore dans "}},
+         {"est endommagé (", "Aucune copie n'existe encore dans "}},
         {"octets au hasard",
          [] {
              std::mt19937 hasard(7);
@@ -55,14 +56,14 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
                  c = static_cast<char>(hasard());
              ecrire(config::DB_PATH, bruit);
          },
-         {"est endommagée (ce fichier n'est pas une base de données)."}},
+         {"est endommagé (ce fichier n'est pas une base de données)."}},
         {"copie déjà prise",
          [] {
              ecrire(config::DB_PATH, std::string(4096, 'x'));
              fs::create_directories(config::DATA_DIR / "sauvegardes");
              ecrire(config::DATA_DIR / "sauvegardes" / "stock-20260101-080000-avant-v3.db", "");
          },
-         {"est endommagée (", "Des copies se trouvent dans ", "sauvegardes"}},
+         {"est endommagé (", "Des copies se trouvent dans ", "sauvegardes"}},
         {"dossier au nom de la base",
          [] { fs::create_directory(config::DB_PATH); },
          {"n'est pas un fichier", "renommez-le ou déplacez-le"}},
@@ -75,7 +76,7 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
                  "date_creation TEXT);"
                  "INSERT INTO users (nom_utilisateur, role) VALUES ('patron', 'admin');");
          },
-         {"est endommagée (la table « users » n'a pas la colonne « mdp_hash »)"}},
+         {"est endommagé (la table « users » n'a pas la colonne « mdp_hash »)"}},
         {"base en lecture seule",
          [] {
              test::construire_base_ancienne(config::DB_PATH, 6);
@@ -109,6 +110,21 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
         }
         fs::permissions(config::DATA_DIR, fs::perms(0755), fs::perm_options::replace, ec);
     }
+}
+
+// A commit under way elsewhere (a backup, another tool) is waited for at start-up like
+// everywhere else, not taken for a store in use.
+TEST(BaseAbimee, LeDemarrageAttendUnEnregistrementEnCours) {
+    test::MaisonTemp maison;
+    db::init_db();
+    SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+    autre.exec("BEGIN EXCLUSIVE");
+    std::thread fin([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        autre.exec("COMMIT");
+    });
+    EXPECT_NO_THROW(db::init_db());
+    fin.join();
 }
 
 TEST(BaseAbimee, UneBaseTenueParUnAutreProgrammeEstDiteOccupee) {

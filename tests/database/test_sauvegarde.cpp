@@ -12,6 +12,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "database/conformite.h"
 #include "database/db.h"
 #include "database/migrations.h"
 #include "database/sauvegarde.h"
@@ -342,6 +343,106 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
         EXPECT_EQ(test::lire_fichier(config::DB_PATH), magasin);
         EXPECT_EQ(fichiers(config::DATA_DIR), std::vector<std::string>{"stock.db"});
     }
+}
+
+// Copies a crafted file could carry into the shop: each is refused, with its reasons named,
+// before anything of the store is touched.
+TEST_F(Restauration, UneCopieQueLeProgrammeNeFeraitPasEstRefusee) {
+    struct Cas {
+        std::string nom;
+        const char* sql;                   // applied to a sound copy of the last release
+        std::vector<std::string> raisons;  // each named in the refusal
+    };
+    const std::vector<Cas> cas = {
+        {"colonnes.db",
+         "PRAGMA foreign_keys = OFF;"
+         "CREATE TABLE t AS SELECT id, sale_id, product_id FROM sale_items;"
+         "DROP TABLE sale_items; ALTER TABLE t RENAME TO sale_items;",
+         {"colonne « sale_items.quantite » absente", "colonne « sale_items.prix_unitaire » absente",
+          "index « idx_sale_items_sale » absent"}},
+        {"declencheur.db",
+         "CREATE TRIGGER oubli AFTER INSERT ON login_attempts "
+         "BEGIN DELETE FROM login_attempts; END;",
+         {"déclencheur « oubli » inconnu"}},
+        {"rendu.db",
+         "CREATE TRIGGER rendu AFTER INSERT ON sale_items "
+         "BEGIN UPDATE products SET quantite = quantite + NEW.quantite; END;",
+         {"déclencheur « rendu » inconnu"}},
+        {"vue.db", "CREATE VIEW comptes AS SELECT * FROM users;", {"vue « comptes » inconnue"}},
+        {"table.db", "CREATE TABLE notes (texte TEXT);", {"table « notes » inconnue"}},
+        {"index.db",
+         "DROP INDEX idx_products_sku; CREATE UNIQUE INDEX idx_products_sku ON "
+         "products(nom);",
+         {"index « idx_products_sku » modifié"}},
+        {"sans_comptes.db",
+         "DELETE FROM users;",
+         {"aucun compte administrateur n'a de mot de passe utilisable"}},
+        {"empreintes.db",
+         "UPDATE users SET mdp_hash = '';",
+         {"aucun compte administrateur n'a de mot de passe utilisable"}},
+        {"vendeurs.db",
+         "UPDATE users SET role = 'vendeur';",
+         {"aucun compte administrateur n'a de mot de passe utilisable"}},
+        {"orphelines.db",
+         "PRAGMA foreign_keys = OFF; INSERT INTO sale_items (sale_id, product_id, quantite, "
+         "prix_unitaire, sous_total) VALUES (77, 3, 1, 10, 10);",
+         {"des lignes de « sale_items » renvoient à des enregistrements absents"}},
+    };
+    const std::string magasin = test::lire_fichier(config::DB_PATH);
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.nom);
+        const fs::path fichier = copies / c.nom;
+        test::construire_base_ancienne(fichier, 9);
+        SQLite::Database(fichier, SQLite::OPEN_READWRITE).exec(c.sql);
+        try {
+            sauvegarde::restaurer_base(fichier);
+            ADD_FAILURE() << "accepté";
+        } catch (const sauvegarde::CopieRefusee& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.starts_with("Restauration refusée : « " + fichier.string() +
+                                            " » n'est pas une base que ce programme accepte : "))
+                << message;
+            for (const std::string& r : c.raisons)
+                EXPECT_NE(message.find(r), std::string::npos) << message;
+        }
+        EXPECT_EQ(test::lire_fichier(config::DB_PATH), magasin);
+        EXPECT_EQ(fichiers(config::DATA_DIR), std::vector<std::string>{"stock.db"});
+    }
+}
+
+// Every release's store passes the check, once brought up to date by the program itself.
+TEST_F(AvecMaison, LesBasesDeChaqueVersionSontAcceptees) {
+    for (int version = 0; version <= 9; ++version) {
+        SCOPED_TRACE(version);
+        const fs::path f = maison.chemin() / ("v" + std::to_string(version) + ".db");
+        test::construire_base_ancienne(f, version);
+        EXPECT_EQ(conformite::preparer_et_verifier(f), std::vector<std::string>{});
+        EXPECT_EQ(conformite::ecarts_schema(f), std::vector<std::string>{});
+    }
+    // A fresh store of this program too.
+    db::init_db();
+    EXPECT_EQ(conformite::ecarts_schema(config::DB_PATH), std::vector<std::string>{});
+}
+
+// A store the program then fails to open is taken back out: the former one returns whole.
+TEST_F(Restauration, UneOuvertureQuiEchoueRemetLAncienneBase) {
+    const fs::path bonne = copies / "bonne.db";
+    test::construire_base_ancienne(bonne, 9);
+    const std::string magasin = test::lire_fichier(config::DB_PATH);
+    sauvegarde::detail::ouverture = [] { throw std::runtime_error("ouverture impossible"); };
+    try {
+        sauvegarde::restaurer_base(bonne);
+        ADD_FAILURE() << "accepté";
+    } catch (const sauvegarde::CopieRefusee& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Restauration refusée : « " + bonne.string() +
+                      " » n'a pas pu être ouverte après la restauration (ouverture impossible) : "
+                      "l'ancienne base est remise en place");
+    }
+    sauvegarde::detail::ouverture = [] { db::init_db(); };
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), magasin);
+    // The former store's copy stays among the backups; nothing else is left.
+    EXPECT_EQ(fichiers(config::DATA_DIR), (std::vector<std::string>{"sauvegardes", "stock.db"}));
 }
 
 // A restore killed at any instant leaves the old store or the new one, never a mix.

@@ -97,7 +97,7 @@ INSERT INTO sales (date, total, mode_paiement) VALUES
 INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, sous_total) VALUES
   (1, 1, 2, 2500, 5000), (2, 2, 1, 1500, 1500), (2, 3, 1, 6000, 6000);
 INSERT INTO users (nom_utilisateur, mdp_hash, role, date_creation) VALUES
-  ('patron', '00:00', 'admin', '2026-01-10T08:00:00');
+  ('patron', '00000000000000000000000000000000:0000000000000000000000000000000000000000000000000000000000000000', 'admin', '2026-01-10T08:00:00');
 )SQL");
     if (version >= 1)
         db.exec("UPDATE sales SET vendeur = 'patron'");

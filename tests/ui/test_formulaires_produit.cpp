@@ -70,6 +70,7 @@ TEST_F(FormulaireProduit, CreationAvecStockInitialEtQr) {
     categorie(d)->setCurrentText("Coques");
     remplir(d, "marque", "Acme");
     remplir(d, "code_barres", " 4006381333931 ");
+    config::DECIMALES = 2;  // half a unit is a price in this shop's currency
     remplir(d, "prix_achat", "1200.5");
     remplir(d, "prix_vente", "2500");
     remplir(d, "quantite", "3");
@@ -136,6 +137,8 @@ TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
         {"Coque", "0", "abc", "0", "5", "Erreur | Prix de vente : montant invalide."},
         {"Coque", "0", "1e308", "0", "5", "Erreur | Prix de vente : montant invalide."},
         {"Coque", "0", "1 000 000 000 001", "0", "5", "Erreur | Prix de vente : montant invalide."},
+        {"Coque", "0", "15000,5", "0", "5",
+         "Erreur | Prix de vente : un montant en FCFA s'écrit sans décimales."},
         {"Coque", "0", "0", "trois", "5", "Erreur | Quantité initiale : nombre entier attendu."},
         {"Coque", "0", "0", "2,5", "5", "Erreur | Quantité initiale : nombre entier attendu."},
         {"Coque", "0", "0", "1 000 001", "5",
@@ -165,6 +168,7 @@ TEST_F(FormulaireProduit, RefusLaissentLeFormulaireOuvert) {
 }
 
 TEST_F(FormulaireProduit, NombresCommeLaBoutiqueLesTape) {
+    config::DECIMALES = 2;  // a shop whose currency has cents
     ProductDialog* d = nouveau();
     remplir(d, "nom", "Chargeur rapide");
     remplir(d, "prix_achat", "1 200,50");
@@ -187,7 +191,7 @@ TEST_F(FormulaireProduit, NombresCommeLaBoutiqueLesTape) {
         const char* affiche;
     };
     const Cas cas[] = {
-        {15000, "15 000"}, {15000.5, "15 000,50"}, {0, "0"}, {1e12, "1 000 000 000 000"}};
+        {15000, "15 000,00"}, {15000.5, "15 000,50"}, {0, "0,00"}, {1e12, "1 000 000 000 000,00"}};
     for (const Cas& c : cas) {
         models::modifier_produit(p->id, {{"prix_vente", c.prix}});
         ProductDialog* e = ouvrir(models::produit_par_id(p->id));

@@ -62,3 +62,36 @@ TEST_F(DialogueRetour, ModesDeRemboursementDesReglages) {
     EXPECT_EQ(etat.total_rembourse, 2500);
     EXPECT_EQ(retours::detail_retour(1).retour->mode_remboursement, "Wave");
 }
+
+// Units of a product archived since the sale: the dialog asks, "Oui" (the default) puts
+// them back in stock and the product back in the catalogue, "Non" records them as not
+// restocked and leaves it archived.
+TEST_F(DialogueRetour, UnProduitArchiveDemandeAvantDeRevenir) {
+    for (bool restaurer : {true, false}) {
+        SCOPED_TRACE(restaurer);
+        auto p =
+            models::creer_produit(restaurer ? "Coque" : "Étui", std::nullopt, "", "", 1000, 2500, 5)
+                .first;
+        const auto vente = sales::finaliser_vente({{p, 1, 2500}}, "Espèces", "awa").first;
+        ASSERT_EQ(models::supprimer_produit(p), models::Suppression::archive);
+
+        QWidget fenetre;
+        auto* d = new ReturnDialog(&fenetre, vente, {2, "awa", "vendeur", false});
+        d->open();
+        QTest::keyClick(test::enfant<QWidget>(d, "quantite_retour"), Qt::Key_Up);
+        boites.repondre_oui_non(restaurer);
+        test::enfant<QPushButton>(d, "bouton_valider_retour")->click();
+        const auto b = boites.relever();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].genre, tk::boites::Genre::oui_non);
+        EXPECT_EQ(b[0].titre, "Produit archivé");
+        EXPECT_FALSE(b[0].non_par_defaut);
+        const auto produit = models::produit_par_id(p);
+        EXPECT_EQ(produit->archive, !restaurer);
+        EXPECT_EQ(produit->quantite, restaurer ? 5 : 4);
+        // Returns #1 and #2, in the order of the cases.
+        const auto detail = retours::detail_retour(restaurer ? 1 : 2);
+        ASSERT_EQ(detail.lignes.size(), 1u);
+        EXPECT_EQ(detail.lignes[0].remis_en_stock, restaurer);
+    }
+}

@@ -168,12 +168,21 @@ TEST_F(EcranSauvegardes, SauvegardeAnnuleeNeLaisseRien) {
     const fs::path cle = maison.chemin() / "cle";
     fs::create_directories(cle);
     ouvrir();
+    // The store held by another program from the file's choice until "Annuler" is
+    // pressed: a copy this small would otherwise be done before the click on a busy
+    // machine.
+    SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+    boites.pendant = [&](const Boite& b) {
+        if (b.genre == Genre::fichier)
+            autre.exec("BEGIN EXCLUSIVE");
+    };
     boites.repondre_fichier(QString::fromStdString((cle / "annulee.db").string()));
     bouton("sauvegarder_maintenant")->click();
     auto* d = vue->findChild<ProgressDialog*>();
     ASSERT_NE(d, nullptr);
     EXPECT_TRUE(d->isVisible());
     test::enfant<QPushButton>(d, "bouton_annuler")->click();
+    autre.exec("ROLLBACK");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !vue->findChild<ProgressDialog*>(); }, 10000));
     // Only the file choice: a stop asked for is neither a failure nor a success.
     EXPECT_EQ(boites.relever().size(), 1u);
@@ -297,12 +306,16 @@ TEST_F(EcranSauvegardes, RestaurerDemandeEtNonGardeLeMagasin) {
     EXPECT_TRUE(deconnexion.isEmpty());
     EXPECT_TRUE(w.isVisible());
 
-    // "Annuler" while the copy is being checked: no question, nothing changed.
+    // "Annuler" while the copy is being checked: no question, nothing changed. The copy is
+    // held by another program until the click, so that the check cannot end before it.
+    SQLite::Database autre(copie.string(), SQLite::OPEN_READWRITE);
+    autre.exec("BEGIN EXCLUSIVE");
     boites.repondre_fichier(QString::fromStdString(copie.string()));
     test::enfant<QPushButton>(&w, "restaurer")->click();
     auto* d = w.findChild<ProgressDialog*>();
     ASSERT_TRUE(d);
     test::enfant<QPushButton>(d, "bouton_annuler")->click();
+    autre.exec("ROLLBACK");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !w.findChild<ProgressDialog*>(); }, 10000));
     b = boites.relever();
     ASSERT_EQ(b.size(), 1u);

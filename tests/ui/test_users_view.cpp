@@ -7,6 +7,7 @@
 
 #include <QTest>
 
+#include "base/horloge.h"
 #include "core/auth.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
@@ -85,10 +86,25 @@ TEST(DateCreation, TimestampTexteOuRien) {
 TEST_F(EcranUtilisateurs, TableParRoleEtNomRechargeeAChaqueAffichage) {
     dater(id_awa, "ancien compte");
     ouvrir(id_patron);
-    EXPECT_EQ(test::entetes(table()), QStringList({"Nom d'utilisateur", "Rôle", "Créé le"}));
+    EXPECT_EQ(test::entetes(table()),
+              QStringList({"Nom d'utilisateur", "Rôle", "Créé le", "État"}));
     EXPECT_EQ(table()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-    EXPECT_THAT(lignes(), ElementsAre(QStringList{"patron", "admin", "01/01/2024"},
-                                      QStringList{"awa", "vendeur", "ancien compte"}));
+    EXPECT_THAT(lignes(), ElementsAre(QStringList{"patron", "admin", "01/01/2024", ""},
+                                      QStringList{"awa", "vendeur", "ancien compte", ""}));
+
+    // An account locked by failed logins reads so, with the time left.
+    horloge::fixer("2026-05-04T10:00:00");
+    for (int i = 0; i < auth::MAX_ECHECS; ++i) {
+        try {
+            auth::authentifier("awa", "faux");
+        } catch (const auth::CompteVerrouille&) {
+        }
+    }
+    vue->on_show();
+    EXPECT_EQ(test::rangee(table(), id_awa).at(3), "Bloqué (5 min)");
+    horloge::avancer(std::chrono::minutes(2));
+    vue->on_show();
+    EXPECT_EQ(test::rangee(table(), id_awa).at(3), "Bloqué (3 min)");
 
     std::int64_t zoe = test::compte("Zoé", "admin");
     EXPECT_EQ(nb_lignes(), 2);
@@ -129,7 +145,8 @@ TEST_F(EcranUtilisateurs, ChangerLeMotDePasse) {
     EXPECT_EQ(b[1].genre, Genre::information);
     EXPECT_EQ(b[1].titre, "OK");
     EXPECT_EQ(b[1].texte, "Mot de passe modifié.");
-    EXPECT_TRUE(auth::authentifier("awa", "  neuf  "));
+    // Set by someone else: awa chooses her own at her next login.
+    EXPECT_TRUE(auth::authentifier("awa", "  neuf  ")->doit_changer_mdp);
     EXPECT_FALSE(auth::authentifier("awa", "neuf"));
 
     // Too short: refused with the rule's sentence, the password stays.
