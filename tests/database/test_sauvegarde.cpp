@@ -410,6 +410,30 @@ TEST_F(Restauration, UneCopieQueLeProgrammeNeFeraitPasEstRefusee) {
     }
 }
 
+// A restore that finds no room for the copy says so as a restore, and changes nothing.
+TEST_F(Restauration, UneRestaurationSansPlaceLeDitEtNeChangeRien) {
+    const fs::path grosse = copies / "grosse.db";
+    test::construire_base_ancienne(grosse, 9);
+    {
+        SQLite::Database d(grosse, SQLite::OPEN_READWRITE);
+        SQLite::Transaction t(d);
+        for (int i = 0; i < 2000; ++i)
+            d.exec("INSERT INTO products (sku, nom) VALUES ('G-" + std::to_string(i) +
+                   "', 'Produit de remplissage au nom assez long pour grossir la copie')");
+        t.commit();
+    }
+    ASSERT_GT(fs::file_size(grosse), 128u * 1024);
+    const std::string magasin = test::lire_fichier(config::DB_PATH);
+    const std::string message = test::sur_disque_plein(128 * 1024, [&] {
+        sauvegarde::restaurer_base(grosse);
+        return std::string("restaurée");
+    });
+    EXPECT_EQ(message, "Restauration impossible : plus de place sur le disque pour « " +
+                           config::DB_PATH.string() + " »");
+    EXPECT_EQ(test::lire_fichier(config::DB_PATH), magasin);
+    EXPECT_EQ(fichiers(config::DATA_DIR), std::vector<std::string>{"stock.db"});
+}
+
 // Every release's store passes the check, once brought up to date by the program itself.
 TEST_F(AvecMaison, LesBasesDeChaqueVersionSontAcceptees) {
     for (int version = 0; version <= 9; ++version) {
