@@ -95,6 +95,8 @@ photo_principale reglages
 cliquer reglages_enregistrer; pause; touche Return; pause
 
 cliquer caisse; pause
+# The drawer's float, asked in the payments panel, typed at a person's pace.
+xdotool type --delay 120 '50000'; touche Return; pause
 taper 'ACC-0001'; touche Return; pause 0.3
 taper 'ACC-0033'; touche Return; pause 0.3
 taper 'ACC-0033'; touche Return; pause 0.3
@@ -103,7 +105,6 @@ cliquer caisse_montant; taper '30000'; pause
 photo_principale caisse
 touche F2; pause 1.5
 photo_principale caisse-validee
-touche Return; pause
 ticket=$(ls -t "$TRAVAIL/documents"/*.pdf 2>/dev/null | head -1 || true)
 if [[ -n $ticket ]]; then
   pdftoppm -png -r 110 -singlefile "$ticket" "$SORTIE/ticket"

@@ -34,6 +34,8 @@ void valeurs_par_defaut() {
     SEUIL_ALERTE_DEFAUT = 5;
     LARGEUR_TICKET_MM = 58;
     IMPRIMER_TICKET_AUTO = true;
+    SCAN_ECART_MS = 30;
+    SCAN_TOUCHES_MIN = 4;
     PIED_TICKET = "Merci de votre visite !";
     QR_VENTE_SUR_TICKET = true;
     PREFIXE_SKU = "ACC";

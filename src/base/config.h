@@ -30,6 +30,10 @@ inline std::int64_t DECIMALES = 0;
 inline std::int64_t SEUIL_ALERTE_DEFAUT = 5;
 inline std::int64_t LARGEUR_TICKET_MM = 58;
 inline bool IMPRIMER_TICKET_AUTO = true;
+// At the till, keys closer together than SCAN_ECART_MS, at least SCAN_TOUCHES_MIN of them
+// then Enter, are a scanner's code wherever the keyboard focus is.
+inline std::int64_t SCAN_ECART_MS = 30;
+inline std::int64_t SCAN_TOUCHES_MIN = 4;
 inline std::string PIED_TICKET;
 inline bool QR_VENTE_SUR_TICKET = true;
 inline std::string PREFIXE_SKU;

@@ -174,49 +174,36 @@ void deplacer_mode(std::int64_t id, int sens) {
     });
 }
 
+// Stored by id among the shop's settings, so that a rename keeps it.
+const char* const CLE_MODE_DEFAUT = "mode_paiement_defaut";
+
+std::string mode_par_defaut() {
+    return db::db_cursor([](db::Curseur& cur) {
+        auto l = cur.un(
+            "SELECT m.nom FROM settings s JOIN payment_modes m"
+            " ON CAST(m.id AS TEXT) = s.valeur WHERE s.cle = ? AND m.actif = 1",
+            std::string(CLE_MODE_DEFAUT));
+        return l ? l->texte("nom") : ESPECES;
+    });
+}
+
+void definir_mode_par_defaut(std::int64_t id) {
+    db::db_cursor([&](db::Curseur& cur) {
+        auto m = cur.un("SELECT actif FROM payment_modes WHERE id = ?", id);
+        if (!m)
+            throw ErreurMetier("Mode de paiement introuvable.");
+        if (m->entier("actif") == 0)
+            throw ErreurMetier("Un mode inactif ne peut pas être le mode par défaut.");
+        cur.executer(
+            "INSERT INTO settings (cle, valeur) VALUES (?, ?)"
+            " ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
+            std::string(CLE_MODE_DEFAUT), std::to_string(id));
+    });
+}
+
 Encaissement repartir(double total, const std::vector<Paiement>& saisis,
                       const std::vector<ModePaiement>& modes) {
     return detail::regler(total, saisis, modes, true);
-}
-
-Reglement::Reglement(double total, std::vector<ModePaiement> modes)
-    : m_total(total), m_modes(std::move(modes)) {}
-
-double Reglement::reste() const {
-    double paye = 0;
-    for (const Paiement& p : m_paiements)
-        paye = detail::arrondi(paye + p.montant);
-    return std::max(0.0, detail::arrondi(detail::arrondi(m_total) - paye));
-}
-
-double Reglement::monnaie() const {
-    if (m_paiements.empty())
-        return 0;
-    return detail::regler(m_total, m_paiements, m_modes, false).monnaie_rendue.value_or(0.0);
-}
-
-bool Reglement::reference_requise(const std::string& mode) const {
-    const ModePaiement* m = mode_nomme(m_modes, mode);
-    return m && m->reference_requise;
-}
-
-void Reglement::ajouter(const std::string& mode, std::optional<double> montant,
-                        const std::optional<std::string>& reference) {
-    std::vector<Paiement> essai = m_paiements;
-    essai.push_back({mode, montant.value_or(reste()), reference});
-    detail::regler(m_total, essai, m_modes, false);  // throws before any change
-    Paiement& p = essai.back();
-    p.mode = texte::trim(p.mode);
-    p.montant = detail::arrondi(p.montant);
-    p.reference = reference && !texte::est_blanc(*reference)
-                      ? std::optional<std::string>(texte::trim(*reference))
-                      : std::nullopt;
-    m_paiements = std::move(essai);
-}
-
-void Reglement::retirer(std::size_t indice) {
-    if (indice < m_paiements.size())
-        m_paiements.erase(m_paiements.begin() + static_cast<std::ptrdiff_t>(indice));
 }
 
 namespace detail {

@@ -46,6 +46,11 @@ void exiger_reference(std::int64_t id, bool requise);
 // One place up (sens < 0) or down (sens > 0); nothing at either end.
 void deplacer_mode(std::int64_t id, int sens);
 
+// The mode each sale starts in: the one the shop chose while it is active, else "Espèces".
+std::string mode_par_defaut();
+// The shop's choice, by id; refused (ErreurMetier) for a mode that is unknown or inactive.
+void definir_mode_par_defaut(std::int64_t id);
+
 // One payment: typed at the checkout, or as stored.
 struct Paiement {
     std::string mode;
@@ -66,33 +71,6 @@ struct Encaissement {
 // to pay; the total covered. Amounts compare after rounding to DECIMALES.
 Encaissement repartir(double total, const std::vector<Paiement>& saisis,
                       const std::vector<ModePaiement>& modes);
-
-// The checkout's payments panel without its widgets: payments added one by one until the
-// total is covered. Each addition passes the rules of repartir (save the coverage) or is
-// refused and changes nothing.
-class Reglement {
-public:
-    Reglement(double total, std::vector<ModePaiement> modes);
-
-    // A payment in the mode; no amount means what is left to pay (the whole total when
-    // nothing was entered: the one-key cash sale).
-    void ajouter(const std::string& mode, std::optional<double> montant = std::nullopt,
-                 const std::optional<std::string>& reference = std::nullopt);
-    void retirer(std::size_t indice);  // nothing for an index out of range
-
-    double total() const { return m_total; }
-    double reste() const;    // rounded, never below 0
-    double monnaie() const;  // cash beyond what was left to pay
-    bool couvert() const { return reste() == 0; }
-    bool reference_requise(const std::string& mode) const;
-    const std::vector<Paiement>& paiements() const { return m_paiements; }
-    const std::vector<ModePaiement>& modes() const { return m_modes; }
-
-private:
-    double m_total;
-    std::vector<ModePaiement> m_modes;
-    std::vector<Paiement> m_paiements;
-};
 
 struct VentePayee {
     std::int64_t id = 0;

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
-#include "base/config.h"
 #include "base/texte.h"
 
 namespace panier {
@@ -82,35 +80,6 @@ std::int64_t Panier::articles() const {
 
 namespace detail {
 
-std::optional<double> lire_montant(const std::string& texte) {
-    std::string brut = texte::trim(texte);
-    std::string net;
-    for (std::size_t i = 0; i < brut.size(); ++i) {
-        // Spaces typed as thousands separators, the no-break ones of pasted amounts too.
-        if (brut[i] == ' ')
-            continue;
-        if (brut.compare(i, 2, "\u00a0") == 0) {
-            i += 1;
-            continue;
-        }
-        if (brut.compare(i, 3, "\u202f") == 0) {
-            i += 2;
-            continue;
-        }
-        net += brut[i] == ',' ? '.' : brut[i];
-    }
-    if (net.empty())
-        return std::nullopt;
-    return config::detail::lire_nombre(net).value_or(std::nan(""));
-}
-
-double arrondi(double montant) {
-    if (!std::isfinite(montant))
-        return montant;
-    return config::detail::lire_nombre(config::detail::fixe(montant, config::DECIMALES))
-        .value_or(montant);
-}
-
 std::optional<Multiple> lire_multiple(const std::string& texte) {
     const std::size_t etoile = texte.find('*');
     if (etoile == std::string::npos || etoile == 0 || etoile > 4 || etoile + 1 >= texte.size())
@@ -127,29 +96,6 @@ std::optional<Multiple> lire_multiple(const std::string& texte) {
     if (code.empty())
         return std::nullopt;
     return Multiple{n, code};
-}
-
-std::optional<double> manque(double total, const std::string& recu) {
-    std::optional<double> montant = lire_montant(recu);
-    if (!montant || std::isnan(*montant))
-        return std::nullopt;
-    const double reste = arrondi(arrondi(total) - arrondi(*montant));
-    if (reste <= 0)
-        return std::nullopt;
-    return reste;
-}
-
-Monnaie calc_monnaie(double total, const std::string& recu) {
-    std::optional<double> montant = lire_montant(recu);
-    if (!montant)
-        return {"Monnaie : —", Monnaie::Etat::vide};
-    if (std::isnan(*montant))
-        return {"Montant invalide", Monnaie::Etat::invalide};
-    // Compared as shown: 0.10 + 0.20 paid with 0.30 owes nothing.
-    const double difference = arrondi(arrondi(*montant) - arrondi(total));
-    if (difference < 0)
-        return {"Manque " + config::format_prix(-difference), Monnaie::Etat::manque};
-    return {"Monnaie : " + config::format_prix(difference), Monnaie::Etat::rendu};
 }
 
 Reference lire_reference(const std::string& code) {

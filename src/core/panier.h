@@ -46,31 +46,12 @@ private:
 
 namespace detail {
 
-// An amount rounded to the configured decimals: what is shown is what is compared.
-double arrondi(double montant);
-
 // "{n}*{code}" with n from 1 to 9999 and a code after the star: n units of that code.
 struct Multiple {
     std::int64_t quantite = 1;
     std::string code;
 };
 std::optional<Multiple> lire_multiple(const std::string& texte);
-
-// What a cash payment of `recu` (as typed) lacks for `total`, compared at the configured
-// decimals; nothing when it is enough, empty (paid exactly) or unreadable.
-std::optional<double> manque(double total, const std::string& recu);
-
-// The received amount as typed: blanks around and every space inside removed, a comma
-// read as the decimal point. Nothing when it is empty; NaN when it is not a number.
-std::optional<double> lire_montant(const std::string& texte);
-
-// What the change label shows for a total and a received text.
-struct Monnaie {
-    enum class Etat { vide, invalide, manque, rendu };
-    std::string texte;
-    Etat etat;
-};
-Monnaie calc_monnaie(double total, const std::string& recu);
 
 // A scanned text read as a sale reference: "VENTE-" in any case, then a whole number in
 // decimal (blanks around it and a sign allowed).

@@ -39,7 +39,9 @@ QString ModeleModes::texte(const paiements::ModePaiement& m, int colonne) const 
         case Nom:
             return qs(m.nom);
         case Etat:
-            return m.actif ? QStringLiteral("Actif") : QStringLiteral("Inactif");
+            if (!m.actif)
+                return QStringLiteral("Inactif");
+            return m.nom == m_defaut ? QStringLiteral("Par défaut") : QStringLiteral("Actif");
         case Reference:
             return m.reference_requise ? QStringLiteral("Oui") : QStringLiteral("Non");
     }
@@ -102,6 +104,9 @@ PaymentModesBox::PaymentModesBox(QWidget* parent)
     m_reference = action(
         "reference_mode", QStringLiteral("Exiger la référence"), [this] { basculer_reference(); },
         "neutre");
+    action("defaut_mode", QStringLiteral("Par défaut"), [this] {
+        choisir_defaut();
+    })->setToolTip(QStringLiteral("Chaque vente commence dans ce mode"));
     ligne->addStretch(1);
     pile->addWidget(barre);
     // The switches keep the width of their longer text: the bar does not shift under the
@@ -130,6 +135,7 @@ PaymentModesBox::PaymentModesBox(QWidget* parent)
 }
 
 void PaymentModesBox::charger() {
+    m_modele->definir_defaut(paiements::mode_par_defaut());
     m_modele->recharger(paiements::lister_modes());
     if (!m_table->id_selectionne() && !m_modele->lignes().empty())
         m_table->setCurrentIndex(m_modele->index(0, 0));
@@ -208,6 +214,15 @@ void PaymentModesBox::basculer_reference() {
     const std::int64_t id = m->id;
     const bool requise = !m->reference_requise;
     if (tenter(this, [&] { paiements::exiger_reference(id, requise); }))
+        charger();
+}
+
+void PaymentModesBox::choisir_defaut() {
+    const paiements::ModePaiement* m = selection();
+    if (!m)
+        return;
+    const std::int64_t id = m->id;
+    if (tenter(this, [&] { paiements::definir_mode_par_defaut(id); }))
         charger();
 }
 

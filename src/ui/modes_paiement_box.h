@@ -19,14 +19,20 @@ public:
     enum Colonne { Nom, Etat, Reference };
     explicit ModeleModes(QObject* parent);
     QVariant data(const QModelIndex& i, int role) const override;
+    // The mode each sale starts in, said in its state.
+    void definir_defaut(std::string nom) { m_defaut = std::move(nom); }
 
 protected:
     QString texte(const paiements::ModePaiement& m, int colonne) const override;
     std::int64_t id_de(const paiements::ModePaiement& m) const override { return m.id; }
+
+private:
+    std::string m_defaut;
 };
 
 // Its widgets are named "table_modes", "ajouter_mode", "renommer_mode", "monter_mode",
-// "descendre_mode", "activer_mode" and "reference_mode". On the table, Enter (or a double
+// "descendre_mode", "activer_mode", "reference_mode" and "defaut_mode" (the mode each sale
+// starts in). On the table, Enter (or a double
 // click) renames and Ctrl+Up / Ctrl+Down move the selected mode.
 class PaymentModesBox : public QGroupBox {
 public:
@@ -42,6 +48,7 @@ private:
     void deplacer(int sens);
     void basculer_actif();
     void basculer_reference();
+    void choisir_defaut();
     void maj_boutons();
 
     ModeleModes* m_modele;

@@ -26,13 +26,6 @@ using namespace toolkit;
 
 namespace {
 
-// An amount typed at the till; empty: none.
-std::optional<double> montant_tape(const QString& texte, const char* champ) {
-    if (texte.trimmed().isEmpty())
-        return std::nullopt;
-    return config::lire_montant(ss(texte), champ);
-}
-
 QString nom_paiement(const paiements::Paiement& p) {
     QString nom = qs(p.mode);
     if (p.reference)
@@ -55,38 +48,72 @@ QString resume_paiements(const paiements::PaiementsVente& p) {
     return parts.join(QStringLiteral(", "));
 }
 
-void POSView::charger_modes() {
-    const QString courant = m_paiement->currentText();
-    m_modes = paiements::lister_modes(true);
-    QSignalBlocker bloque(m_paiement);
-    m_paiement->clear();
-    for (const paiements::ModePaiement& m : m_modes)
-        m_paiement->addItem(qs(m.nom));
-    const int i = m_paiement->findText(courant);
-    m_paiement->setCurrentIndex(i >= 0 ? i : 0);
+bool POSView::charger_modes() {
+    const auto retraits =
+        m_reglement.changer_modes(paiements::lister_modes(true), paiements::mode_par_defaut());
+    signaler(retraits);
+    maj_paiements();
+    return retraits.empty();
 }
 
-paiements::Reglement POSView::reglement() {
-    paiements::Reglement r(m_panier.total(), m_modes);
-    std::vector<paiements::Paiement> gardes;
-    for (const paiements::Paiement& p : m_saisis) {
-        try {
-            r.ajouter(p.mode, p.montant, p.reference);
-            gardes.push_back(p);
-        } catch (const ErreurMetier& e) {
-            // The cart shrank under a payment (or its mode went away): it no longer fits.
-            avertir(QStringLiteral("Paiement retiré"),
-                    QStringLiteral("%1 — %2").arg(texte_paiement(p), QString::fromUtf8(e.what())));
-        }
-    }
-    m_saisis = std::move(gardes);
-    return r;
+void POSView::signaler(const std::vector<paiements::Retrait>& retraits) {
+    // The cart shrank under a payment, or its mode went away: it no longer fits.
+    for (const paiements::Retrait& r : retraits)
+        avertir(QStringLiteral("Paiement retiré"),
+                QStringLiteral("%1 — %2").arg(texte_paiement(r.paiement), qs(r.raison)));
 }
+
+namespace {
+
+const char* role_de(paiements::Annonce::Ton ton) {
+    switch (ton) {
+        case paiements::Annonce::Ton::succes:
+            return "succes";
+        case paiements::Annonce::Ton::alerte:
+            return "alerte";
+        case paiements::Annonce::Ton::danger:
+            return "danger";
+        case paiements::Annonce::Ton::discret:
+            break;
+    }
+    return "discret";
+}
+
+void annoncer(QLabel* label, const paiements::Annonce& a) {
+    label->setText(qs(a.texte));
+    if (label->property("role").toString() != QLatin1String(role_de(a.ton)))
+        set_role(label, role_de(a.ton));
+}
+
+// An entry shows the state's text; setting it again would move the cursor.
+void montrer(QLineEdit* e, const std::string& texte) {
+    if (ss(e->text()) != texte) {
+        QSignalBlocker bloque(e);
+        e->setText(qs(texte));
+    }
+}
+
+}  // namespace
 
 void POSView::maj_paiements() {
-    const paiements::Reglement r = reglement();
-    const bool ref = r.reference_requise(ss(m_paiement->currentText()));
-    m_reference->setVisible(ref);
+    const paiements::Reglement& r = m_reglement;
+    {
+        QSignalBlocker bloque(m_paiement);
+        QStringList noms;
+        for (const paiements::ModePaiement& m : r.modes())
+            noms << qs(m.nom);
+        QStringList offerts;
+        for (int i = 0; i < m_paiement->count(); ++i)
+            offerts << m_paiement->itemText(i);
+        if (offerts != noms) {
+            m_paiement->clear();
+            m_paiement->addItems(noms);
+        }
+        m_paiement->setCurrentIndex(std::max(0, m_paiement->findText(qs(r.mode()))));
+    }
+    m_reference->setVisible(r.reference_requise());
+    montrer(m_recu, r.montant_tape());
+    montrer(m_reference, r.reference_tapee());
 
     const int ligne = m_liste->currentRow();
     m_liste->clear();
@@ -95,91 +122,25 @@ void POSView::maj_paiements() {
     if (ligne >= 0 && m_liste->count() > 0)
         m_liste->setCurrentRow(std::min(ligne, m_liste->count() - 1));
 
-    const char* role = "discret";
-    if (r.paiements().empty()) {
-        m_reste->setText(
-            QStringLiteral("Reste à payer : %1").arg(qs(config::format_prix(r.reste()))));
-    } else if (r.couvert()) {
-        m_reste->setText(QStringLiteral("Total couvert"));
-        role = "succes";
-    } else {
-        m_reste->setText(
-            QStringLiteral("Reste à payer : %1").arg(qs(config::format_prix(r.reste()))));
-        role = "alerte";
-    }
-    if (m_reste->property("role").toString() != QLatin1String(role))
-        set_role(m_reste, role);
-    m_recu->setPlaceholderText(qs(config::format_saisie(r.reste(), config::DECIMALES)));
-    calc_monnaie();
-}
-
-void POSView::calc_monnaie() {
-    const paiements::Reglement r = reglement();
-    const QString tape = m_recu->text();
-    const bool especes = ss(m_paiement->currentText()) == paiements::ESPECES;
-    QString texte = QStringLiteral("Monnaie : —");
-    const char* role = "discret";
-    if (tape.trimmed().isEmpty()) {
-        if (r.monnaie() > 0) {
-            texte = QStringLiteral("Monnaie : %1").arg(qs(config::format_prix(r.monnaie())));
-            role = "succes";
-        }
-    } else {
-        std::optional<double> montant;
-        try {
-            montant = montant_tape(tape, "Montant");
-        } catch (const ErreurMetier&) {
-        }
-        if (!montant) {
-            texte = QStringLiteral("Montant invalide");
-            role = "alerte";
-        } else {
-            const double ecart =
-                paiements::detail::arrondi(paiements::detail::arrondi(*montant) - r.reste());
-            if (ecart < 0) {
-                texte = QStringLiteral("Manque %1").arg(qs(config::format_prix(-ecart)));
-                role = "danger";
-            } else if (especes || ecart == 0) {
-                texte = QStringLiteral("Monnaie : %1")
-                            .arg(qs(config::format_prix(
-                                paiements::detail::arrondi(ecart + r.monnaie()))));
-                role = "succes";
-            } else {
-                texte = QStringLiteral("Dépasse le reste à payer");
-                role = "alerte";
-            }
-        }
-    }
-    m_monnaie->setText(texte);
-    if (m_monnaie->property("role").toString() != QLatin1String(role))
-        set_role(m_monnaie, role);
+    annoncer(m_reste, r.annonce_reste());
+    annoncer(m_monnaie, r.annonce_monnaie());
+    m_recu->setPlaceholderText(qs(r.montant_propose()));
 }
 
 void POSView::ajouter_paiement() {
     effacer_message();
-    paiements::Reglement r = reglement();
-    const std::string mode = ss(m_paiement->currentText());
-    // The entry shows only for a mode that asks for a reference: what it kept from another
-    // mode is not this payment's.
-    const std::string reference =
-        r.reference_requise(mode) ? texte::trim(ss(m_reference->text())) : std::string();
     try {
-        const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
-        r.ajouter(mode, montant,
-                  reference.empty() ? std::nullopt : std::optional<std::string>(reference));
-        if (montant && mode == paiements::ESPECES)
-            m_especes_tapees = true;
+        m_reglement.entrer();
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Paiement"), QString::fromUtf8(e.what()));
-        (r.reference_requise(mode) && reference.empty() ? m_reference : m_recu)->setFocus();
+        const bool sans_reference =
+            m_reglement.reference_requise() && texte::est_blanc(m_reglement.reference_tapee());
+        (sans_reference ? m_reference : m_recu)->setFocus();
         return;
     }
-    m_saisis = r.paiements();
-    m_recu->clear();
-    m_reference->clear();
     maj_paiements();
     m_liste->setCurrentRow(m_liste->count() - 1);
-    if (r.couvert())
+    if (m_reglement.couvert())
         findChild<QPushButton*>("bouton_valider")->setFocus();
     else
         m_paiement->setFocus();
@@ -187,13 +148,53 @@ void POSView::ajouter_paiement() {
 
 void POSView::retirer_paiement() {
     const int ligne = m_liste->currentRow();
-    if (ligne < 0 || ligne >= static_cast<int>(m_saisis.size()))
+    if (ligne < 0)
         return;
-    m_saisis.erase(m_saisis.begin() + ligne);
-    if (std::none_of(m_saisis.begin(), m_saisis.end(),
-                     [](const paiements::Paiement& p) { return p.mode == paiements::ESPECES; }))
-        m_especes_tapees = false;
+    m_reglement.retirer(static_cast<std::size_t>(ligne));
     maj_paiements();
+}
+
+void POSView::maj_caisse() {
+    bool a_ouvrir = false;
+    if (!m_user.nom_utilisateur.empty()) {
+        const caisse::AvantVente a = caisse::avant_vente(m_user.nom_utilisateur);
+        a_ouvrir = a.etat == caisse::EtatCaisse::a_ouvrir;
+        if (a.etat == caisse::EtatCaisse::oubliee)
+            avertir(QStringLiteral("Caisse"),
+                    QStringLiteral("La caisse ouverte le %1 n'est pas clôturée : comptez-la avec "
+                                   "« Clôturer la caisse » (F8) avant de continuer.")
+                        .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
+    }
+    const bool changement = m_ouverture->isHidden() == a_ouvrir;
+    m_ouverture->setVisible(a_ouvrir);
+    m_saisie->setVisible(!a_ouvrir);
+    if (a_ouvrir && changement) {
+        m_fond->clear();
+        m_fond->setFocus();
+    } else if (!a_ouvrir && changement) {
+        m_scan->setFocus();
+    }
+}
+
+void POSView::ouvrir_caisse() {
+    effacer_message();
+    if (m_user.nom_utilisateur.empty())
+        return;
+    try {
+        // An empty drawer is the common morning: Enter alone opens it at 0.
+        const std::string tape = texte::trim(ss(m_fond->text()));
+        const double fond =
+            tape.empty() ? 0.0
+                         : config::lire_montant(tape, "Fond de caisse");
+        caisse::ouvrir_session(m_user.nom_utilisateur, fond);
+    } catch (const ErreurMetier& e) {
+        avertir(QStringLiteral("Caisse"), QString::fromUtf8(e.what()));
+        m_fond->setFocus();
+        m_fond->selectAll();
+        return;
+    }
+    maj_caisse();
+    m_scan->setFocus();
 }
 
 bool POSView::session_prete(std::optional<std::int64_t>& session) {
@@ -205,126 +206,84 @@ bool POSView::session_prete(std::optional<std::int64_t>& session) {
         session = a.session->id;
         return true;
     }
-    if (a.etat == caisse::EtatCaisse::oubliee) {
+    maj_caisse();
+    if (a.etat == caisse::EtatCaisse::a_ouvrir) {
         avertir(QStringLiteral("Caisse"),
-                QStringLiteral("La caisse ouverte le %1 n'est pas clôturée : comptez-la avec "
-                               "« Clôturer la caisse » (F8) avant de continuer.")
-                    .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
-        return false;
+                QStringLiteral("Ouvrez d'abord la caisse : saisissez le fond de caisse "
+                               "(les espèces du tiroir) puis Entrée."));
+        m_fond->setFocus();
     }
-    QString invite =
-        QStringLiteral(
-            "Première vente de la journée sur « %1 ».\nFond de caisse (espèces dans le tiroir ; "
-            "vide : 0) :")
-            .arg(qs(caisse::CAISSE_PAR_DEFAUT));
-    for (;;) {
-        std::optional<QString> saisi =
-            boites::saisie(this, QStringLiteral("Ouverture de la caisse"), invite);
-        if (!saisi)
-            return false;
-        try {
-            // An empty drawer is the common morning: Enter alone opens it at 0.
-            const std::string tape = texte::trim(ss(*saisi));
-            const double fond = tape.empty() ? 0.0 : config::lire_montant(tape, "Fond de caisse");
-            session = caisse::ouvrir_session(m_user.nom_utilisateur, fond);
-            return true;
-        } catch (const ErreurMetier& e) {
-            invite = QStringLiteral("%1\nFond de caisse (espèces dans le tiroir ; vide : 0) :")
-                         .arg(QString::fromUtf8(e.what()));
-        }
-    }
+    return false;
 }
 
 void POSView::valider() {
     effacer_message();
     if (m_panier.vide()) {
-        boites::information(this, QStringLiteral("Panier vide"),
-                            QStringLiteral("Ajoutez au moins un article."));
+        avertir(QStringLiteral("Panier vide"), QStringLiteral("Ajoutez au moins un article."));
         m_scan->setFocus();
         return;
     }
-    // The settings may have switched off the chosen mode meanwhile: never sell in another
-    // one behind the cashier's back.
-    const QString choisi = m_paiement->currentText();
-    charger_modes();
-    if (!choisi.isEmpty() && m_paiement->findText(choisi) < 0) {
-        avertir(QStringLiteral("Paiement"),
-                QStringLiteral("Le mode « %1 » n'est plus proposé : choisissez-en un autre.")
-                    .arg(choisi));
-        maj_paiements();
-        m_paiement->setFocus();
+    std::optional<std::int64_t> session;
+    if (!session_prete(session))
         return;
-    }
-    // The typed payment, or what is left in the selected mode, on a copy: a refusal changes
-    // nothing in the panel. A payment dropped meanwhile (its mode switched off) stops the
+    // The settings may have switched off a mode meanwhile: a payment dropped stops the
     // sale, so that its warning is read.
-    const std::size_t saisis = m_saisis.size();
-    paiements::Reglement r = reglement();
-    if (m_saisis.size() != saisis) {
-        maj_paiements();
+    if (!charger_modes()) {
         m_scan->setFocus();
         return;
     }
-    bool especes_tapees = m_especes_tapees;
-    const std::string mode = ss(m_paiement->currentText());
-    // The entry shows only for a mode that asks for a reference: what it kept from another
-    // mode is not this payment's.
-    const std::string reference =
-        r.reference_requise(mode) ? texte::trim(ss(m_reference->text())) : std::string();
+    std::vector<paiements::Paiement> payes;
     try {
-        const std::optional<double> montant = montant_tape(m_recu->text(), "Montant");
-        if (montant || !r.couvert() || r.paiements().empty())
-            r.ajouter(mode, montant,
-                      reference.empty() ? std::nullopt : std::optional<std::string>(reference));
-        if (montant && mode == paiements::ESPECES)
-            especes_tapees = true;
+        payes = m_reglement.encaisser();
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Paiement"), QString::fromUtf8(e.what()));
-        m_scan->setFocus();
-        return;
-    }
-    if (!r.couvert()) {
-        avertir(QStringLiteral("Paiement"),
-                QStringLiteral("Montant reçu insuffisant : il manque %1.")
-                    .arg(qs(config::format_prix(r.reste()))));
+        maj_paiements();
         m_scan->setFocus();
         return;
     }
 
-    std::optional<std::int64_t> session;
-    if (!session_prete(session)) {
-        m_scan->setFocus();
-        return;
-    }
     std::vector<sales::LignePanier> lignes;
     for (const panier::EntreePanier& e : m_panier.entrees())
         lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
     paiements::VentePayee vente;
     try {
-        vente = paiements::finaliser_vente_payee(lignes, r.paiements(), m_user.auteur(), session);
+        vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
         m_scan->setFocus();
         return;
     }
     m_derniere_vente = vente.id;
-
-    const QString paiement = resume_paiements(paiements::paiements_vente(vente.id));
-    QStringList message = {QStringLiteral("Vente #%1 validée.").arg(vente.id),
-                           QStringLiteral("Total : %1").arg(qs(config::format_prix(vente.total))),
-                           QStringLiteral("Paiement : %1").arg(paiement)};
-    if (especes_tapees || vente.monnaie > 0)
-        message
-            << QStringLiteral("Monnaie à rendre : %1").arg(qs(config::format_prix(vente.monnaie)));
-
-    vider();
+    remettre_a_zero();
+    montrer_resultat(vente);
     // The sale is recorded: a receipt that fails never undoes it, and says so in the strip.
     if (config::IMPRIMER_TICKET_AUTO)
         imprimer(vente.id, false);
     else
         proteger(this, [&] { ticket::generer_ticket(vente.id); });
-    boites::information(this, QStringLiteral("Vente enregistrée"), message.join('\n'));
     m_scan->setFocus();
+}
+
+void POSView::montrer_resultat(const paiements::VentePayee& vente) {
+    const paiements::PaiementsVente p = paiements::paiements_vente(vente.id);
+    QStringList details = {QStringLiteral("Total : %1").arg(qs(config::format_prix(vente.total)))};
+    for (const paiements::Paiement& x : p.paiements)
+        details << texte_paiement(x);
+    if (p.montant_recu)
+        details
+            << QStringLiteral("Reçu en espèces : %1").arg(qs(config::format_prix(*p.montant_recu)));
+    m_resultat_titre->setText(QStringLiteral("Vente #%1 enregistrée").arg(vente.id));
+    m_resultat_details->setText(details.join('\n'));
+    m_resultat_monnaie->setText(
+        QStringLiteral("Monnaie à rendre\n%1").arg(qs(config::format_prix(vente.monnaie))));
+    m_resultat_monnaie->setVisible(p.montant_recu.has_value());
+    m_suivi->hide();
+    m_resultat->show();
+}
+
+void POSView::cacher_resultat() {
+    m_resultat->hide();
+    m_suivi->show();
 }
 
 void POSView::mouvement_caisse() {
@@ -353,7 +312,10 @@ void POSView::cloturer_caisse() {
         return;
     }
     auto* d = new CashCloseDialog(this, s->id, m_user);
-    connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
+    connect(d, &QDialog::finished, m_scan, protege(this, [this] {
+                m_scan->setFocus();
+                maj_caisse();  // closed: the next float is asked in the panel
+            }));
     d->open();
 }
 

@@ -150,18 +150,34 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     // every button.
     auto* f3 = new QShortcut(QKeySequence(Qt::Key_F3), this, nullptr, nullptr,
                              Qt::WidgetWithChildrenShortcut);
-    connect(f3, &QShortcut::activated, m_paiement,
-            [this] { m_paiement->setFocus(Qt::ShortcutFocusReason); });
+    connect(f3, &QShortcut::activated, m_paiement, [this] {
+        (m_saisie->isHidden() ? static_cast<QWidget*>(m_fond) : m_paiement)
+            ->setFocus(Qt::ShortcutFocusReason);
+    });
     auto* f4 = new QShortcut(QKeySequence(Qt::Key_F4), this, nullptr, nullptr,
                              Qt::WidgetWithChildrenShortcut);
     connect(f4, &QShortcut::activated, this, protege(this, [this] {
                 saisir_qte();
                 m_scan->setFocus();
             }));
-    connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] { calc_monnaie(); }));
-    connect(m_paiement, &QComboBox::currentIndexChanged, this,
-            protege(this, [this] { maj_paiements(); }));
+    // The panel's controls only hand their keys to the checkout state, then show it.
+    connect(m_recu, &QLineEdit::textChanged, this, protege(this, [this] {
+                m_reglement.taper_montant(ss(m_recu->text()));
+                maj_paiements();
+            }));
+    connect(m_reference, &QLineEdit::textChanged, this,
+            protege(this, [this] { m_reglement.taper_reference(ss(m_reference->text())); }));
+    connect(m_paiement, &QComboBox::currentIndexChanged, this, protege(this, [this] {
+                m_reglement.choisir_mode(ss(m_paiement->currentText()));
+                maj_paiements();
+            }));
+    connect(m_fond, &QLineEdit::returnPressed, this, protege(this, [this] { ouvrir_caisse(); }));
+    connect(findChild<QPushButton*>("bouton_ouvrir_caisse"), &QPushButton::clicked, this,
+            protege(this, [this] { ouvrir_caisse(); }));
+    // A scanner types into whatever has the keyboard: its codes are caught on their way.
+    qApp->installEventFilter(this);
     charger_modes();
+    m_reglement.nouvelle_vente();
     rafraichir();
 }
 
@@ -232,68 +248,118 @@ QWidget* POSView::construire_panneau() {
     });
     auto* pile = pile_verticale(panneau);
     auto large = [](int haut, int bas) { return cotes(20, 20, haut, bas); };
+    // A part of the panel shown or hidden as a whole.
+    auto bloc = [panneau, pile](QWidget*& w, const char* nom) {
+        w = new QWidget(panneau);
+        w->setObjectName(nom);
+        pile->addWidget(w);
+        return pile_verticale(w);
+    };
 
-    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(12, 0));
+    // An amount typed in the panel, centred under the label that names it.
+    auto champ_montant = [&](QWidget* parent, QVBoxLayout* bloc_pile, QLabel* titre,
+                             const char* nom) {
+        QLineEdit* e = entree(parent, QStringLiteral("0"), 34);
+        e->setObjectName(nom);
+        e->setAlignment(Qt::AlignCenter);
+        titre->setBuddy(e);
+        empiler(bloc_pile, e, large(0, 6), Placement::remplir);
+        return e;
+    };
+
+    empiler(pile, libelle(panneau, QStringLiteral("TOTAL"), 14, true), vertical(8, 0));
     m_total = libelle(panneau, {}, 34, true);
     m_total->setObjectName("label_total");
-    empiler(pile, m_total, vertical(2, 0));
+    empiler(pile, m_total, vertical(0, 0));
     m_articles = libelle(panneau, {}, 0, false, "discret");
     m_articles->setObjectName("label_articles");
-    empiler(pile, m_articles, vertical(0, 8));
+    empiler(pile, m_articles, vertical(0, 6));
 
-    auto* titre_paiement = libelle(panneau, QStringLiteral("Mode de paiement"));
-    empiler(pile, titre_paiement, vertical(0, 4));
-    m_paiement = new QComboBox(panneau);
+    // While the cashier's drawer is closed, its opening takes the payment controls' place.
+    auto* ouverture = bloc(m_ouverture, "zone_ouverture");
+    empiler(ouverture, libelle(m_ouverture, QStringLiteral("Ouverture de la caisse"), 14, true),
+            vertical(4, 4));
+    auto* invite =
+        libelle(m_ouverture, QStringLiteral("Fond de caisse : les espèces du tiroir (vide : 0)"));
+    invite->setWordWrap(true);
+    empiler(ouverture, invite, large(0, 4), Placement::remplir);
+    m_fond = champ_montant(m_ouverture, ouverture, invite, "entree_fond");
+    auto* ouvrir = bouton(m_ouverture, QStringLiteral("Ouvrir la caisse  (Entrée)"), "succes");
+    ouvrir->setObjectName("bouton_ouvrir_caisse");
+    empiler(ouverture, ouvrir, large(0, 8), Placement::remplir);
+    m_ouverture->hide();
+
+    auto* saisie = bloc(m_saisie, "zone_saisie");
+    auto* titre_paiement = libelle(m_saisie, QStringLiteral("Mode de paiement"));
+    empiler(saisie, titre_paiement, vertical(0, 4));
+    m_paiement = new QComboBox(m_saisie);
     m_paiement->setObjectName("menu_paiement");
     m_paiement->setToolTip(QStringLiteral("F3"));
     titre_paiement->setBuddy(m_paiement);
-    empiler(pile, m_paiement, large(0, 8), Placement::remplir);
+    empiler(saisie, m_paiement, large(0, 6), Placement::remplir);
 
-    m_reference = entree(panneau, QStringLiteral("Référence de la transaction"), 34);
+    m_reference = entree(m_saisie, QStringLiteral("Référence de la transaction"), 34);
     m_reference->setObjectName("entree_reference");
     m_reference->setAccessibleName(QStringLiteral("Référence de la transaction"));
-    empiler(pile, m_reference, large(0, 8), Placement::remplir);
+    empiler(saisie, m_reference, large(0, 6), Placement::remplir);
 
-    auto* titre_recu = libelle(panneau, QStringLiteral("Montant  (vide : le reste à payer)"));
-    empiler(pile, titre_recu, vertical(0, 4));
-    m_recu = entree(panneau, QStringLiteral("0"), 34);
-    m_recu->setObjectName("entree_recu");
-    m_recu->setAlignment(Qt::AlignCenter);
-    titre_recu->setBuddy(m_recu);
-    empiler(pile, m_recu, large(0, 6), Placement::remplir);
-    auto* ajouter = bouton(panneau, QStringLiteral("Ajouter le paiement  (Entrée)"), "neutre");
+    auto* titre_recu = libelle(m_saisie, QStringLiteral("Montant  (vide : le reste à payer)"));
+    empiler(saisie, titre_recu, vertical(0, 4));
+    m_recu = champ_montant(m_saisie, saisie, titre_recu, "entree_recu");
+    auto* ajouter = bouton(m_saisie, QStringLiteral("Ajouter le paiement  (Entrée)"), "neutre");
     ajouter->setObjectName("bouton_ajouter_paiement");
-    empiler(pile, ajouter, large(0, 6), Placement::remplir);
+    empiler(saisie, ajouter, large(0, 6), Placement::remplir);
 
-    m_liste = new QListWidget(panneau);
+    // The payments entered and what they leave; after a sale, its result in their place.
+    auto* suivi = bloc(m_suivi, "zone_suivi");
+    m_liste = new QListWidget(m_suivi);
     m_liste->setObjectName("liste_paiements");
     m_liste->setToolTip(QStringLiteral("Suppr retire le paiement sélectionné"));
     m_liste->setFixedHeight(58);
     // The panel is narrow: a long reference wraps rather than hiding the amount.
     m_liste->setWordWrap(true);
     m_liste->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    empiler(pile, m_liste, large(0, 4), Placement::remplir);
-    m_reste = libelle(panneau, {}, 14, true);
+    empiler(suivi, m_liste, large(0, 4), Placement::remplir);
+    m_reste = libelle(m_suivi, {}, 14, true);
     m_reste->setObjectName("label_reste");
-    empiler(pile, m_reste, vertical(0, 2));
-    m_monnaie = libelle(panneau, {}, 16, true);
+    empiler(suivi, m_reste, vertical(0, 2));
+    m_monnaie = libelle(m_suivi, {}, 16, true);
     m_monnaie->setObjectName("label_monnaie");
-    empiler(pile, m_monnaie, vertical(0, 10));
+    empiler(suivi, m_monnaie, vertical(0, 8));
+
+    m_resultat = cadre(panneau, "panneau");
+    m_resultat->setObjectName("resultat_vente");
+    auto* resultat = pile_verticale(m_resultat);
+    m_resultat_titre = libelle(m_resultat, {}, 14, true, "succes");
+    m_resultat_titre->setObjectName("resultat_titre");
+    empiler(resultat, m_resultat_titre, vertical(6, 2));
+    m_resultat_details = libelle(m_resultat);
+    m_resultat_details->setObjectName("resultat_details");
+    m_resultat_details->setAlignment(Qt::AlignCenter);
+    m_resultat_details->setWordWrap(true);
+    empiler(resultat, m_resultat_details, cotes(8, 8, 0, 2), Placement::remplir);
+    m_resultat_monnaie = libelle(m_resultat, {}, 24, true, "succes");
+    m_resultat_monnaie->setObjectName("resultat_monnaie");
+    m_resultat_monnaie->setAlignment(Qt::AlignCenter);
+    m_resultat_monnaie->setWordWrap(true);
+    empiler(resultat, m_resultat_monnaie, cotes(8, 8, 0, 6), Placement::remplir);
+    empiler(pile, m_resultat, large(0, 8), Placement::remplir);
+    m_resultat->hide();
 
     auto* valider = bouton(panneau, QStringLiteral("✓  Valider la vente  (F2)"), "succes");
     valider->setObjectName("bouton_valider");
-    valider->setFixedHeight(48);
+    valider->setFixedHeight(46);
     police(valider, 16, true);
-    empiler(pile, valider, large(0, 8), Placement::remplir);
+    empiler(pile, valider, large(0, 6), Placement::remplir);
     auto* vider = bouton(panneau, QStringLiteral("Vider le panier"), "neutre");
     vider->setObjectName("bouton_vider");
-    vider->setFixedHeight(34);
-    empiler(pile, vider, large(0, 8), Placement::remplir);
+    vider->setFixedHeight(32);
+    empiler(pile, vider, large(0, 6), Placement::remplir);
     auto* reimprimer =
         bouton(panneau, QStringLiteral("🖨  Réimprimer dernier ticket"), "neutre");
     reimprimer->setObjectName("bouton_reimprimer");
-    reimprimer->setFixedHeight(34);
-    empiler(pile, reimprimer, large(0, 16), Placement::remplir);
+    reimprimer->setFixedHeight(32);
+    empiler(pile, reimprimer, large(0, 10), Placement::remplir);
     pile->addStretch(1);
     // As wide as its controls: only the height scrolls.
     zone->setMinimumWidth(panneau->minimumSizeHint().width() +
@@ -302,9 +368,11 @@ QWidget* POSView::construire_panneau() {
 }
 
 void POSView::on_show() {
-    charger_modes();  // the settings may have changed them
+    signaler(
+        m_reglement.changer_modes(paiements::lister_modes(true), paiements::mode_par_defaut()));
     maj_paiements();
     m_scan->setFocus();
+    maj_caisse();
     if (!m_f2_lie && window() == this) {
         // In a main window, F2 is the window's (it brings the checkout first).
         auto* f2 = new QShortcut(QKeySequence(Qt::Key_F2), this);
@@ -314,8 +382,13 @@ void POSView::on_show() {
 }
 
 void POSView::sur_scan() {
-    std::string code = texte::trim(ss(m_scan->text()));
+    std::string code = ss(m_scan->text());
     m_scan->clear();
+    traiter_code(std::move(code));
+}
+
+void POSView::traiter_code(std::string code) {
+    code = texte::trim(code);
     effacer_message();
     if (code.empty())
         return;
@@ -360,12 +433,19 @@ void POSView::sur_scan() {
 }
 
 void POSView::ajouter_au_panier(const models::Produit& p, std::int64_t n) {
+    // The next customer's first item: the last sale's result has been read.
+    cacher_resultat();
     if (m_panier.ajouter(p, n) == panier::Panier::Ajout::stock_max) {
         avertir(QStringLiteral("Stock"), QStringLiteral("Stock maximum atteint pour « %1 » (%2).")
                                              .arg(qs(p.nom))
                                              .arg(p.quantite));
     }
     rafraichir();
+    // The line the scan added or raised, in view and selected, on a small screen too.
+    if (m_panier.entree(p.id)) {
+        m_table->selectionner({p.id});
+        m_table->scrollTo(m_table->currentIndex());
+    }
 }
 
 void POSView::modifier_qte(std::int64_t delta) {
@@ -423,6 +503,7 @@ void POSView::rafraichir() {
     m_modele->recharger(m_panier.entrees());
     m_total->setText(qs(config::format_prix(m_panier.total())));
     m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
+    signaler(m_reglement.changer_total(m_panier.total()));
     maj_paiements();
 }
 
@@ -447,11 +528,18 @@ void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
 
 void POSView::vider() {
     effacer_message();
+    if (!m_panier.vide() &&
+        !boites::oui_non(
+            this, QStringLiteral("Vider le panier"),
+            QStringLiteral("Vider le panier de ses %1 article(s) ?").arg(m_panier.articles()),
+            true))
+        return;
+    remettre_a_zero();
+}
+
+void POSView::remettre_a_zero() {
     m_panier.vider();
-    m_saisis.clear();
-    m_especes_tapees = false;
-    m_recu->clear();
-    m_reference->clear();
+    m_reglement.nouvelle_vente();
     rafraichir();
 }
 
@@ -483,7 +571,7 @@ bool POSView::peut_quitter() {
         m_scan->setFocus();
         return false;
     }
-    vider();
+    remettre_a_zero();
     return true;
 }
 

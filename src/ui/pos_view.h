@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "core/auth.h"
 #include "core/paiements.h"
 #include "core/panier.h"
+#include "core/rafale.h"
+#include "core/reglement.h"
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
@@ -15,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QKeyEvent;
 class QPushButton;
 
 // The till: scan products into a cart, take the payment, record the sale and print its
@@ -32,6 +37,10 @@ protected:
     std::int64_t id_de(const panier::EntreePanier& e) const override { return e.produit.id; }
 };
 
+// The instant (ms) of a key whose event carries none, as keys sent by a program do. Tests
+// put their own clock here.
+std::function<std::int64_t()>& horloge_touches();
+
 // How a sale was paid, in one line: "Espèces" for one payment, "Mobile Money (réf. 7F3K)
 // 3 000 FCFA, Espèces 1 000 FCFA" for several.
 QString resume_paiements(const paiements::PaiementsVente& p);
@@ -41,8 +50,12 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse", "bouton_cloture",
 // "label_total", "label_articles", the payments panel ("menu_paiement",
 // "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
-// "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie"),
-// "bouton_valider", "bouton_vider", "bouton_reimprimer".
+// "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie"), the last
+// sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
+// "resultat_details" and "resultat_monnaie"), the drawer's opening in place of the payment
+// controls while it is closed ("zone_ouverture" with "entree_fond" and
+// "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer".
+// A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
 public:
     explicit POSView(QWidget* parent, const auth::Utilisateur& user = {});
@@ -53,30 +66,40 @@ public:
     bool peut_quitter() override;
 
     void sur_scan();
+    // A code as scanned: a sale reference opens that sale, anything else is looked up.
+    void traiter_code(std::string code);
     void ajouter_au_panier(const models::Produit& p, std::int64_t n = 1);
     void modifier_qte(std::int64_t delta);
     // F4 or a double click on a quantity: the selected line's quantity, typed.
     void saisir_qte();
     void retirer_ligne();
     void rafraichir();
-    void calc_monnaie();
     // Enter in the amount or reference: the typed payment (no amount: what is left to pay).
     void ajouter_paiement();
     // Delete in the list: the selected payment.
     void retirer_paiement();
-    // F2: the typed payment, or what is left in the selected mode, then the sale.
+    // F2: the sale, paid as the payments panel says, when it covers the total.
     void valider();
+    // The drawer opened with the float typed in the panel (empty: 0).
+    void ouvrir_caisse();
     // F6: cash put in or taken out of the cashier's open drawer.
     void mouvement_caisse();
     // F8: the drawer counted and closed.
     void cloturer_caisse();
+    // "Vider le panier": asks first when the cart holds something.
     void vider();
     void reimprimer();
 
     const auth::Utilisateur& current_user() const { return m_user; }
     const panier::Panier& contenu() const { return m_panier; }
     std::optional<std::int64_t> derniere_vente() const { return m_derniere_vente; }
-    const std::vector<paiements::Paiement>& paiements_saisis() const { return m_saisis; }
+    const std::vector<paiements::Paiement>& paiements_saisis() const {
+        return m_reglement.paiements();
+    }
+    const paiements::Reglement& reglement() const { return m_reglement; }
+
+protected:
+    bool eventFilter(QObject* objet, QEvent* evenement) override;
 
 private:
     QWidget* construire_panneau();
@@ -86,14 +109,24 @@ private:
     void avertir(const QString& titre, const QString& texte);
     void effacer_message();
     void imprimer(std::int64_t sale_id, bool duplicata);
-    void charger_modes();
-    // The payments entered, checked again against the cart's current total.
-    paiements::Reglement reglement();
+    // The shop's modes read again; true when no payment had to be taken back.
+    bool charger_modes();
+    // Payments taken back, said in the strip.
+    void signaler(const std::vector<paiements::Retrait>& retraits);
     void maj_paiements();
-    // The cashier's open drawer for a sale or a movement: asks the opening float when none
-    // is open; false when the float was not given or a drawer of an earlier day must be
-    // counted first (said in the strip).
+    // The cart and the payments emptied for the next customer, in the default mode.
+    void remettre_a_zero();
+    void montrer_resultat(const paiements::VentePayee& vente);
+    void cacher_resultat();
+    // Shows the drawer's opening when the cashier has none open.
+    void maj_caisse();
+    // The cashier's open drawer for a sale or a movement; false when it is to be opened
+    // (the panel asks its float) or a drawer of an earlier day must be counted first (said
+    // in the strip).
     bool session_prete(std::optional<std::int64_t>& session);
+    // A key for another control of the till than the scan entry: true when it ended a
+    // scanner's burst, whose keys are taken back from that control and go to the cart.
+    bool touche_ailleurs(QWidget* cible, const QKeyEvent& touche);
 
     auth::Utilisateur m_user;
     panier::Panier m_panier;
@@ -105,9 +138,11 @@ private:
     toolkit::VueTable* m_table;
     QLabel* m_total;
     QLabel* m_articles;
-    std::vector<paiements::ModePaiement> m_modes;
-    std::vector<paiements::Paiement> m_saisis;
-    bool m_especes_tapees = false;  // a cash amount was typed: the change is told
+    paiements::Reglement m_reglement{0, {}};
+    rafale::Detecteur m_rafale;
+    // What the control the burst went to held before it: given back if it was a scan.
+    QPointer<QWidget> m_cible;
+    std::function<void()> m_rendre;
 
     QComboBox* m_paiement;
     QLineEdit* m_reference;
@@ -115,6 +150,14 @@ private:
     QListWidget* m_liste;
     QLabel* m_reste;
     QLabel* m_monnaie;
+    QWidget* m_suivi;
+    QWidget* m_saisie;
+    QWidget* m_ouverture;
+    QLineEdit* m_fond;
+    QFrame* m_resultat;
+    QLabel* m_resultat_titre;
+    QLabel* m_resultat_details;
+    QLabel* m_resultat_monnaie;
     QFrame* m_bandeau;
     QLabel* m_message_titre;
     QLabel* m_message;

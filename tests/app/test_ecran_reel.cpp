@@ -4,12 +4,10 @@
 #include <unistd.h>
 
 #include <SQLiteCpp/SQLiteCpp.h>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "app/programme.h"
 #include "support/maison.h"
@@ -57,9 +55,13 @@ public:
     int commande(const std::string& c) const {
         return std::system(("DISPLAY=" + m_ecran + " " + c).c_str());
     }
-    // Keys as a cashier's keyboard (or a scanner, which is one) sends them.
-    void taper(const std::string& texte) const {
-        commande("xdotool type --delay 20 '" + texte + "'");
+    // Keys as a person types them, `ms` apart.
+    void taper(const std::string& texte, int ms = 120) const {
+        commande("xdotool type --delay " + std::to_string(ms) + " '" + texte + "'");
+    }
+    // A code and Enter in one go, 5 ms a key, as a keyboard-wedge scanner sends them.
+    void scanner(const std::string& code) const {
+        commande("xdotool type --delay 5 '" + code + "\n'");
     }
     void touche(const std::string& nom) const { commande("xdotool key " + nom); }
     bool fenetre_visible(const std::string& titre) const {
@@ -72,16 +74,89 @@ private:
     bool m_pret = false;
 };
 
+// Two busy loops, one a core, for as long as it lives: the machine a test on a loaded
+// bench (or a till running a backup) sees.
+class ChargeCpu {
+public:
+    ChargeCpu() {
+        for (pid_t& pid : m_pids) {
+            std::string sh = "sh", c = "-c", boucle = "while :; do :; done";
+            char* argv[] = {sh.data(), c.data(), boucle.data(), nullptr};
+            if (posix_spawnp(&pid, "sh", nullptr, nullptr, argv, environ) != 0)
+                pid = -1;
+        }
+    }
+    ~ChargeCpu() {
+        for (pid_t pid : m_pids) {
+            if (pid > 0) {
+                kill(pid, SIGKILL);
+                waitpid(pid, nullptr, 0);
+            }
+        }
+    }
+
+private:
+    pid_t m_pids[2] = {-1, -1};
+};
+
 std::int64_t nombre_de_ventes(const fs::path& home) {
     SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
     base.setBusyTimeout(5000);
     return base.execAndGet("SELECT COUNT(*) FROM sales").getInt64();
 }
 
-// F2 at the till answers the cashier's keyboard on a real display too, before and after
-// a box has come and gone: each window the program shows takes the keys, and a closed
-// dialog hands them back.
-TEST_F(AvecMaison, SurUnVraiEcranSansGestionnaireF2EnregistreLaVente) {
+bool caisse_ouverte(const fs::path& home, const std::string& vendeur) {
+    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    base.setBusyTimeout(5000);
+    SQLite::Statement q(base,
+                        "SELECT COUNT(*) FROM cash_sessions WHERE vendeur = ? AND cloture IS NULL");
+    q.bind(1, vendeur);
+    return q.executeStep() && q.getColumn(0).getInt64() > 0;
+}
+
+struct Article {
+    std::string sku;
+    double prix = 0;
+};
+
+// Two products with stock enough for every sale below.
+std::vector<Article> articles_en_stock(const fs::path& home) {
+    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement q(
+        base,
+        "SELECT sku, prix_vente FROM products WHERE quantite >= 40 AND prix_vente > 0"
+        " AND prix_vente < 10000 ORDER BY id LIMIT 2");
+    std::vector<Article> a;
+    while (q.executeStep())
+        a.push_back({q.getColumn(0).getString(), q.getColumn(1).getDouble()});
+    return a;
+}
+
+// A recorded sale as the store has it: its items, its mode, its payments, the cash.
+std::string vente_enregistree(const fs::path& home, std::int64_t id) {
+    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    base.setBusyTimeout(5000);
+    SQLite::Statement v(base,
+                        "SELECT (SELECT SUM(quantite) FROM sale_items WHERE sale_id = s.id),"
+                        " mode_paiement, COALESCE(montant_recu, -1) FROM sales s WHERE id = ?");
+    v.bind(1, id);
+    if (!v.executeStep())
+        return "(absente)";
+    std::string r = std::to_string(v.getColumn(0).getInt64()) + " article(s), " +
+                    v.getColumn(1).getString() + ", reçu " +
+                    std::to_string(static_cast<std::int64_t>(v.getColumn(2).getDouble())) + " :";
+    SQLite::Statement p(base,
+                        "SELECT mode, montant FROM sale_payments WHERE sale_id = ? ORDER BY id");
+    p.bind(1, id);
+    while (p.executeStep())
+        r += " " + p.getColumn(0).getString() + " " +
+             std::to_string(static_cast<std::int64_t>(p.getColumn(1).getDouble()));
+    return r;
+}
+
+// The till on a real display with no window manager, as a cashier with a scanner works:
+// each window the program shows takes the keys, and no scan is ever lost.
+TEST_F(AvecMaison, SurUnVraiEcranVingtVentesAuRythmeDuLecteur) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && "
                     "command -v xdpyinfo >/dev/null") != 0)
         GTEST_SKIP() << "Xvfb, xdotool ou xdpyinfo absent";
@@ -105,25 +180,67 @@ TEST_F(AvecMaison, SurUnVraiEcranSansGestionnaireF2EnregistreLaVente) {
     x.touche("Return");
     ASSERT_TRUE(test::attendre_que([&] { return x.fenetre_visible("Gestion de stock"); }));
 
-    // First sale: the drawer's opening float is asked, then the sale is recorded.
-    x.taper("ACC-0001");
-    x.touche("Return");
-    x.touche("F2");
-    ASSERT_TRUE(test::attendre_que([&] { return x.fenetre_visible("Ouverture de la caisse"); }));
+    // The till opens on its float, asked in the panel.
     x.taper("10000");
     x.touche("Return");
-    ASSERT_TRUE(test::attendre_que([&] { return nombre_de_ventes(home) == avant + 1; }))
-        << p.erreurs();
+    ASSERT_TRUE(test::attendre_que([&] { return caisse_ouverte(home, "vendeur"); })) << p.erreurs();
 
-    // The box that says so is closed with Enter; the next sale is one key again.
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    x.touche("Return");
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    x.taper("ACC-0002");
-    x.touche("Return");
-    x.touche("F2");
-    EXPECT_TRUE(test::attendre_que([&] { return nombre_de_ventes(home) == avant + 2; }))
-        << p.erreurs();
+    // Twenty customers back to back at the scanner's pace, while both cores are busy:
+    // some have a mode picked or an amount typed before their next scan, which must reach
+    // the cart all the same. No box to close: the next scan starts the next cart.
+    const std::vector<Article> a = articles_en_stock(home);
+    ASSERT_EQ(a.size(), 2u);
+    const auto francs = [](double x) { return std::to_string(static_cast<std::int64_t>(x)); };
+    std::vector<std::string> attendues;
+    {
+        ChargeCpu charge;
+        for (int i = 0; i < 20; ++i) {
+            const double total = a[0].prix + a[1].prix;
+            x.scanner(a[0].sku);
+            switch (i % 4) {
+                case 0:  // the one-key cash sale
+                    x.scanner(a[1].sku);
+                    attendues.push_back("2 article(s), Espèces, reçu " + francs(total) +
+                                        " : Espèces " + francs(total));
+                    break;
+                case 1:  // the card picked in the menu, then a scan with the menu focused
+                    x.touche("F3");
+                    x.touche("Down");
+                    x.touche("Down");
+                    x.scanner(a[1].sku);
+                    attendues.push_back("2 article(s), Carte, reçu -1 : Carte " + francs(total));
+                    break;
+                case 2:  // an amount typed by hand, then a scan with the amount focused
+                    x.touche("F3");
+                    x.touche("Tab");
+                    x.taper("20000");
+                    x.scanner(a[1].sku);
+                    attendues.push_back("2 article(s), Espèces, reçu 20000 : Espèces " +
+                                        francs(total));
+                    break;
+                default:  // a button focused when the scan comes
+                    x.touche("F3");
+                    x.touche("Tab");
+                    x.touche("Tab");
+                    x.scanner(a[1].sku);
+                    x.scanner(a[1].sku);
+                    attendues.push_back("3 article(s), Espèces, reçu " + francs(total + a[1].prix) +
+                                        " : Espèces " + francs(total + a[1].prix));
+                    break;
+            }
+            x.touche("F2");
+        }
+        ASSERT_TRUE(test::attendre_que([&] { return nombre_de_ventes(home) == avant + 20; }))
+            << nombre_de_ventes(home) - avant << " vente(s) " << p.erreurs();
+    }
+    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Statement ids(base, "SELECT id FROM sales ORDER BY id DESC LIMIT 20");
+    std::vector<std::int64_t> ventes;
+    while (ids.executeStep())
+        ventes.insert(ventes.begin(), ids.getColumn(0).getInt64());
+    ASSERT_EQ(ventes.size(), 20u);
+    for (std::size_t i = 0; i < ventes.size(); ++i)
+        EXPECT_EQ(vente_enregistree(home, ventes[i]), attendues[i]) << "vente " << i + 1;
     EXPECT_FALSE(p.fini()) << p.erreurs();
 }
 

@@ -9,6 +9,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/paiements.h"
+#include "core/reglement.h"
 #include "core/reports.h"
 #include "core/ticket.h"
 #include "database/db.h"
@@ -118,6 +119,21 @@ TEST_F(ModesDePaiement, ChaqueRegleRefuseSansRienChanger) {
     // Cash may be switched off while another mode stays active.
     paiements::activer_mode(especes, false);
     EXPECT_FALSE(paiements::lister_modes()[0].actif);
+}
+
+TEST_F(ModesDePaiement, ModeParDefautDesVentes) {
+    EXPECT_EQ(paiements::mode_par_defaut(), "Espèces");
+    const std::int64_t carte = paiements::lister_modes()[2].id;
+    paiements::definir_mode_par_defaut(carte);
+    EXPECT_EQ(paiements::mode_par_defaut(), "Carte");
+    paiements::renommer_mode(carte, "Carte bancaire");  // kept through a rename
+    EXPECT_EQ(paiements::mode_par_defaut(), "Carte bancaire");
+    paiements::activer_mode(carte, false);  // no longer offered: back to cash
+    EXPECT_EQ(paiements::mode_par_defaut(), "Espèces");
+    EXPECT_EQ(refus([&] { paiements::definir_mode_par_defaut(carte); }),
+              "Un mode inactif ne peut pas être le mode par défaut.");
+    EXPECT_EQ(refus([&] { paiements::definir_mode_par_defaut(999); }),
+              "Mode de paiement introuvable.");
 }
 
 TEST(Repartition, LesReglesDuReglement) {

@@ -1,24 +1,10 @@
 #include <gmock/gmock.h>
 
-#include "base/config.h"
 #include "core/panier.h"
 
 using panier::detail::lire_multiple;
-using panier::detail::manque;
 
 namespace {
-
-// The configured decimals and currency, put back after each test.
-class Monnaie : public ::testing::Test {
-protected:
-    Monnaie() { config::DEVISE = "FCFA"; }
-    ~Monnaie() override {
-        config::DECIMALES = decimales;
-        config::DEVISE = devise;
-    }
-    std::int64_t decimales = config::DECIMALES;
-    std::string devise = config::DEVISE;
-};
 
 models::Produit produit(std::int64_t id, std::int64_t stock, double prix = 1000) {
     models::Produit p;
@@ -65,19 +51,4 @@ TEST(PanierPlafonne, AjoutsEtQuantiteTapee) {
     EXPECT_EQ(p.fixer(2, 1), panier::Panier::Saisie::absent);
     EXPECT_EQ(p.fixer(1, 2), panier::Panier::Saisie::faite);
     EXPECT_EQ(p.articles(), 2);
-}
-
-TEST_F(Monnaie, ComparaisonsAuxDecimalesAffichees) {
-    config::DECIMALES = 2;
-    const double total = 0.1 + 0.2;  // 0.30000000000000004
-    EXPECT_EQ(manque(total, "0.30"), std::nullopt);
-    EXPECT_EQ(manque(total, ""), std::nullopt);  // paid exactly
-    EXPECT_EQ(manque(total, "abc"), std::nullopt);
-    EXPECT_EQ(manque(total, "0.2"), 0.1);
-    EXPECT_EQ(panier::detail::calc_monnaie(total, "0.30").texte, "Monnaie : 0.00 FCFA");
-    EXPECT_EQ(panier::detail::calc_monnaie(total, "0.25").texte, "Manque 0.05 FCFA");
-    config::DECIMALES = 0;
-    EXPECT_EQ(manque(2500, "2000"), 500);
-    EXPECT_EQ(manque(2500.4, "2500"), std::nullopt);  // 2 500 shown, 2 500 paid
-    EXPECT_EQ(panier::detail::calc_monnaie(2500.4, "2500").texte, "Monnaie : 0 FCFA");
 }

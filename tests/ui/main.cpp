@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "ui/pos_view.h"
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::toolkit::preparer_application();
     ui::toolkit::boites::Automate sans_clic;
+    // Keys sent by a test come all at once: unless a test times them itself, they are a
+    // person's, a fifth of a second apart, never a scanner's burst.
+    ui::horloge_touches() = [instant = std::int64_t{0}]() mutable { return instant += 200; };
     ::testing::InitGoogleMock(&argc, argv);
     const int resultat = RUN_ALL_TESTS();
     std::filesystem::remove(ecran);

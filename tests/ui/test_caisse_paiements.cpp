@@ -81,15 +81,188 @@ protected:
     POSView vue{nullptr, awa};
 };
 
+// The till with a keyboard whose keys are timed: a scanner sends a code 5 ms a key, a
+// person types 150 ms a key or slower.
+class CaisseAuLecteur : public EncaissementOuvert {
+protected:
+    CaisseAuLecteur() : m_horloge(ui::horloge_touches()) {
+        ui::horloge_touches() = [this] { return instant += pas; };
+    }
+    ~CaisseAuLecteur() override { ui::horloge_touches() = m_horloge; }
+
+    // The text then Enter, to whatever has the focus, `ms` apart.
+    void envoyer(const std::string& texte, std::int64_t ms, bool entree = true) {
+        instant += 1000;  // well after whatever came before
+        pas = ms;
+        for (char c : texte)
+            QTest::keyClick(focus(vue), c);
+        if (entree)
+            QTest::keyClick(focus(vue), Qt::Key_Return);
+        pas = 200;
+    }
+    std::int64_t instant = 5'000'000;
+    std::int64_t pas = 200;  // other keys: a person's
+    QLineEdit* scan() { return test::enfant<QLineEdit>(&vue, "entree_scan"); }
+    QLineEdit* recu() { return test::enfant<QLineEdit>(&vue, "entree_recu"); }
+    QComboBox* menu() { return test::enfant<QComboBox>(&vue, "menu_paiement"); }
+
+private:
+    std::function<std::int64_t()> m_horloge;
+};
+
+TEST_F(CaisseAuLecteur, UnScanArriveAuPanierQuelQueSoitLeFocus) {
+    scanner(vue, coque);
+    struct Cas {
+        const char* ou;
+        std::function<void()> avant;        // the cashier's doing before the scan
+        std::function<std::string()> etat;  // what that control shows, kept through the scan
+    };
+    const std::vector<Cas> cas = {
+        {"le montant, à moitié tapé",
+         [&] {
+             recu()->setFocus();
+             envoyer("15", 150, false);
+         },
+         [&] { return recu()->text().toStdString(); }},
+        {"le menu des modes",
+         [&] {
+             menu()->setFocus();
+             touche(vue, Qt::Key_Down);
+             touche(vue, Qt::Key_Down);  // Carte
+         },
+         [&] { return menu()->currentText().toStdString(); }},
+        {"la référence",
+         [&] {
+             menu()->setCurrentText("Mobile Money");
+             test::enfant<QLineEdit>(&vue, "entree_reference")->setFocus();
+             envoyer("7F", 200, false);
+         },
+         [&] {
+             return test::enfant<QLineEdit>(&vue, "entree_reference")->text().toStdString() +
+                    " / " + menu()->currentText().toStdString();
+         }},
+        {"la liste des paiements",
+         [&] { test::enfant<QListWidget>(&vue, "liste_paiements")->setFocus(); },
+         [] { return std::string(); }},
+        {"le bouton Valider",
+         [&] { test::enfant<QPushButton>(&vue, "bouton_valider")->setFocus(); },
+         [] { return std::string(); }},
+        {"le panier", [&] { test::enfant<QWidget>(&vue, "table_panier")->setFocus(); },
+         [] { return std::string(); }},
+    };
+    for (const Cas& c : cas) {
+        SCOPED_TRACE(c.ou);
+        c.avant();
+        const std::string avant = c.etat();
+        QWidget* cible = focus(vue);
+        const std::int64_t articles = vue.contenu().articles();
+        envoyer(coque, 5);
+        EXPECT_EQ(vue.contenu().articles(), articles + 1);
+        EXPECT_EQ(focus(vue), scan());
+        EXPECT_EQ(scan()->text(), "");
+        EXPECT_EQ(c.etat(), avant);
+        EXPECT_EQ(message(vue), "");
+        EXPECT_TRUE(vue.paiements_saisis().empty()) << "no payment from a scan's Enter";
+        cible->setFocus();
+    }
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+TEST_F(CaisseAuLecteur, UnMontantTapeResteUnMontant) {
+    scanner(vue, coque);
+    scanner(vue, cable);  // 4 000
+    recu()->setFocus();
+    envoyer("5000", 150);  // a person, Enter included: a cash payment
+    EXPECT_EQ(vue.contenu().articles(), 2);
+    ASSERT_EQ(vue.paiements_saisis().size(), 1u);
+    EXPECT_EQ(vue.paiements_saisis()[0].montant, 5000);
+    EXPECT_EQ(texte(&vue, "label_monnaie"), "Monnaie : 1 000 FCFA");
+    // Three quick keys are not a code either.
+    recu()->setFocus();
+    envoyer("100", 5, false);
+    EXPECT_EQ(recu()->text(), "100");
+    // A typed amount waits through a scan for the next F2.
+    recu()->clear();
+    vue.retirer_paiement();  // the one entered, still selected in the list
+    ASSERT_TRUE(vue.paiements_saisis().empty());
+    recu()->setFocus();
+    envoyer("10000", 180, false);
+    envoyer(coque, 5);  // 6 500 now
+    EXPECT_EQ(recu()->text(), "10000");
+    touche(vue, Qt::Key_F2);
+    ASSERT_TRUE(vue.derniere_vente());
+    auto p = paiements::paiements_vente(*vue.derniere_vente());
+    EXPECT_EQ(p.montant_recu, 10000);
+    EXPECT_EQ(p.monnaie_rendue, 3500);
+}
+
+TEST_F(CaisseAuLecteur, EspecesCourtesRefuseesQuelQueSoitLOrdreDesTouches) {
+    auto trois_mille = models::creer_produit("Support", std::nullopt, "", "", 2000, 3000, 5).second;
+    const std::string manque = "Paiement | Montant reçu insuffisant : il manque 1 000 FCFA.";
+    // F3, Tab, 2 000, Enter (1 000 still due), F2: refused, nothing written.
+    scanner(vue, trois_mille);
+    touche(vue, Qt::Key_F3);
+    touche(vue, Qt::Key_Tab);
+    taper(vue, "2 000");
+    touche(vue, Qt::Key_Return);
+    EXPECT_EQ(texte(&vue, "label_reste"), "Reste à payer : 1 000 FCFA");
+    touche(vue, Qt::Key_F2);
+    EXPECT_EQ(message(vue), manque);
+    EXPECT_FALSE(vue.derniere_vente());
+    EXPECT_EQ(vue.paiements_saisis().size(), 1u);  // the panel is as it was
+    // Typed without Enter: the same.
+    vue.retirer_paiement();
+    recu()->setText("2000");
+    touche(vue, Qt::Key_F2);
+    EXPECT_EQ(message(vue), manque);
+    EXPECT_FALSE(vue.derniere_vente());
+    EXPECT_TRUE(sales::historique_ventes().empty());
+    // The rest in cash, and it goes.
+    recu()->setText("3000");
+    touche(vue, Qt::Key_F2);
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+TEST_F(CaisseAuLecteur, ChaqueVenteCommenceDansLeModeParDefaut) {
+    for (const auto& m : paiements::lister_modes())
+        if (m.nom == "Carte")
+            paiements::definir_mode_par_defaut(m.id);
+    vue.on_show();
+    EXPECT_EQ(menu()->currentText(), "Carte");
+    scanner(vue, coque);
+    menu()->setCurrentText("Mobile Money");
+    test::enfant<QLineEdit>(&vue, "entree_reference")->setText("MM-1");
+    touche(vue, Qt::Key_F2);
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_EQ(sales::detail_vente(*vue.derniere_vente()).vente->mode_paiement, "Mobile Money");
+    // The next customer's plain scan and F2: the default mode, nothing carried over.
+    EXPECT_EQ(menu()->currentText(), "Carte");
+    EXPECT_EQ(recu()->text(), "");
+    EXPECT_EQ(test::enfant<QLineEdit>(&vue, "entree_reference")->text(), "");
+    scanner(vue, cable);
+    touche(vue, Qt::Key_F2);
+    EXPECT_EQ(sales::detail_vente(*vue.derniere_vente()).vente->mode_paiement, "Carte");
+    // Emptied by hand: the same.
+    scanner(vue, cable);
+    menu()->setCurrentText("Espèces");
+    recu()->setText("500");
+    boites.repondre_oui_non(true);
+    vue.vider();
+    EXPECT_EQ(menu()->currentText(), "Carte");
+    EXPECT_EQ(recu()->text(), "");
+    boites.relever();
+}
+
 TEST_F(EncaissementOuvert, UneToucheVendEnEspecesCommeAvant) {
     scanner(vue, coque);
     QTest::keyClick(test::enfant<QLineEdit>(&vue, "entree_scan"), Qt::Key_F2);
-    auto b = boites.relever();
-    ASSERT_EQ(b.size(), 1u);  // no float asked: the drawer is open
+    EXPECT_TRUE(boites.relever().empty());  // no float asked (the drawer is open), no box
     ASSERT_TRUE(vue.derniere_vente());
     const std::int64_t id = *vue.derniere_vente();
-    EXPECT_EQ(b[0].texte,
-              QString("Vente #%1 validée.\nTotal : 2 500 FCFA\nPaiement : Espèces").arg(id));
+    EXPECT_EQ(texte(&vue, "resultat_titre"), QString("Vente #%1 enregistrée").arg(id));
+    EXPECT_EQ(texte(&vue, "resultat_details"),
+              "Total : 2 500 FCFA\nEspèces : 2 500 FCFA\nReçu en espèces : 2 500 FCFA");
     paiements::PaiementsVente p = paiements::paiements_vente(id);
     ASSERT_EQ(p.paiements.size(), 1u);
     EXPECT_EQ(p.paiements[0].mode, "Espèces");
@@ -154,13 +327,12 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
 
     ASSERT_TRUE(vue.derniere_vente());
     const std::int64_t id = *vue.derniere_vente();
-    auto b = boites.relever();
-    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(boites.relever().empty());
+    EXPECT_EQ(texte(&vue, "resultat_details"),
+              "Total : 4 000 FCFA\nMobile Money (réf. 7F3K) : 3 000 FCFA\nEspèces : 1 000 FCFA\n"
+              "Reçu en espèces : 2 000 FCFA");
+    EXPECT_EQ(texte(&vue, "resultat_monnaie"), "Monnaie à rendre\n1 000 FCFA");
     const QString paye = QStringLiteral("Mobile Money (réf. 7F3K) 3 000 FCFA, Espèces 1 000 FCFA");
-    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 4 000 FCFA\nPaiement : %2\n"
-                                  "Monnaie à rendre : 1 000 FCFA")
-                              .arg(id)
-                              .arg(paye));
     EXPECT_EQ(sales::detail_vente(id).vente->mode_paiement, "Mixte");
     paiements::PaiementsVente p = paiements::paiements_vente(id);
     ASSERT_EQ(p.paiements.size(), 2u);
@@ -259,54 +431,54 @@ TEST_F(EncaissementOuvert, UnPaiementQuiNeTientPlusEstRetireQuandLePanierBaisse)
     EXPECT_TRUE(boites.relever().empty());
 }
 
-TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
+TEST_F(Encaissement, FondDeCaisseDemandeDansLePanneauALOuverture) {
     POSView vue{nullptr, awa};
     ouvrir(vue);
-    // Cash put in before the first sale opens the drawer first: Escape, no dialog.
-    boites.repondre_saisie(std::nullopt);
-    vue.mouvement_caisse();
-    EXPECT_EQ(boites.relever().size(), 1u);
+    // The till opens on its float, in the panel: no box, and no payment controls yet.
+    auto* zone = test::enfant<QWidget>(&vue, "zone_ouverture");
+    auto* fond = test::enfant<QLineEdit>(&vue, "entree_fond");
+    EXPECT_TRUE(zone->isVisible());
+    EXPECT_FALSE(test::enfant<QWidget>(&vue, "zone_saisie")->isVisible());
+    EXPECT_EQ(focus(vue), fond);
+    const std::string a_ouvrir =
+        "Caisse | Ouvrez d'abord la caisse : saisissez le fond de caisse "
+        "(les espèces du tiroir) puis Entrée.";
+
+    // Cash put in, a sale: neither before the drawer is opened, said in the strip.
+    QTest::keyClick(focus(vue), Qt::Key_F6);
+    EXPECT_EQ(message(vue), a_ouvrir);
     EXPECT_EQ(vue.findChild<CashMovementDialog*>(), nullptr);
-    scanner(vue, coque);
-    // Escape on the float: no sale, the cart stays, no drawer opened.
-    boites.repondre_saisie(std::nullopt);
-    vue.valider();
-    auto b = boites.relever();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].genre, Genre::saisie);
-    EXPECT_EQ(b[0].titre, "Ouverture de la caisse");
+    scanner(vue, coque);  // the cart fills meanwhile
+    QTest::keyClick(focus(vue), Qt::Key_F2);
+    EXPECT_EQ(message(vue), a_ouvrir);
+    EXPECT_EQ(focus(vue), fond);
     EXPECT_FALSE(vue.derniere_vente());
-    EXPECT_EQ(vue.contenu().articles(), 1);
     EXPECT_FALSE(caisse::session_ouverte("awa"));
 
-    // A bad float is asked again with the reason; 0 would do, 5 000 here.
-    boites.repondre_saisie("beaucoup");
-    boites.repondre_saisie("5 000");
-    vue.valider();
-    b = boites.relever();
-    ASSERT_EQ(b.size(), 3u);
-    EXPECT_THAT(b[1].texte.toStdString(), HasSubstr("Fond de caisse : montant invalide."));
-    EXPECT_EQ(b[2].titre, "Vente enregistrée");
+    // A bad float is said and asked again; 5 000 opens the drawer.
+    taper(vue, "beaucoup");
+    touche(vue, Qt::Key_Return);
+    EXPECT_EQ(message(vue), "Caisse | Fond de caisse : montant invalide.");
+    EXPECT_EQ(focus(vue), fond);
+    EXPECT_FALSE(caisse::session_ouverte("awa"));
+    taper(vue, "5 000");  // over the selected bad text
+    touche(vue, Qt::Key_Return);
     auto s = caisse::session_ouverte("awa");
     ASSERT_TRUE(s);
     EXPECT_EQ(s->fond_initial, 5000);
-
+    EXPECT_FALSE(zone->isVisible());
+    EXPECT_TRUE(test::enfant<QWidget>(&vue, "zone_saisie")->isVisible());
+    EXPECT_EQ(focus(vue), test::enfant<QLineEdit>(&vue, "entree_scan"));
+    touche(vue, Qt::Key_F2);
     scanner(vue, cable);
-    vue.valider();
-    b = boites.relever();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Vente enregistrée");
+    touche(vue, Qt::Key_F2);
     EXPECT_EQ(caisse::bilan_session(s->id).nb_ventes, 2);
+    EXPECT_TRUE(boites.relever().empty());
 
     // Another cashier's drawer opened with Enter alone holds nothing to start with.
     POSView autre{nullptr, {4, "moussa", "vendeur", false}};
     ouvrir(autre);
-    scanner(autre, coque);
-    boites.repondre_saisie("  ");
-    autre.valider();
-    b = boites.relever();
-    ASSERT_EQ(b.size(), 2u);
-    EXPECT_EQ(b[1].titre, "Vente enregistrée");
+    touche(autre, Qt::Key_Return);
     auto vide = caisse::session_ouverte("moussa");
     ASSERT_TRUE(vide);
     EXPECT_EQ(vide->fond_initial, 0);
@@ -314,12 +486,15 @@ TEST_F(Encaissement, FondDeCaisseDemandeUneSeuleFois) {
     // The next morning the drawer was not counted: no sale until it is, never closed
     // behind the cashier's back.
     horloge::fixer("2026-05-11T08:30:00");
+    vue.on_show();
+    const std::string oubliee =
+        "Caisse | La caisse ouverte le 10/05/2026 09:00 n'est pas clôturée : comptez-la avec "
+        "« Clôturer la caisse » (F8) avant de continuer.";
+    EXPECT_EQ(message(vue), oubliee);
     scanner(vue, coque);
     vue.valider();
     EXPECT_TRUE(boites.relever().empty());
-    EXPECT_EQ(message(vue),
-              "Caisse | La caisse ouverte le 10/05/2026 09:00 n'est pas clôturée : comptez-la avec "
-              "« Clôturer la caisse » (F8) avant de continuer.");
+    EXPECT_EQ(message(vue), oubliee);
     EXPECT_EQ(caisse::bilan_session(s->id).nb_ventes, 2);
     EXPECT_TRUE(caisse::session_par_id(s->id)->ouverte());
 }
@@ -426,13 +601,9 @@ TEST_F(EncaissementOuvert, ClotureAvecUnEcartEtSonRapport) {
                                                  "Mobile Money 1 500 FCFA 1 500 FCFA 0 FCFA",
                                                  "Écart total -500 FCFA"}));
 
-    // Closed: the next sale asks a new float.
-    scanner(vue, coque);
-    test::enfant<QComboBox>(&vue, "menu_paiement")->setCurrentText("Espèces");
-    vue.valider();
-    b = boites.relever();
-    ASSERT_FALSE(b.empty()) << message(vue);
-    EXPECT_EQ(b[0].titre, "Ouverture de la caisse");
+    // Closed: the panel asks the next float.
+    EXPECT_TRUE(test::enfant<QWidget>(&vue, "zone_ouverture")->isVisible());
+    EXPECT_EQ(focus(vue), test::enfant<QLineEdit>(&vue, "entree_fond"));
 }
 
 }  // namespace

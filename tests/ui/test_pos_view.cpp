@@ -11,6 +11,7 @@
 #include <QSpinBox>
 #include <QTreeView>
 #include <fstream>
+#include <numeric>
 
 #include "base/config.h"
 #include "core/caisse.h"
@@ -232,7 +233,10 @@ TEST_F(Caisse, QuantitesAuStockDuPremierScan) {
     EXPECT_EQ(message(), "Stock | Stock maximum atteint pour « Câble USB-C » (2).");
     EXPECT_EQ(contenu().entree(cable)->quantite, 2);
 
-    // Without a selected row the line buttons do nothing; a refresh keeps the selection.
+    // The scan selected its line. Without a selected row the line buttons do nothing; a
+    // refresh keeps the selection.
+    EXPECT_THAT(selection(), ElementsAre(cable));
+    table()->selectionModel()->clear();
     bouton("bouton_moins")->click();
     bouton("bouton_retirer")->click();
     EXPECT_EQ(contenu().articles(), 2);
@@ -307,13 +311,13 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
 
     ASSERT_TRUE(vue.derniere_vente());
     const std::int64_t id = *vue.derniere_vente();
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].genre, Genre::information);
-    EXPECT_EQ(b[0].titre, "Vente enregistrée");
-    EXPECT_EQ(b[0].texte, QString("Vente #%1 validée.\nTotal : 6 500 FCFA\nPaiement : Espèces\n"
-                                  "Monnaie à rendre : 3 500 FCFA")
-                              .arg(id));
+    // No box: the result stays in the payments panel for the cashier to read.
+    EXPECT_TRUE(boites_vues().empty());
+    EXPECT_TRUE(test::enfant<QWidget>(&vue, "resultat_vente")->isVisible());
+    EXPECT_EQ(texte("resultat_titre"), QString("Vente #%1 enregistrée").arg(id));
+    EXPECT_EQ(texte("resultat_details"),
+              "Total : 6 500 FCFA\nEspèces : 6 500 FCFA\nReçu en espèces : 10 000 FCFA");
+    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n3 500 FCFA");
 
     sales::DetailVente d = sales::detail_vente(id);
     ASSERT_TRUE(d.vente);
@@ -338,7 +342,7 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     EXPECT_THAT(commandes.appels("lp"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(commandes.appels("xdg-open").empty());
 
-    // Back to the first state, the payment mode kept.
+    // Back to the first state, in the default mode.
     EXPECT_TRUE(contenu().vide());
     EXPECT_EQ(table()->model()->rowCount(), 0);
     EXPECT_EQ(texte("label_total"), "0 FCFA");
@@ -350,29 +354,37 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     EXPECT_EQ(vue.focusWidget(), scan());
 }
 
-TEST_F(Caisse, ConfirmationEnTroisLignesSansMonnaieARendre) {
-    // No change line when no cash amount was typed: the one-key cash sale, or a card.
-    for (const char* mode : {"Espèces", "Carte"}) {
-        for (QString recu : {"", "2500", "2 500"}) {
-            if (QString(mode) == "Espèces" && !recu.isEmpty())
-                continue;
-            paiement()->setCurrentText(mode);
-            scanner(QString::fromStdString(sku(coque)));
-            montant_recu()->setText(recu);
-            vue.valider();
-            auto b = boites_vues();
-            ASSERT_EQ(b.size(), 1u);
-            EXPECT_EQ(b[0].texte.split('\n').size(), 3) << mode << recu.toStdString();
-        }
-    }
+TEST_F(Caisse, LeResultatResteJusquAuScanSuivant) {
+    auto* resultat = test::enfant<QWidget>(&vue, "resultat_vente");
+    auto* suivi = test::enfant<QWidget>(&vue, "zone_suivi");
+    // By card: no cash, no change to give.
+    scanner(QString::fromStdString(sku(coque)));
+    paiement()->setCurrentText("Carte");
+    vue.valider();
+    ASSERT_TRUE(vue.derniere_vente());
+    EXPECT_TRUE(resultat->isVisible());
+    EXPECT_FALSE(suivi->isVisible());
+    EXPECT_EQ(texte("resultat_details"), "Total : 2 500 FCFA\nCarte : 2 500 FCFA");
+    EXPECT_TRUE(test::enfant<QLabel>(&vue, "resultat_monnaie")->isHidden());
+    // The next scan starts the next cart, in the default mode.
+    EXPECT_EQ(paiement()->currentText(), "Espèces");
+    scanner("XYZ-404");  // nothing found: the result is still there
+    EXPECT_TRUE(resultat->isVisible());
+    scanner(QString::fromStdString(sku(coque)));
+    EXPECT_FALSE(resultat->isVisible());
+    EXPECT_TRUE(suivi->isVisible());
+    // Paid exactly in cash in one key: the change is said, 0.
+    vue.valider();
+    EXPECT_TRUE(resultat->isVisible());
+    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n0 FCFA");
+    EXPECT_TRUE(boites_vues().empty());
 }
 
 TEST_F(Caisse, RefusDeLaVenteLePanierReste) {
     vue.valider();
+    EXPECT_EQ(message(), "Panier vide | Ajoutez au moins un article.");
     auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Panier vide");
-    EXPECT_EQ(b[0].texte, "Ajoutez au moins un article.");
+    EXPECT_TRUE(b.empty());
 
     scanner(QString::fromStdString(sku(cable)));
     scanner(QString::fromStdString(sku(cable)));
@@ -404,9 +416,7 @@ TEST_F(Caisse, UnTicketRateNAnnulePasLaVente) {
     fs::remove_all(config::TICKETS_DIR);
     std::ofstream(config::TICKETS_DIR) << "x";
     vue.valider();
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Vente enregistrée");
+    EXPECT_TRUE(boites_vues().empty());
     // The failure shows in the strip, with a retry.
     ASSERT_TRUE(vue.derniere_vente());
     EXPECT_THAT(message(),
@@ -493,9 +503,7 @@ TEST_F(Caisse, F2ValideDepuisToutesLesSectionsDeLaFenetre) {
     QTest::keyClick(scan, Qt::Key_Return);
     // Focus outside the checkout.
     QTest::keyClick(test::enfant<QComboBox>(&fenetre, "menu_apparence"), Qt::Key_F2);
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].titre, "Vente enregistrée");
+    EXPECT_TRUE(boites_vues().empty());
     EXPECT_EQ(sales::historique_ventes().size(), 1u);
 }
 
@@ -553,14 +561,88 @@ TEST_F(Caisse, AuClavierSeulement) {
 TEST_F(Caisse, LaSelectionResteAuRafraichissement) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
-    selectionner(cable);
-    // A scan of another product refreshes the whole cart: the selected line stays selected.
-    scanner(QString::fromStdString(sku(coque)));
+    selectionner(coque);
+    // A change of quantity refreshes the whole cart: the selected line stays selected.
+    bouton("bouton_plus")->click();
     EXPECT_EQ(rangee(coque)[3], "2");
+    EXPECT_THAT(selection(), ElementsAre(coque));
+    // A scan selects the line it raised.
+    scanner(QString::fromStdString(sku(cable)));
+    EXPECT_EQ(rangee(cable)[3], "2");
     EXPECT_THAT(selection(), ElementsAre(cable));
     bouton("bouton_retirer")->click();
     EXPECT_THAT(test::ids(table()), ElementsAre(coque));
     EXPECT_TRUE(selection().empty());  // the selected line is gone
+}
+
+TEST_F(Caisse, ViderLePanierDemandeAvant) {
+    bouton("bouton_vider")->click();  // nothing to lose: nothing asked
+    EXPECT_TRUE(boites_vues().empty());
+    scanner(QString::fromStdString(sku(coque)));
+    scanner(QString::fromStdString(sku(cable)));
+    for (bool oui : {false, true}) {
+        boites.repondre_oui_non(oui);
+        bouton("bouton_vider")->click();
+        auto b = boites_vues();
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_EQ(b[0].genre, Genre::oui_non);
+        EXPECT_EQ(b[0].titre, "Vider le panier");
+        EXPECT_EQ(b[0].texte, "Vider le panier de ses 2 article(s) ?");
+        EXPECT_TRUE(b[0].non_par_defaut);
+        EXPECT_EQ(contenu().vide(), oui);
+        EXPECT_EQ(vue.focusWidget(), scan());
+    }
+}
+
+TEST_F(Caisse, LaLigneScanneeEstMontreeEtSelectionnee) {
+    // More lines than the table shows: each scan brings its line into view, selected.
+    std::vector<std::string> skus;
+    for (int i = 0; i < 30; ++i)
+        skus.push_back(
+            models::creer_produit("Article " + std::to_string(i), std::nullopt, "", "", 100, 200, 5)
+                .second);
+    vue.resize(900, 500);
+    auto visible = [&](std::int64_t id) {
+        const QRect r = table()->visualRect(table()->model()->index(test::rang(table(), id), 0));
+        return table()->viewport()->rect().contains(r);
+    };
+    std::vector<std::size_t> ordre(30);
+    std::iota(ordre.begin(), ordre.end(), 0);
+    ordre.insert(ordre.end(), {0, 29, 3});  // raised: the first line, the last, one between
+    for (std::size_t i : ordre) {
+        scanner(QString::fromStdString(skus[i]));
+        const std::int64_t id = models::chercher_code(skus[i])->produit.id;
+        EXPECT_THAT(selection(), ElementsAre(id)) << i;
+        EXPECT_TRUE(visible(id)) << i;
+    }
+    EXPECT_EQ(contenu().entree(models::chercher_code(skus[29])->produit.id)->quantite, 2);
+}
+
+TEST_F(Caisse, ToutTientSurUnEcranDe1024Par640) {
+    MainWindow fenetre(auth::Utilisateur{3, "awa", "vendeur", false});
+    fenetre.resize(1024, 640);
+    fenetre.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&fenetre));
+    auto* caisse = fenetre.vue("caisse");
+    auto* entree = test::enfant<QLineEdit>(caisse, "entree_scan");
+    test::taper(entree, QString::fromStdString(sku(coque)));
+    QTest::keyClick(entree, Qt::Key_Return);
+    test::taper(entree, "XYZ-404");  // the strip shown too: the tallest the till gets
+    QTest::keyClick(entree, Qt::Key_Return);
+    ASSERT_TRUE(test::enfant<QWidget>(caisse, "bandeau")->isVisible());
+    QApplication::processEvents();
+    EXPECT_EQ(fenetre.size(), QSize(1024, 640));  // not pushed taller by the till
+    for (const char* nom :
+         {"entree_scan", "bouton_ajouter", "bouton_mouvement_caisse", "bouton_cloture",
+          "table_panier", "bouton_plus", "bouton_moins", "bouton_retirer", "zone_paiement"}) {
+        auto* w = test::enfant<QWidget>(caisse, nom);
+        EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << nom << " coupé";
+    }
+    // The payments panel scrolls to whatever control takes the keyboard.
+    auto* valider = test::enfant<QWidget>(caisse, "bouton_valider");
+    valider->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(valider->visibleRegion().boundingRect(), valider->rect());
 }
 
 // --- The till at the scanner's pace -------------------------------------------------
@@ -580,7 +662,11 @@ TEST_F(Caisse, UnScanApresChaqueActionEtChaqueAvertissementEstAjoute) {
         {"code inconnu", [&] { scanner("XYZ-404"); }},
         {"rupture", [&] { scanner(QString::fromStdString(sku(chargeur))); }},
         {"Retirer", [&] { QTest::mouseClick(bouton("bouton_retirer"), Qt::LeftButton); }},
-        {"Vider", [&] { QTest::mouseClick(bouton("bouton_vider"), Qt::LeftButton); }},
+        {"Vider",
+         [&] {
+             boites.repondre_oui_non(true);
+             QTest::mouseClick(bouton("bouton_vider"), Qt::LeftButton);
+         }},
     };
     for (const auto& [nom, action] : actions) {
         const std::int64_t avant = contenu().articles();
@@ -592,7 +678,9 @@ TEST_F(Caisse, UnScanApresChaqueActionEtChaqueAvertissementEstAjoute) {
         EXPECT_EQ(contenu().articles(), apres_action + 1) << nom << " (avant " << avant << ")";
         EXPECT_EQ(message(), "") << nom;  // the next scan clears the strip
     }
-    EXPECT_TRUE(boites_vues().empty());
+    auto b = boites_vues();
+    ASSERT_EQ(b.size(), 1u);  // only "Vider" asked
+    EXPECT_EQ(b[0].genre, Genre::oui_non);
 }
 
 TEST_F(Caisse, PlusieursUnitesParScan) {
@@ -673,6 +761,7 @@ TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
 
     // Two decimals: 0.10 + 0.20 paid with 0.30 is paid exactly.
     config::DECIMALES = 2;
+    boites.repondre_oui_non(true);
     vue.vider();
     auto dix = models::creer_produit("Pastille", std::nullopt, "", "", 0.05, 0.1, 5);
     auto vingt = models::creer_produit("Sachet", std::nullopt, "", "", 0.1, 0.2, 5);
@@ -684,9 +773,8 @@ TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
     bouton("bouton_valider")->click();
     EXPECT_EQ(message(), "");
     ASSERT_EQ(sales::historique_ventes().size(), 1u);
-    auto b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_THAT(b[0].texte.toStdString(), ::testing::EndsWith("Monnaie à rendre : 0.00 FCFA"));
+    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n0.00 FCFA");
+    ASSERT_EQ(boites_vues().size(), 1u);  // the question before emptying the cart
 }
 
 TEST_F(Caisse, F2AilleursMontreLaCaisseSansRienEnregistrer) {

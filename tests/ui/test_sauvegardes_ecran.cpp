@@ -198,7 +198,7 @@ TEST_F(EcranSauvegardes, AuClavier) {
     ouvrir();
     QApplication::setActiveWindow(&fond);
     // The box comes after the payment modes' group: Tab leaves its last button for it.
-    test::enfant<QPushButton>(vue.get(), "reference_mode")->setFocus();
+    test::enfant<QPushButton>(vue.get(), "defaut_mode")->setFocus();
     std::vector<QString> ordre;
     for (int i = 0; i < 5; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

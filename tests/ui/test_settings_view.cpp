@@ -284,6 +284,12 @@ TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
                                              "Virement+R", "Autre+"));
     EXPECT_EQ(test::rangee_n(table, 3)[0], "Wave");
     EXPECT_EQ(test::rang(table, *table->id_selectionne()), 3);
+    // Each sale will start in Wave: said in its state, cash an ordinary mode again.
+    EXPECT_EQ(test::rangee_n(table, 0)[1], "Par défaut");
+    bouton("defaut_mode")->click();
+    EXPECT_EQ(paiements::mode_par_defaut(), "Wave");
+    EXPECT_EQ(test::rangee_n(table, 3)[1], "Par défaut");
+    EXPECT_EQ(test::rangee_n(table, 0)[1], "Actif");
 
     // Down to "Virement", Enter renames it; then switch it off.
     QTest::keyClick(table, Qt::Key_Down);

@@ -1,0 +1,118 @@
+// The till's ear for the scanner: a code typed into another control than the scan entry
+// (the mode menu, the amount, the payments, a button) is taken back from that control and
+// goes to the cart, and the keyboard returns to the scan entry. Keys come through to their
+// control as they are typed, so that a person typing an amount sees it at once; only the
+// Enter that ends a scanner's burst is kept from it.
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <chrono>
+
+#include "base/config.h"
+#include "ui/pos_view.h"
+#include "ui/toolkit/toolkit.h"
+
+namespace ui {
+
+using namespace toolkit;
+
+std::function<std::int64_t()>& horloge_touches() {
+    static std::function<std::int64_t()> horloge = [] {
+        return static_cast<std::int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now().time_since_epoch())
+                                             .count());
+    };
+    return horloge;
+}
+
+namespace {
+
+// What a control holds now, as a way to give it back.
+std::function<void()> etat_de(QWidget* w) {
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return [e = QPointer<QLineEdit>(e), texte = e->text(), curseur = e->cursorPosition()] {
+            if (e) {
+                e->setText(texte);
+                e->setCursorPosition(curseur);
+            }
+        };
+    if (auto* m = qobject_cast<QComboBox*>(w))
+        return [m = QPointer<QComboBox>(m), i = m->currentIndex()] {
+            if (m)
+                m->setCurrentIndex(i);
+        };
+    if (auto* v = qobject_cast<QAbstractItemView*>(w))
+        return [v = QPointer<QAbstractItemView>(v), i = QPersistentModelIndex(v->currentIndex())] {
+            if (v && v->selectionModel())
+                v->selectionModel()->setCurrentIndex(
+                    i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        };
+    return [] {};
+}
+
+// The window a control belongs to, a menu's open list seen through to its menu's window.
+QWidget* fenetre_de(QWidget* w) {
+    QWidget* f = w->window();
+    while (f->windowType() == Qt::Popup && f->parentWidget())
+        f = f->parentWidget()->window();
+    return f;
+}
+
+bool entree(const QKeyEvent& k) {
+    return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
+}
+
+// A key that writes a character, with nothing held but Shift (or AltGr, for some codes).
+bool ecrit(const QKeyEvent& k) {
+    const Qt::KeyboardModifiers tenus =
+        k.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    return tenus == Qt::NoModifier && !k.text().isEmpty() && k.text().front().isPrint();
+}
+
+}  // namespace
+
+bool POSView::eventFilter(QObject* objet, QEvent* evenement) {
+    if (evenement->type() != QEvent::KeyPress || !objet->isWidgetType())
+        return false;
+    auto* cible = static_cast<QWidget*>(objet);
+    // Once per key: at its first receiver (a key a control ignores goes on to its parents).
+    if (cible != QApplication::focusWidget() || cible == m_scan || !isVisible() ||
+        fenetre_de(cible) != window())
+        return false;
+    bool pris = false;
+    proteger(this, [&] { pris = touche_ailleurs(cible, *static_cast<QKeyEvent*>(evenement)); });
+    return pris;
+}
+
+bool POSView::touche_ailleurs(QWidget* cible, const QKeyEvent& touche) {
+    // The display stamps each key when it is pressed, however late the window reads it.
+    const std::int64_t instant = touche.timestamp() != 0
+                                     ? static_cast<std::int64_t>(touche.timestamp())
+                                     : horloge_touches()();
+    m_rafale.regler({config::SCAN_ECART_MS, config::SCAN_TOUCHES_MIN});
+    if (entree(touche) && (touche.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        std::optional<std::string> code = m_rafale.entree(instant);
+        if (!code)
+            return false;
+        if (m_rendre && m_cible)
+            m_rendre();
+        m_rendre = nullptr;
+        m_cible = nullptr;
+        traiter_code(std::move(*code));
+        m_scan->setFocus();
+        return true;
+    }
+    if (ecrit(touche) && !touche.isAutoRepeat()) {
+        if (m_rafale.caractere(ss(touche.text()), instant)) {
+            m_cible = cible;
+            m_rendre = etat_de(cible);
+        }
+        return false;
+    }
+    m_rafale.interrompre();
+    return false;
+}
+
+}  // namespace ui
