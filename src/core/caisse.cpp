@@ -188,11 +188,10 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
             throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
                                " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
         }
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
-            " VALUES (?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?) RETURNING id",
             caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
-        return cur.dernier_id();
     });
 }
 
@@ -206,12 +205,11 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
         throw ErreurMetier("Indiquez le motif de l'entrée ou de la sortie de caisse.");
     return db::db_cursor([&](db::Curseur& cur) {
         session_ouverte_exigee(cur, session_id);
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             session_id, horloge::maintenant_iso(), type, arrondi(montant), texte::trim(motif),
             vendeur);
-        return cur.dernier_id();
     });
 }
 

@@ -77,7 +77,7 @@ std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_
             "ORDER BY m.date DESC, m.id DESC LIMIT ?1";
         auto stmt = un_seul ? cur.requete(sql, limite, *product_id) : cur.requete(sql, limite);
         std::vector<MouvementHistorique> liste;
-        while (stmt.executeStep()) {
+        while (stmt.suivante()) {
             db::Ligne l(stmt);
             MouvementHistorique m;
             m.id = l.entier("id");

@@ -37,7 +37,7 @@ std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const de
     auto stmt = cur.requete(sql);
     detail::lier(stmt, f);
     std::vector<db::Ligne> res;
-    while (stmt.executeStep())
+    while (stmt.suivante())
         res.emplace_back(stmt);
     return res;
 }
@@ -169,9 +169,9 @@ Bornes filtre_du_jour(const std::string& cle) {
     return b;
 }
 
-void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
+void lier(db::Requete& stmt, const Bornes& b, int premier) {
     for (const std::string& v : b.valeurs)
-        stmt.bind(premier++, v);
+        stmt.lier(premier++, v);
 }
 
 }  // namespace detail

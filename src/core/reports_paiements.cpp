@@ -25,9 +25,10 @@ std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre) {
     lier(stmt, filtre);
     lier(stmt, filtre, 1 + static_cast<int>(filtre.valeurs.size()));
     std::vector<EntreePaiement> res;
-    while (stmt.executeStep())
-        res.push_back({stmt.getColumn("mode").getString(), stmt.getColumn("nb").getInt64(),
-                       stmt.getColumn("ca").getDouble()});
+    while (stmt.suivante()) {
+        const db::Ligne l(stmt);
+        res.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
+    }
     return res;
 }
 

@@ -127,11 +127,10 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
         for (const LigneARetourner& l : a_rendre)
             total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
 
-        cur.executer(
+        const std::int64_t return_id = cur.inserer(
             "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison);
-        const std::int64_t return_id = cur.dernier_id();
         const std::string suffixe = "vente #" + std::to_string(sale_id);
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;

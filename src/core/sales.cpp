@@ -90,9 +90,9 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     const double total = total_panier(panier);
     bornes::verifier_montant(total, "le total de la vente");
 
-    cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
-                 horloge::maintenant_iso(), total, mode_paiement, vendeur);
-    const std::int64_t sale_id = cur.dernier_id();
+    const std::int64_t sale_id = cur.inserer(
+        "INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?) RETURNING id",
+        horloge::maintenant_iso(), total, mode_paiement, vendeur);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
     auto article = cur.requete(
