@@ -48,11 +48,11 @@ SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
 // open (a return names no session; the cashier and the till's hours tell whose drawer paid).
 RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
     RetoursSession r;
-    for (const db::Ligne& l :
-         cur.tous("SELECT mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(total) AS montant"
-                  " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
-                  " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
-                  s.vendeur, s.ouverture, s.cloture, s.cloture)) {
+    for (const db::Ligne& l : cur.tous(
+             "SELECT mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(total), 0) AS montant"
+             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
+             " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
+             s.vendeur, s.ouverture, s.cloture, s.cloture)) {
         r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
         r.nb += l.entier("nb");
         r.montant += l.reel("montant");
@@ -71,8 +71,9 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     BilanSession b;
     b.session = s;
     auto ventes = cur.un(
-        "SELECT COUNT(*) AS nb, TOTAL(total) AS total, TOTAL(montant_recu) AS recu,"
-        " TOTAL(monnaie_rendue) AS monnaie FROM sales WHERE session_id = ?",
+        "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total, COALESCE(SUM(montant_recu), 0) "
+        "AS recu,"
+        " COALESCE(SUM(monnaie_rendue), 0) AS monnaie FROM sales WHERE session_id = ?",
         s.id);
     b.nb_ventes = ventes->entier("nb");
     b.total_ventes = ventes->reel("total");

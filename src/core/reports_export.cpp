@@ -255,8 +255,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     // Sales first, in the order of the date index, then their lines through the sale
     // index: the rows come out sorted, with no sort of the whole period held aside.
     const std::string lignes_des_ventes =
-        " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
-        " CROSS JOIN products p ON p.id = si.product_id" +
+        " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
+        " JOIN products p ON p.id = si.product_id" +
         filtre.where();
     progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes",
                                     compter("SELECT COUNT(*)" + lignes_des_ventes));
@@ -288,12 +288,13 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
                                 filtre_retours.valeurs.end());
     parcourir(
-        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
+        "SELECT jour, SUM(nb), COALESCE(SUM(ca), 0) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, COALESCE(SUM(COALESCE(s.total, 0)), "
+        "0) AS ca"
         " FROM sales s" +
             filtre.where() +
             " GROUP BY jour UNION ALL"
-            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+            " SELECT substr(r.date, 1, 10), 0, -COALESCE(SUM(r.total), 0) FROM sale_returns r" +
             filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
         deux_filtres, [&](db::Requete& st) {
             lr.suivante();

@@ -64,7 +64,8 @@ EtatRetours etat_retours(std::int64_t sale_id) {
                                    l.texte("nom"), l.entier("quantite"), l.entier("deja"),
                                    l.reel("prix_unitaire")});
         auto t = cur.un(
-            "SELECT COUNT(*) AS nb, TOTAL(total) AS total FROM sale_returns WHERE sale_id = ?",
+            "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total FROM sale_returns WHERE "
+            "sale_id = ?",
             sale_id);
         etat.nb_retours = t->entier("nb");
         etat.total_rembourse = t->reel("total");

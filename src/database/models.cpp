@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "base/bornes.h"
@@ -146,9 +147,9 @@ std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
 void verifier_code_libre(db::Curseur& cur, const std::string& code,
                          std::optional<std::int64_t> sauf) {
     const std::vector<std::string> conflits = codes_barres::codes_en_conflit(code);
-    // "+archive": the lookup goes through the maker code's index, not the catalogue's.
+    // The active products' maker code index serves it (ids start at 1: 0 excludes none).
     std::string sql =
-        "SELECT nom, sku FROM products WHERE +archive = 0 AND id IS NOT ? AND "
+        "SELECT nom, sku FROM products WHERE archive = 0 AND id <> COALESCE(?, 0) AND "
         "code_barres IN (?";
     for (std::size_t i = 1; i < conflits.size(); ++i)
         sql += ", ?";
@@ -182,9 +183,16 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue&
     std::string sql = "WHERE archive = ?";
     std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
     if (!cherche.empty()) {
-        // A plain substring test: the user's "%" and "_" mean themselves.
-        sql += " AND instr(recherche, ?) > 0";
-        valeurs.emplace_back(cherche);
+        // A plain substring test: the user's "%" and "_" mean themselves, escaped. The
+        // folded text has no upper case, so no engine's case rule matters.
+        std::string motif;
+        for (char c : cherche) {
+            if (c == '%' || c == '_' || c == '!')
+                motif += '!';
+            motif += c;
+        }
+        sql += " AND recherche LIKE '%' || ? || '%' ESCAPE '!'";
+        valeurs.emplace_back(motif);
     }
     if (filtre.category_id && *filtre.category_id != 0) {
         sql += " AND category_id = ?";
@@ -370,7 +378,8 @@ std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t d
     auto cond = condition(filtre);
     const std::string& where = cond.first;
     std::vector<db::Valeur>& valeurs = cond.second;
-    valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
+    // No bound: a limit no store reaches (a negative one is refused by some engines).
+    valeurs.emplace_back(nombre < 0 ? std::numeric_limits<std::int64_t>::max() : nombre);
     valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
     // The window is chosen on the index alone; only its rows are read from the table.
     const std::string sql = std::string(detail::PRODUIT_SELECT) +
@@ -429,7 +438,7 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
     if (propre.empty())
         return std::nullopt;
     // At most three stored forms (the code itself first); the missing ones bind NULL,
-    // which matches nothing. "+p.archive" keeps the lookup on the SKU and code indexes.
+    // which matches nothing. The SKU and the active products' code indexes serve it.
     std::vector<std::string> formes = codes_barres::formes_stockees(propre);
     std::optional<std::string> f2, f3;
     if (formes.size() > 1)
@@ -438,9 +447,9 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
         f3 = formes[2];
     // One index probe per term; the few rows found are put in id order here.
     static const std::string SQL = std::string(detail::PRODUIT_SELECT) +
-                                   "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres = ?1 "
-                                   "OR p.code_barres = ?2 OR p.code_barres = ?3)";
-    auto trouves = produits(SQL, propre, f2, f3);
+                                   "WHERE p.archive = 0 AND (p.sku = ? OR p.code_barres = ? "
+                                   "OR p.code_barres = ? OR p.code_barres = ?)";
+    auto trouves = produits(SQL, propre, propre, f2, f3);
     if (trouves.empty())
         return std::nullopt;
     std::sort(trouves.begin(), trouves.end(),
@@ -471,7 +480,7 @@ std::optional<Produit> produit_par_id(std::int64_t product_id) {
 
 std::vector<Produit> produits_en_alerte() {
     return produits(std::string(detail::PRODUIT_SELECT) +
-                    "WHERE +p.archive = 0 AND p.quantite <= p.seuil_alerte "
+                    "WHERE p.archive = 0 AND p.quantite <= p.seuil_alerte "
                     "ORDER BY p.quantite, p.id");
 }
 
