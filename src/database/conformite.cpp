@@ -9,6 +9,7 @@
 
 #include "database/db.h"
 #include "database/migrations.h"
+#include "database/moteur_sqlite.h"
 
 namespace conformite {
 
@@ -49,7 +50,8 @@ Schema lire_schema(SQLite::Database& d) {
 const Schema& schema_du_programme() {
     static const Schema schema = [] {
         SQLite::Database memoire(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        db::Curseur cur(memoire);
+        auto connexion = db::sur_sqlite(memoire);
+        db::Curseur cur(*connexion);
         cur.script(db::SCHEMA);
         migrations::appliquer_migrations(cur);
         return lire_schema(memoire);
@@ -122,7 +124,8 @@ std::vector<std::string> preparer_et_verifier(const fs::path& fichier) {
         // What the program's own start-up does to a store of an older version, here on
         // the copy: a copy it could not bring up to date is refused now.
         SQLite::Transaction t(d, SQLite::TransactionBehavior::IMMEDIATE);
-        db::Curseur cur(d);
+        auto connexion = db::sur_sqlite(d);
+        db::Curseur cur(*connexion);
         cur.script(db::SCHEMA);
         migrations::appliquer_migrations(cur);
         t.commit();

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <chrono>
+#include <optional>
 
 #include "base/config.h"
 #include "database/db.h"
@@ -183,10 +184,11 @@ public:
 class ConnexionSqlite final : public Connexion {
 public:
     explicit ConnexionSqlite(const std::string& chemin)
-        : m_base(garde([&] {
+        : m_propre(garde([&] {
               return SQLite::Database(chemin, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
                                       BUSY_TIMEOUT_MS);
-          })) {
+          })),
+          m_base(*m_propre) {
         // SQLite's own wait sleeps up to 100 ms between tries: a copy of the program that
         // records sale after sale takes the lock back in that gap every time, and the
         // other one waits out its whole timeout. Short tries give it its turn.
@@ -194,6 +196,8 @@ public:
         // Enforcement is per connection and ignored inside a transaction: first thing.
         script("PRAGMA foreign_keys = ON");
     }
+    // Over a database the caller keeps open and set up as it needs.
+    explicit ConnexionSqlite(SQLite::Database& base) : m_base(base) {}
 
     std::unique_ptr<Instruction> preparer(std::string_view sql) override {
         return std::make_unique<InstructionSqlite>(m_base, sql);
@@ -213,7 +217,8 @@ public:
     }
 
 private:
-    SQLite::Database m_base;
+    std::optional<SQLite::Database> m_propre;
+    SQLite::Database& m_base;
 };
 
 }  // namespace
@@ -264,6 +269,10 @@ std::unique_ptr<Connexion> ouvrir_sqlite(const std::string& chemin) {
     if (fd >= 0)
         ::close(fd);
     return std::make_unique<ConnexionSqlite>(chemin);
+}
+
+std::unique_ptr<Connexion> sur_sqlite(SQLite::Database& base) {
+    return std::make_unique<ConnexionSqlite>(base);
 }
 
 }  // namespace db

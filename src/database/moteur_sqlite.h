@@ -1,8 +1,12 @@
 #pragma once
 
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
 #include <string>
 
 #include "database/erreur_base.h"
+#include "database/moteur.h"
 
 // What the SQLite engine shows of itself beyond the common interface (database/moteur.h).
 namespace db {
@@ -14,5 +18,9 @@ extern const char* const SCHEMA;
 // The store's error for a SQLite result code (primary, and extended when known, else
 // -1) and SQLite's own text.
 ErreurBase erreur_sqlite(int code, int code_etendu, const std::string& texte);
+
+// A connection over a SQLite database the caller keeps open (a copy being checked, a
+// schema in memory): nothing of its set-up is changed.
+std::unique_ptr<Connexion> sur_sqlite(SQLite::Database& base);
 
 }  // namespace db
