@@ -1,5 +1,7 @@
 #include "core/sauvegardes_auto.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <map>
 #include <set>
@@ -105,6 +107,8 @@ Bilan copie_automatique() {
         std::error_code ec;
         for (const fs::path& dossier : {config::DATA_DIR, locale})
             retirer_temporaires(dossier);
+        // Private like the home it lies in; what stands in the way is said below.
+        ::mkdir(locale.c_str(), 0700);
         fs::create_directories(locale, ec);
         if (ec)
             bilan.echecs.push_back("Sauvegarde impossible : " +

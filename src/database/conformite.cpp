@@ -120,6 +120,7 @@ std::vector<std::string> ecarts_schema(const fs::path& fichier) {
 
 std::vector<std::string> preparer_et_verifier(const fs::path& fichier) {
     SQLite::Database d(fichier, SQLite::OPEN_READWRITE, db::BUSY_TIMEOUT_MS);
+    d.exec("PRAGMA foreign_keys = ON");  // as every connection of the program
     {
         // What the program's own start-up does to a store of an older version, here on
         // the copy: a copy it could not bring up to date is refused now.

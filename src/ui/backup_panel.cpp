@@ -244,7 +244,8 @@ void BackupPanel::confirmer_restauration(const fs::path& fichier,
         boites::erreur(this, QStringLiteral("Restauration"), message);
     });
     connect(d, &ProgressDialog::reussi, this, [this, fichier, resume](const QString& avant) {
-        relire_configuration();
+        // The restored store is read here: what it throws is shown, never passed to Qt.
+        proteger(this, relire_configuration);
         QString texte = QStringLiteral("Magasin restauré depuis %1 (%2).")
                             .arg(entre_guillemets(chemin(fichier)),
                                  QString::fromStdString(sauvegardes_auto::texte_resume(resume)));

@@ -317,7 +317,7 @@ void SessionsTab::cloturer() {
     if (auto* fenetre = qobject_cast<MainWindow*>(window()))
         qui = fenetre->current_user();
     auto* d = new CashCloseDialog(this, *id, qui);
-    connect(d, &CashCloseDialog::cloturee, this, [this] { charger(); });
+    connect(d, &CashCloseDialog::cloturee, this, protege(this, [this] { charger(); }));
     d->open();
 }
 

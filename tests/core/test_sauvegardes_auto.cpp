@@ -35,6 +35,7 @@ TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
     ASSERT_TRUE(bilan.locale);
     EXPECT_EQ(*bilan.locale, dossier_sauvegardes() / "stock-20260501-080000-auto.db");
     EXPECT_EQ(test::contenu_base(*bilan.locale), test::contenu_base(config::DB_PATH));
+    EXPECT_EQ(fs::status(dossier_sauvegardes()).permissions(), fs::perms(0700));
 
     horloge::fixer("2026-05-01T19:59:59");
     EXPECT_FALSE(sauvegardes_auto::copie_automatique().due);

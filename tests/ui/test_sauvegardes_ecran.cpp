@@ -13,6 +13,7 @@
 #include "base/horloge.h"
 #include "core/sales.h"
 #include "core/sauvegardes_auto.h"
+#include "core/settings.h"
 #include "database/models.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
@@ -270,6 +271,9 @@ TEST_F(EcranSauvegardes, RestaurerDemandeEtNonGardeLeMagasin) {
     sauvegardes_auto::sauvegarder_vers(copie);
     models::creer_produit("Chargeur", std::nullopt, "", "", 800, 1500, 10);
 
+    // A shop already named: an unnamed one gets the window's welcome box 400 ms after it
+    // opens, which a busy machine would show in the middle of one of the steps below.
+    settings::set_many({{"nom_boutique", "Chez Awa"}});
     MainWindow w(auth::Utilisateur{1, "patron", "admin", false});
     w.show();
     QSignalSpy deconnexion(&w, &MainWindow::deconnexion);
