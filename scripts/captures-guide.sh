@@ -29,8 +29,8 @@ trap nettoyer EXIT
 
 # POSITIONS on the main window (x y), from its top left corner.
 declare -A POS=(
-  [caisse]="100 108" [produits]="100 164" [rapports]="100 220" [utilisateurs]="100 276"
-  [reglages]="100 332" [deconnexion]="104 642"
+  [caisse]="100 108" [produits]="100 164" [inventaire]="100 220" [rapports]="100 276"
+  [utilisateurs]="100 332" [reglages]="100 388" [deconnexion]="104 642"
   [reglages_nom]="650 99" [reglages_adresse]="650 165" [reglages_tel]="650 230"
   [reglages_enregistrer]="300 630" [caisse_montant]="945 314" [rapport_du_jour]="578 28"
 )

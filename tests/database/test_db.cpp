@@ -80,7 +80,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
+    EXPECT_EQ(faites.back(), "v11 — Inventaires");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -92,10 +92,12 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  15);  // search, report, return and catalogue indexes, then payments and drawer sessions
+                  18);  // search, report, return and catalogue indexes, payments and drawer
+                        // sessions, then stocktakes
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  15);  // the eight of the schema, returns, then payments and drawer sessions
+                  18);  // the eight of the schema, returns, payments and drawer sessions, then
+                        // stocktakes
     });
 
     // A second start changes nothing; an emptied category table is seeded again.
