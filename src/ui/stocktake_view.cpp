@@ -37,6 +37,7 @@ QPushButton* bouton_nomme(QWidget* parent, QHBoxLayout* rang, const char* nom, c
                           const char* role = "primaire") {
     auto* b = bouton(parent, texte, role);
     b->setObjectName(QString::fromLatin1(nom));
+    b->setMinimumWidth(b->sizeHint().width() + 16);  // the text whole, never cut
     rang->addWidget(b);
     rang->addSpacing(8);
     return b;
@@ -88,7 +89,7 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     setObjectName("vue_inventaire");
     auto* g = grille(this);
     g->setColumnStretch(0, 1);
-    g->setRowStretch(4, 1);
+    g->setRowStretch(5, 1);
 
     placer(g, libelle(this, QStringLiteral("Inventaire"), 24, true), 0, 0, vertical(0, 10),
            Placement::gauche);
@@ -97,24 +98,27 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     auto* rang_haut = rangee(haut);
     m_choix = new QComboBox(haut);
     m_choix->setObjectName("choix_inventaire");
-    m_choix->setMinimumWidth(320);
     rang_haut->addWidget(m_choix, 1);
-    rang_haut->addSpacing(8);
-    m_ouvrir =
-        bouton_nomme(haut, rang_haut, "bouton_ouvrir", QStringLiteral("＋ Nouvel inventaire…"));
-    m_valider =
-        bouton_nomme(haut, rang_haut, "bouton_valider", QStringLiteral("✔ Valider…"), "succes");
-    m_annuler = bouton_nomme(haut, rang_haut, "bouton_annuler_inventaire",
-                             QStringLiteral("Annuler l'inventaire"), "danger");
-    auto* feuille = bouton_nomme(haut, rang_haut, "bouton_feuille",
-                                 QStringLiteral("🖨 Feuille de comptage"), "neutre");
-    auto* rapport =
-        bouton_nomme(haut, rang_haut, "bouton_rapport", QStringLiteral("📄 Rapport"), "neutre");
     placer(g, haut, 1, 0, vertical(0, 4));
 
     m_etat = libelle(this, {}, 13, false, "discret");
     m_etat->setObjectName("label_etat");
     placer(g, m_etat, 2, 0, vertical(2, 6), Placement::gauche);
+
+    auto* actions = cadre(this);
+    auto* rang_actions = rangee(actions);
+    m_ouvrir = bouton_nomme(actions, rang_actions, "bouton_ouvrir",
+                            QStringLiteral("＋ Nouvel inventaire…"));
+    m_valider = bouton_nomme(actions, rang_actions, "bouton_valider", QStringLiteral("✔ Valider…"),
+                             "succes");
+    m_annuler = bouton_nomme(actions, rang_actions, "bouton_annuler_inventaire",
+                             QStringLiteral("Annuler l'inventaire"), "danger");
+    rang_actions->addStretch(1);
+    auto* feuille = bouton_nomme(actions, rang_actions, "bouton_feuille",
+                                 QStringLiteral("🖨 Feuille de comptage"), "neutre");
+    auto* rapport = bouton_nomme(actions, rang_actions, "bouton_rapport",
+                                 QStringLiteral("📄 Rapport"), "neutre");
+    placer(g, actions, 3, 0, vertical(0, 8));
 
     auto* saisie = cadre(this);
     auto* rang_saisie = rangee(saisie);
@@ -127,7 +131,7 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     m_filtre = menu_options(saisie, FILTRES, FILTRES.front());
     m_filtre->setObjectName("filtre_lignes");
     rang_saisie->addWidget(m_filtre);
-    placer(g, saisie, 3, 0, vertical(0, 4));
+    placer(g, saisie, 4, 0, vertical(0, 4));
 
     auto* fond = cadre(this, "cadre");
     auto* pile = pile_verticale(fond);
@@ -141,11 +145,11 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     m_table->colonne_extensible(ModeleInventaire::Produit);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     pile->addLayout(entoure(m_table, partout(6), Placement::remplir, true), 1);
-    placer(g, fond, 4, 0, {}, Placement::remplir, true);
+    placer(g, fond, 5, 0, {}, Placement::remplir, true);
 
     m_totaux = libelle(this, {}, 13, true);
     m_totaux->setObjectName("label_totaux");
-    placer(g, m_totaux, 5, 0, vertical(8, 4), Placement::gauche);
+    placer(g, m_totaux, 6, 0, vertical(8, 4), Placement::gauche);
 
     const bool admin = m_user.role == "admin";
     for (QPushButton* b : {m_ouvrir, m_valider, m_annuler})
