@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the user guide's pictures (docs/guide/images/): starts the program on a demo
 # store on a virtual screen and plays a session: first login, shop settings, a sale
-# with its receipt, the products, the reports and the users.
+# with its receipt, the products, the stocktake, the reports and the users.
 #
 # Usage: scripts/captures-guide.sh [path of the vimarda program]   (default: build/vimarda)
 # Needs Xvfb, xdotool, ImageMagick (import) and poppler-utils (pdftoppm).
@@ -112,6 +112,8 @@ fi
 
 cliquer produits; pause 1.5
 photo_principale produits
+cliquer inventaire; pause 1.5
+photo_principale inventaire
 cliquer rapports; pause 2
 photo_principale rapports
 cliquer rapport_du_jour
