@@ -101,7 +101,7 @@ void assurer_ligne(db::Curseur& cur, std::int64_t id, const models::Produit& p) 
         throw ErreurMetier("« " + p.nom + " » n'est pas dans les catégories de cet inventaire.");
     cur.executer(
         "INSERT INTO stock_count_lines (count_id, product_id, theorique)"
-        " SELECT ?, id, quantite FROM products WHERE id = ?",
+        " SELECT CAST(? AS INTEGER), id, quantite FROM products WHERE id = ?",
         id, p.id);
 }
 
@@ -203,9 +203,10 @@ Inventaire ouvrir_inventaire(const auth::Utilisateur& par,
         for (std::int64_t c : choix)
             cur.executer("INSERT INTO stock_count_categories (count_id, category_id) VALUES (?, ?)",
                          *id, c);
+        // The count's id is cast: a bare parameter in a SELECT list has no type on the server.
         const std::string lignes =
             "INSERT INTO stock_count_lines (count_id, product_id, theorique)"
-            " SELECT ?, id, quantite FROM products WHERE archive = 0";
+            " SELECT CAST(? AS INTEGER), id, quantite FROM products WHERE archive = 0";
         if (choix.empty())
             cur.executer(lignes, *id);
         else

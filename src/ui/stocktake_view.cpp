@@ -137,6 +137,7 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     auto* pile = pile_verticale(fond);
     m_scan_etat = libelle(fond, {}, 14, true);
     m_scan_etat->setObjectName("label_scan");
+    m_scan_etat->hide();
     pile->addLayout(entoure(m_scan_etat, cotes(10, 10, 8, 0)));
     m_modele = new ModeleInventaire(this);
     m_table = new VueTable(fond, m_modele);
@@ -170,7 +171,7 @@ StocktakeView::StocktakeView(QWidget* parent, const auth::Utilisateur& user)
     connect(m_table, &QAbstractItemView::activated, this,
             protege(this, [this] { saisir_quantite(); }));
     connect(m_choix, qOverload<int>(&QComboBox::activated), this, protege(this, [this] {
-                m_scan_etat->clear();
+                dire({}, "discret");
                 afficher_lignes();
             }));
     connect(m_filtre, qOverload<int>(&QComboBox::activated), this,
@@ -257,6 +258,7 @@ void StocktakeView::afficher_lignes(std::optional<std::int64_t> garder) {
 void StocktakeView::dire(const QString& texte, const char* role) {
     m_scan_etat->setText(texte);
     set_role(m_scan_etat, role);
+    m_scan_etat->setVisible(!texte.isEmpty());  // no empty strip above the table
 }
 
 void StocktakeView::scanner() {
@@ -320,7 +322,7 @@ void StocktakeView::nouvel_inventaire() {
     d->setAttribute(Qt::WA_DeleteOnClose);
     connect(d, &StocktakeOpenDialog::ouvert, this, protege(this, [this] {
                 charger();
-                m_scan_etat->clear();
+                dire({}, "discret");
                 m_scan->setFocus();
             }));
     d->open();
