@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Remakes the user guide's pictures (docs/guide/images/): starts the program on a demo
 # store on a virtual screen and plays a session: first login, shop settings, a sale
-# with its receipt, the products, the reports and the users.
+# with its receipt, the products, the stocktake, the reports and the users.
 #
 # Usage: scripts/captures-guide.sh [path of the vimarda program]   (default: build/vimarda)
 # Needs Xvfb, xdotool, ImageMagick (import) and poppler-utils (pdftoppm).
@@ -29,8 +29,8 @@ trap nettoyer EXIT
 
 # POSITIONS on the main window (x y), from its top left corner.
 declare -A POS=(
-  [caisse]="100 108" [produits]="100 164" [rapports]="100 220" [utilisateurs]="100 276"
-  [reglages]="100 332" [deconnexion]="104 642"
+  [caisse]="100 108" [produits]="100 164" [inventaire]="100 220" [rapports]="100 276"
+  [utilisateurs]="100 332" [reglages]="100 388" [deconnexion]="104 642"
   [reglages_nom]="650 99" [reglages_adresse]="650 165" [reglages_tel]="650 230"
   [reglages_enregistrer]="300 630" [caisse_montant]="945 314" [rapport_du_jour]="578 28"
 )
@@ -113,6 +113,8 @@ fi
 
 cliquer produits; pause 1.5
 photo_principale produits
+cliquer inventaire; pause 1.5
+photo_principale inventaire
 cliquer rapports; pause 2
 photo_principale rapports
 cliquer rapport_du_jour

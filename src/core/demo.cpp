@@ -8,6 +8,7 @@
 
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/inventaire.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
@@ -253,6 +254,26 @@ Bilan remplir() {
             (void)id;
             ++bilan.ventes;
             bilan.chiffre_affaires += total;
+        }
+        if (jour == 7) {
+            // The cables counted after closing a week ago: two missing, one found.
+            const auth::Utilisateur admin{0, "admin", "admin", false};
+            horloge::fixer(debut + std::chrono::hours(20));
+            const std::int64_t inv =
+                inventaire::ouvrir_inventaire(admin, {categories.at("Câbles")}).id;
+            const std::map<std::size_t, std::int64_t> ecarts = {{1, -1}, {3, +1}, {4, -1}};
+            std::size_t k = 0;
+            for (const auto& l : inventaire::lignes_inventaire(inv)) {
+                const auto e = ecarts.find(k++);
+                const std::int64_t compte =
+                    std::max<std::int64_t>(0, l.theorique + (e == ecarts.end() ? 0 : e->second));
+                inventaire::fixer_compte(inv, l.product_id, compte, admin);
+                for (auto& r : rayon)
+                    if (r.id == l.product_id)
+                        r.stock = compte;
+            }
+            horloge::fixer(debut + std::chrono::hours(20) + std::chrono::minutes(40));
+            inventaire::valider_inventaire(inv, admin);
         }
     }
     bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);

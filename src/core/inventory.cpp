@@ -56,11 +56,21 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
     if (nouvelle_quantite < 0)
         throw ErreurMetier("La quantité ne peut pas être négative.");
     db::db_cursor([&](db::Curseur& cur) {
-        const std::int64_t stock = stock_actuel(cur, product_id);
-        // The count is written as such; the movement keeps the signed difference.
-        cur.executer("UPDATE products SET quantite = ? WHERE id = ?", nouvelle_quantite,
-                     product_id);
-        ecrire_mouvement(cur, product_id, "ajustement", nouvelle_quantite - stock, motif);
+        // The difference is added to the stock only while it is still the one read: a sale
+        // committed in between (on a shared server) is neither lost nor overwritten; the
+        // stock is read again instead.
+        for (int essai = 0;; ++essai) {
+            const std::int64_t stock = stock_actuel(cur, product_id);
+            const std::int64_t difference = nouvelle_quantite - stock;
+            if (cur.executer(
+                    "UPDATE products SET quantite = quantite + ? WHERE id = ? AND quantite = ?",
+                    difference, product_id, stock) == 1) {
+                ecrire_mouvement(cur, product_id, "ajustement", difference, motif);
+                return;
+            }
+            if (essai == 4)
+                throw ErreurMetier("Le stock de ce produit change sans cesse : réessayez.");
+        }
     });
 }
 

@@ -1,4 +1,4 @@
-// The sales workbook: five sheets written row by row straight from the store.
+// The sales workbook: six sheets written row by row straight from the store.
 #include <locale.h>
 #include <xlsxwriter.h>
 
@@ -350,6 +350,30 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lm.nombre(1, static_cast<double>(st.entier(1)));
         lm.nombre(2, st.reel(2));
     });
+
+    lxw_worksheet* inventaires = classeur.feuille("Inventaires");
+    detail::entetes_excel(inventaires, classeur.entete(),
+                          {"N° inventaire", "Validé le", "Validé par", "SKU", "Produit",
+                           "Théorique", "Compté", "Écart", "Écart" + devise});
+    largeurs(inventaires, {13, 22, 14, 14, 32, 11, 10, 10, 16});
+    Lignes li(inventaires, "Inventaires");
+    // The counts validated in the period, every product of each; an uncounted one
+    // leaves its counted and variance cells blank.
+    parcourir(
+        "SELECT s.id, s.date, s.clos_par, p.sku, p.nom, l.theorique, l.compte,"
+        " l.compte - l.theorique, (l.compte - l.theorique) * l.prix_achat"
+        " FROM (SELECT id, clos_le AS date, clos_par FROM stock_counts WHERE statut = 'validé') s"
+        " JOIN stock_count_lines l ON l.count_id = s.id JOIN products p ON p.id = l.product_id" +
+            filtre.where() + " ORDER BY s.date, s.id, l.id",
+        filtre, [&](SQLite::Statement& st) {
+            li.suivante();
+            li.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            for (int c = 1; c <= 4; ++c)
+                li.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
+            for (int c = 5; c <= 8; ++c)
+                if (!st.getColumn(c).isNull())
+                    li.nombre(static_cast<lxw_col_t>(c), st.getColumn(c).getDouble());
+        });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

@@ -26,6 +26,7 @@ const std::vector<Migration> MIGRATIONS = {
     {8, "Retours de vente", detail::v8_retours_de_vente},
     {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
     {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
+    {11, "Inventaires", detail::v11_inventaires},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -278,6 +279,42 @@ void v10_paiements_et_caisse(db::Curseur& cur) {
     ajouter_colonne(cur, "sales", "monnaie_rendue", "REAL");
     ajouter_colonne(cur, "sales", "session_id", "INTEGER REFERENCES cash_sessions(id)");
     cur.script("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
+}
+
+// A stocktake: opened on the catalogue or some categories, then validated or cancelled,
+// at most one open (the partial unique index). Each line keeps the stock expected when
+// the product was first counted, and its cost once validated. A deleted product takes its
+// lines along, as it takes its movements.
+void v11_inventaires(db::Curseur& cur) {
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS stock_counts ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " statut TEXT NOT NULL CHECK (statut IN ('en cours', 'validé', 'annulé')),"
+        " perimetre TEXT NOT NULL,"
+        " ouvert_le TEXT NOT NULL,"
+        " ouvert_par TEXT NOT NULL,"
+        " derniere_saisie TEXT,"
+        " clos_le TEXT,"
+        " clos_par TEXT,"
+        " non_comptes_a_zero INTEGER NOT NULL DEFAULT 0);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS idx_stock_counts_en_cours ON stock_counts(statut)"
+        " WHERE statut = 'en cours';"
+        "CREATE TABLE IF NOT EXISTS stock_count_categories ("
+        " count_id INTEGER NOT NULL REFERENCES stock_counts(id),"
+        " category_id INTEGER NOT NULL,"
+        " PRIMARY KEY (count_id, category_id));"
+        "CREATE TABLE IF NOT EXISTS stock_count_lines ("
+        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        " count_id INTEGER NOT NULL REFERENCES stock_counts(id),"
+        " product_id INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,"
+        " theorique INTEGER NOT NULL,"
+        " compte INTEGER CHECK (compte >= 0),"
+        " premier_comptage TEXT,"
+        " compte_par TEXT,"
+        " prix_achat REAL,"
+        " UNIQUE (count_id, product_id));"
+        "CREATE INDEX IF NOT EXISTS idx_stock_count_lines_product ON stock_count_lines(product_id);"
+        "CREATE INDEX IF NOT EXISTS idx_stock_counts_clos ON stock_counts(clos_le);");
 }
 
 }  // namespace detail

@@ -284,6 +284,10 @@ void maj_qr_path(std::int64_t product_id, const std::string& qr_path) {
 void modifier_produit(std::int64_t product_id, const Champs& champs) {
     if (champs.empty())
         return;
+    // A stock written whole would undo the sales made since it was read: it changes only
+    // by movements (a receipt, a count).
+    if (champs.count("quantite"))
+        throw ErreurMetier("Le stock se corrige par une entrée de stock ou un inventaire.");
     db::db_cursor([&](db::Curseur& cur) {
         // Column names come from the caller: only names of real columns reach the SQL.
         const std::set<std::string> colonnes = migrations::detail::colonnes(cur, "products");

@@ -68,7 +68,8 @@ void maj_qr_path(std::int64_t product_id, const std::string& qr_path);
 
 // Sets the given columns. A name that is not a column of `products` throws
 // db::ErreurBase and changes nothing; no field at all opens no scope. A maker code
-// taken by another active product throws ErreurMetier as creer_produit does.
+// taken by another active product throws ErreurMetier as creer_produit does. The stock
+// ("quantite") is refused: it changes only through movements.
 void modifier_produit(std::int64_t product_id, const Champs& champs);
 
 // True when some sale line names the product: deleting it would archive it.

@@ -3,6 +3,7 @@
 #include "ui/products_view.h"
 #include "ui/reports_view.h"
 #include "ui/settings_view.h"
+#include "ui/stocktake_view.h"
 #include "ui/users_view.h"
 
 // One line per section whose screen exists. A view built with the user:
@@ -28,9 +29,12 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
-        {"caisse", avec_utilisateur<POSView>},        {"produits", sans_utilisateur<ProductsView>},
-        {"rapports", sans_utilisateur<ReportsView>},  {"utilisateurs", avec_utilisateur<UsersView>},
+        {"caisse", avec_utilisateur<POSView>},
+        {"produits", sans_utilisateur<ProductsView>},
+        {"rapports", sans_utilisateur<ReportsView>},
+        {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
+        {"inventaire", avec_utilisateur<StocktakeView>},
     };
     return fabriques;
 }

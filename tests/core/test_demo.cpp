@@ -8,6 +8,7 @@
 #include "base/horloge.h"
 #include "core/auth.h"
 #include "core/demo.h"
+#include "core/inventaire.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -90,6 +91,16 @@ TEST_F(Demo, UnMoisDeVentesCoherentAvecLeStock) {
     EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(*) FROM stock_movements WHERE type = "
                                        "'entree' AND motif = 'Réapprovisionnement'") > 0,
               true);
+
+    // One count validated a week ago, with a few variances.
+    auto comptes = inventaire::lister_inventaires();
+    ASSERT_EQ(comptes.size(), 1u);
+    EXPECT_EQ(comptes[0].statut, "validé");
+    EXPECT_EQ(comptes[0].perimetre, "Câbles");
+    EXPECT_EQ(comptes[0].clos_le, "2026-03-11T20:40:00");
+    EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(*) FROM stock_movements WHERE type = "
+                                       "'ajustement' AND motif = 'Inventaire #1'"),
+              3);
 
     // A few alerts to show, not a shop in distress.
     auto alertes = models::produits_en_alerte();

@@ -65,7 +65,8 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(fs::path(chemin), config::EXPORTS_DIR / "ventes_20240501_143009.xlsx");
     auto f = lire_classeur(chemin);
 
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode");
+    EXPECT_EQ(f["#feuilles"],
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {

@@ -308,7 +308,8 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
                                         "Espèces 1 2 500 FCFA", "Total 2 8 500 FCFA"}));
 
     auto f = test::lire_classeur(reports::exporter_ventes_excel("", "", "retours.xlsx"));
-    EXPECT_EQ(f["#feuilles"], "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode");
+    EXPECT_EQ(f["#feuilles"],
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires");
     EXPECT_EQ(f["Résumé par jour!C2"], "int:2500");
     EXPECT_EQ(f["Retours#lignes"], "3");
     const std::vector<std::pair<std::string, std::string>> cellules = {
