@@ -140,6 +140,10 @@ public:
             return;  // an infinity from an old store would make the file unreadable: blank
         verifier(worksheet_write_number(m_ws, static_cast<lxw_row_t>(m_ligne), col, v, nullptr));
     }
+    void chaine(lxw_col_t col, const std::string& t) {
+        verifier(worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col,
+                                        texte::utf8_sur(t).c_str(), nullptr));
+    }
     // NULL leaves the cell blank.
     void texte(lxw_col_t col, SQLite::Column c) {
         if (c.isNull())
@@ -337,7 +341,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         });
 
     lxw_worksheet* modes = classeur.feuille("Paiements par mode");
-    detail::entetes_excel(modes, classeur.entete(), {"Mode", "Nb ventes", "Montant" + devise});
+    detail::entetes_excel(modes, classeur.entete(),
+                          {"Mode", "Nb ventes", "Encaissé, monnaie déduite" + devise});
     largeurs(modes, {20, 12, 18});
     Lignes lm(modes, "Paiements par mode");
     // The breakdown's query reads the filter twice.
@@ -349,6 +354,22 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lm.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
         lm.nombre(2, st.getColumn(2).getDouble());
     });
+
+    // The drawer's cash day by day, under the names every report gives its terms.
+    lxw_worksheet* caisse_jour = classeur.feuille("Espèces en caisse");
+    std::vector<std::string> entetes_caisse{"Date"};
+    for (const auto& [libelle, montant] : caisse::EspecesEnCaisse{}.lignes())
+        entetes_caisse.push_back(libelle + devise);
+    detail::entetes_excel(caisse_jour, classeur.entete(), entetes_caisse);
+    largeurs(caisse_jour, {14, 16, 18, 16, 16, 16, 18, 22});
+    Lignes lc(caisse_jour, "Espèces en caisse");
+    for (const auto& [jour, especes] : caisse::especes_par_jour(date_debut, date_fin)) {
+        lc.suivante();
+        lc.chaine(0, jour);
+        lxw_col_t col = 1;
+        for (const auto& [libelle, montant] : especes.lignes())
+            lc.nombre(col++, montant);
+    }
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

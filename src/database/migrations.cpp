@@ -26,6 +26,7 @@ const std::vector<Migration> MIGRATIONS = {
     {8, "Retours de vente", detail::v8_retours_de_vente},
     {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
     {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
+    {11, "Caissier qui a compté la caisse", detail::v11_compte_par},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -282,6 +283,12 @@ void v10_paiements_et_caisse(db::Curseur& cur) {
     ajouter_colonne(cur, "sales", "monnaie_rendue", "REAL");
     ajouter_colonne(cur, "sales", "session_id", "INTEGER REFERENCES cash_sessions(id)");
     cur.script("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
+}
+
+// Who counted the drawer at the close, beside who closed it: a blind count is often made
+// by the cashier and closed by someone else.
+void v11_compte_par(db::Curseur& cur) {
+    ajouter_colonne(cur, "cash_sessions", "compte_par", "TEXT");
 }
 
 }  // namespace detail

@@ -871,8 +871,8 @@ TEST_F(Caisse, RetourDUneLigneDepuisLeTicketScanne) {
         lignes.push_back(l.texte);
     const std::string ref = "VENTE-" + std::to_string(id);
     EXPECT_THAT(lignes, ::testing::IsSupersetOf(std::vector<std::string>{
-                            "RETOUR — Ticket #" + std::to_string(rid), "Vendeur: awa",
-                            "Vente d'origine : " + ref, "Coque silicone 1x -2 500",
+                            "RETOUR R-" + std::to_string(rid) + " — vente #" + std::to_string(id),
+                            "Vendeur: awa", "Vente d'origine : " + ref, "Coque silicone -2 500",
                             "TOTAL REMBOURSÉ: -2 500 FCFA", "Remboursement: Carte"}));
     for (const std::string& l : lignes)
         EXPECT_EQ(l.find("Câble"), std::string::npos);
