@@ -173,8 +173,13 @@ void DailyReportDialog::charger() {
              {"CA", "ca"},
              {"Bénéfice", "benefice"}},
             rapports::lignes_articles(r), 1);
-    tableau(QStringLiteral("Espèces en caisse"), {{"", "libelle"}, {"Montant", "ca"}},
-            rapports::lignes_especes(r.especes), 0);
+    // The drawer's figure first, with its terms: the count is made against it, not against
+    // the cash row of the payments below.
+    auto* especes = libelle(m_contenu_tableaux, rapports::texte_especes(r.especes), 0, true);
+    especes->setObjectName("label_especes_caisse");
+    especes->setWordWrap(true);
+    m_tableaux->insertWidget(0, especes);
+    m_blocs.push_back(especes);
 }
 
 void DailyReportDialog::carte(int colonne, const QString& titre, const QString& valeur) {

@@ -436,8 +436,12 @@ void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
                 [&] { return ticket::imprimer_ticket(sale_id, duplicata); });
         },
         [this, sale_id](std::optional<std::string> raison) {
-            if (!raison)
+            if (!raison) {
+                // A retry that worked: the strip no longer speaks of that receipt.
+                if (m_a_reimprimer == sale_id)
+                    effacer_message();
                 return;
+            }
             proteger(this, [&] {
                 avertir(QStringLiteral("Ticket"),
                         QStringLiteral("Vente #%1 enregistrée, ticket non imprimé : %2")

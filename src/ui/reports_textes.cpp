@@ -85,7 +85,7 @@ QString texte_cellule(const LigneRapport& ligne, const std::string& cle) {
 }
 
 bool colonne_a_gauche(const std::string& cle) {
-    return cle == "vendeur" || cle == "mode" || cle == "nom" || cle == "sku" || cle == "libelle";
+    return cle == "vendeur" || cle == "mode" || cle == "nom" || cle == "sku";
 }
 
 std::vector<LigneRapport> lignes_vendeurs(const reports::RapportJournee& r) {
@@ -109,13 +109,6 @@ std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r) {
     for (const auto& e : r.retours_par_mode)
         l.push_back({{"mode", e.mode}, {"nb", e.nb}, {"ca", e.ca}});
     l.push_back({{"mode", std::string("Total")}, {"nb", r.nb_retours}, {"ca", r.montant_retours}});
-    return l;
-}
-
-std::vector<LigneRapport> lignes_especes(const caisse::EspecesEnCaisse& e) {
-    std::vector<LigneRapport> l;
-    for (const auto& [libelle, montant] : e.lignes())
-        l.push_back({{"libelle", libelle}, {"ca", montant}});
     return l;
 }
 

@@ -19,6 +19,7 @@
 #include "support/fausses_commandes.h"
 #include "support/maison.h"
 #include "ui/caisse_dialogs.h"
+#include "ui/daily_report_dialog.h"
 #include "ui/essais_ecrans.h"
 #include "ui/main_window.h"
 #include "ui/pos_view.h"
@@ -171,15 +172,19 @@ TEST_F(TiroirOuvert, EntreeDansLeMotifNeRembourseRien) {
 }
 
 // The payments tab shows the drawer's figure under its name, with its terms.
-TEST_F(TiroirOuvert, OngletPaiementsDonneLesEspecesAttendues) {
+TEST_F(TiroirOuvert, OngletPaiementsEtRapportDuJourDonnentLesEspecesAttendues) {
     horloge::fixer("2026-05-10T12:00:00");
     caisse::mouvement_caisse(session, "sortie", 2000, "Sacs", "awa");
+    const QString attendu =
+        "Espèces attendues en caisse : 10 500 FCFA (fond de caisse 10 000 + espèces reçues des "
+        "clients 5 000 - monnaie rendue 2 500 + entrées de caisse 0 - sorties de caisse 2 000 - "
+        "remboursements en espèces 0)";
     PaymentsTab onglet(nullptr);
     onglet.charger("jour");
-    EXPECT_EQ(test::enfant<QLabel>(&onglet, "label_especes_caisse")->text(),
-              "Espèces attendues en caisse : 10 500 FCFA (fond de caisse 10 000 + espèces "
-              "reçues des clients 5 000 - monnaie rendue 2 500 + entrées de caisse 0 - sorties "
-              "de caisse 2 000 - remboursements en espèces 0)");
+    EXPECT_EQ(test::enfant<QLabel>(&onglet, "label_especes_caisse")->text(), attendu);
+    QWidget fenetre;
+    auto* jour = new DailyReportDialog(&fenetre);
+    EXPECT_EQ(test::enfant<QLabel>(jour, "label_especes_caisse")->text(), attendu);
 }
 
 // The till's receipt prints off the window's thread: the window answers while `lp` runs,
