@@ -12,6 +12,7 @@
 #include "core/paiements.h"
 #include "core/reports.h"
 #include "core/retours.h"
+#include "core/ticket.h"
 #include "database/models.h"
 #include "pdf/haru.h"
 #include "reports_fixture.h"
@@ -312,6 +313,21 @@ TEST_F(UnJourDeCaisse, TousLesRapportsDonnentLesMemesEspecesAttendues) {
     EXPECT_EQ(f["Espèces en caisse!H2"], "int:25000");
     // The payments sheet's cash is the sales' cash net of change, and says so.
     EXPECT_EQ(f["Paiements par mode!C1"], "str:Encaissé, monnaie déduite (FCFA)");
+}
+
+// A shop name longer than the roll wraps on the closing slip: every word between the margins.
+TEST_F(UnJourDeCaisse, LeNomDeLaBoutiquePasseALaLigneSurLeTicketDeCloture) {
+    config::NOM_BOUTIQUE = "Boutique des accessoires téléphoniques de la gare routière";
+    const auto g = ticket::detail::geometrie(58);
+    auto pages = test::lire_pdf(caisse::generer_rapport_cloture_ticket(session));
+    ASSERT_EQ(pages.size(), 1u);
+    std::string lu;
+    for (const auto& m : pages[0].mots) {
+        EXPECT_GE(m.gauche, g.marge - 0.01) << m.texte;
+        EXPECT_LE(m.droite, g.largeur - g.marge + 0.01) << m.texte;
+        lu += m.texte + " ";
+    }
+    EXPECT_EQ(lu.find("BOUTIQUE DES ACCESSOIRES TÉLÉPHONIQUES DE LA GARE ROUTIÈRE"), 0u) << lu;
 }
 
 TEST_F(UnJourDeCaisse, UneSortieAuDelaDesEspecesEstRefusee) {
