@@ -53,8 +53,30 @@ class Boucle : public QObject {
 public:
     explicit Boucle(const ui::Fabriques& fabriques) : m_fabriques(fabriques) {}
 
+    // The automatic copy when one is due, off the window's thread: the login window shows at
+    // once, with a note while the copy runs. Never throws: a failed copy waits for the
+    // administrator's next login. One copy at a time.
+    void copier() {
+        if (m_copie_en_cours)
+            return;
+        m_copie_en_cours = true;
+        noter();
+        ui::toolkit::en_arriere_plan<bool>(
+            this,
+            [] {
+                sauvegardes_auto::copie_automatique();
+                return true;
+            },
+            [this](bool) {
+                m_copie_en_cours = false;
+                noter();
+            });
+    }
+
     void connexion() {
         auto* login = new ui::LoginWindow;
+        m_login = login;
+        noter();
         login->setAttribute(Qt::WA_QuitOnClose, false);
         connect(login, &QDialog::finished, this, [this, login](int resultat) {
             std::optional<auth::Utilisateur> user = login->user();
@@ -84,9 +106,8 @@ private:
         fenetre->setAttribute(Qt::WA_QuitOnClose, false);
         connect(fenetre, &ui::MainWindow::deconnexion, this, [this, fenetre] {
             fenetre->deleteLater();
-            // Never throws: a failed copy waits for the administrator's next login.
-            sauvegardes_auto::copie_automatique();
             connexion();
+            copier();
         });
         connect(fenetre, &ui::MainWindow::fermee, this, [] { QCoreApplication::quit(); });
         fenetre->show();
@@ -104,15 +125,27 @@ private:
         }
     }
 
+    void noter() {
+        if (m_login)
+            m_login->montrer_note(
+                m_copie_en_cours ? QStringLiteral("Sauvegarde automatique en cours…") : QString());
+    }
+
     const ui::Fabriques& m_fabriques;
+    QPointer<ui::LoginWindow> m_login;
+    bool m_copie_en_cours = false;
 };
 
 }  // namespace
 
-void boucle_connexion(const ui::Fabriques& fabriques) {
+void boucle_connexion(const ui::Fabriques& fabriques, bool copie) {
     Boucle boucle(fabriques);
     boucle.connexion();
+    if (copie)
+        boucle.copier();
     QApplication::exec();
+    // A copy, a print or a viewer still being waited for ends before the program does.
+    ui::toolkit::attendre_travaux();
     // Whatever window is left goes before the application does.
     std::vector<QPointer<QWidget>> restes;
     for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -138,10 +171,8 @@ int demarrer(const std::optional<std::filesystem::path>& home) {
         }
         return 1;
     }
-    // Never stops the till: a failure waits for the administrator's next login.
-    sauvegardes_auto::copie_automatique();
     auto app = application();
-    boucle_connexion();
+    boucle_connexion(ui::fabriques_sections(), true);
     return 0;
 }
 

@@ -16,7 +16,9 @@ int demarrer(const std::optional<std::filesystem::path>& home = std::nullopt);
 // The login loop alone, in the application's event loop: a new login window, then a main
 // window for the user, as long as users log out. A main window that cannot be built shows
 // why in an error box and the login window comes back. Needs the QApplication; returns
-// when the program is to end.
-void boucle_connexion(const ui::Fabriques& fabriques = ui::fabriques_sections());
+// when the program is to end. With `copie`, the automatic copy due at start-up runs beside
+// the first login window; each logout starts the one due then.
+void boucle_connexion(const ui::Fabriques& fabriques = ui::fabriques_sections(),
+                      bool copie = false);
 
 }  // namespace app

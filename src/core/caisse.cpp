@@ -26,7 +26,8 @@ SessionCaisse session_depuis(const db::Ligne& l) {
             l.texte("ouverture"),
             l.reel("fond_initial"),
             l.texte_opt("cloture"),
-            l.texte_opt("cloture_par")};
+            l.texte_opt("cloture_par"),
+            l.contient("compte_par") ? l.texte_opt("compte_par") : std::nullopt};
 }
 
 std::optional<SessionCaisse> lire_session(db::Curseur& cur, std::int64_t id) {
@@ -68,18 +69,36 @@ double montant_de(const std::vector<VentesParMode>& v, const std::string& mode) 
     return 0;
 }
 
+// Cash handed over and change given back by the sales a condition keeps (over `sales s`).
+// A sale of an older release, without payments, handed over its whole total when it was
+// paid in cash.
+template <class... A>
+void especes_des_ventes(db::Curseur& cur, EspecesEnCaisse& e, const std::string& condition,
+                        const A&... valeurs) {
+    auto l = cur.un(
+        "SELECT COALESCE(SUM(CASE WHEN s.montant_recu IS NOT NULL THEN s.montant_recu"
+        " WHEN s.mode_paiement = ? AND NOT EXISTS (SELECT 1 FROM sale_payments sp"
+        " WHERE sp.sale_id = s.id) THEN s.total ELSE 0 END), 0) AS recues,"
+        " COALESCE(SUM(COALESCE(s.monnaie_rendue, 0)), 0) AS monnaie FROM sales s WHERE " +
+            condition,
+        paiements::ESPECES, valeurs...);
+    e.recues = arrondi(l->reel("recues"));
+    e.monnaie = arrondi(l->reel("monnaie"));
+}
+
+void ajouter_mouvement(EspecesEnCaisse& e, const std::string& type, double montant) {
+    (type == "entree" ? e.entrees : e.sorties) += montant;
+}
+
 BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     BilanSession b;
     b.session = s;
     auto ventes = cur.un(
-        "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total, COALESCE(SUM(montant_recu), 0) "
-        "AS recu,"
-        " COALESCE(SUM(monnaie_rendue), 0) AS monnaie FROM sales WHERE session_id = ?",
+        "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total FROM sales"
+        " WHERE session_id = ?",
         s.id);
     b.nb_ventes = ventes->entier("nb");
     b.total_ventes = ventes->reel("total");
-    b.especes_recues = ventes->reel("recu");
-    b.monnaie_rendue = ventes->reel("monnaie");
 
     const reports::detail::Bornes de_la_session{{"s.session_id = ?"}, {std::to_string(s.id)}};
     for (const reports::EntreePaiement& e : reports::detail::par_mode(cur, de_la_session))
@@ -91,6 +110,14 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
         b.mouvements.push_back({l.entier("id"), l.entier("session_id"), l.texte("date"),
                                 l.texte("type"), l.reel("montant"), l.texte("motif"),
                                 l.texte_opt("vendeur")});
+
+    b.especes.fond = s.fond_initial;
+    especes_des_ventes(cur, b.especes, "s.session_id = ?", s.id);
+    b.especes_recues = b.especes.recues;
+    b.monnaie_rendue = b.especes.monnaie;
+    for (const MouvementCaisse& m : b.mouvements)
+        ajouter_mouvement(b.especes, m.type, m.montant);
+    b.especes.remboursements = arrondi(montant_de(b.retours.par_mode, paiements::ESPECES));
 
     if (!s.ouverte()) {
         double ecart = 0;
@@ -112,13 +139,7 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
         return b;
     }
 
-    // Cash: the float, the cash kept from sales (net of change), what was put in or taken
-    // out, less cash refunds.
-    double especes = s.fond_initial + montant_de(b.ventes_par_mode, paiements::ESPECES) -
-                     montant_de(b.retours.par_mode, paiements::ESPECES);
-    for (const MouvementCaisse& m : b.mouvements)
-        especes += m.type == "entree" ? m.montant : -m.montant;
-    b.comptage.push_back({paiements::ESPECES, arrondi(especes), {}, {}});
+    b.comptage.push_back({paiements::ESPECES, b.especes.attendues(), {}, {}});
 
     auto attendu = [&](const std::string& mode) {
         return arrondi(montant_de(b.ventes_par_mode, mode) - montant_de(b.retours.par_mode, mode));
@@ -147,6 +168,98 @@ void montant_compte_valide(double montant) {
 }
 
 }  // namespace
+
+double EspecesEnCaisse::attendues() const {
+    return arrondi(fond + recues - monnaie + entrees - sorties - remboursements);
+}
+
+std::vector<std::pair<std::string, double>> EspecesEnCaisse::lignes() const {
+    // 0 - x: what is taken off reads negative, and nothing taken off reads 0, never -0.
+    return {{"Fond de caisse", fond},
+            {"Espèces reçues des clients", recues},
+            {"Monnaie rendue", 0.0 - monnaie},
+            {"Entrées de caisse", entrees},
+            {"Sorties de caisse", 0.0 - sorties},
+            {"Remboursements en espèces", 0.0 - remboursements},
+            {ESPECES_ATTENDUES, attendues()}};
+}
+
+std::string EspecesEnCaisse::calcul() const {
+    auto n = [](double v) { return config::format_nombre(v); };
+    return "fond de caisse " + n(fond) + " + espèces reçues des clients " + n(recues) +
+           " - monnaie rendue " + n(monnaie) + " + entrées de caisse " + n(entrees) +
+           " - sorties de caisse " + n(sorties) + " - remboursements en espèces " +
+           n(remboursements);
+}
+
+namespace detail {
+
+std::pair<std::string, std::string> bornes_jours(const std::optional<std::string>& debut,
+                                                 const std::optional<std::string>& fin) {
+    // Every timestamp sorts between these two, whatever the collation: digits only.
+    std::pair<std::string, std::string> b{"0000", "9999"};
+    if (debut && !debut->empty())
+        b.first = *debut;
+    if (fin && !fin->empty()) {
+        b.second = *fin;
+        ++b.second.back();  // every timestamp of the last day sorts before this key
+    }
+    return b;
+}
+
+EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const std::string& fin) {
+    EspecesEnCaisse e;
+    e.fond = arrondi(cur.scalaire<double>("SELECT COALESCE(SUM(fond_initial), 0)"
+                                          " FROM cash_sessions WHERE ouverture >= ?"
+                                          " AND ouverture < ?",
+                                          debut, fin)
+                         .value_or(0));
+    especes_des_ventes(cur, e, "s.date >= ? AND s.date < ?", debut, fin);
+    for (const db::Ligne& l :
+         cur.tous("SELECT type, COALESCE(SUM(montant), 0) AS montant FROM cash_movements"
+                  " WHERE date >= ? AND date < ? GROUP BY type",
+                  debut, fin))
+        ajouter_mouvement(e, l.texte("type"), l.reel("montant"));
+    e.entrees = arrondi(e.entrees);
+    e.sorties = arrondi(e.sorties);
+    e.remboursements = arrondi(cur.scalaire<double>("SELECT COALESCE(SUM(total), 0) FROM"
+                                                    " sale_returns WHERE mode_remboursement = ?"
+                                                    " AND date >= ? AND date < ?",
+                                                    paiements::ESPECES, debut, fin)
+                                   .value_or(0));
+    return e;
+}
+
+}  // namespace detail
+
+EspecesEnCaisse especes_en_caisse(const std::optional<std::string>& date_debut,
+                                  const std::optional<std::string>& date_fin) {
+    const auto [debut, fin] = detail::bornes_jours(date_debut, date_fin);
+    return db::db_lecture([&](db::Curseur& cur) { return detail::especes_entre(cur, debut, fin); });
+}
+
+std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
+    const std::optional<std::string>& date_debut, const std::optional<std::string>& date_fin) {
+    const auto [debut, fin] = detail::bornes_jours(date_debut, date_fin);
+    return db::db_lecture([&](db::Curseur& cur) {
+        std::vector<std::pair<std::string, EspecesEnCaisse>> jours;
+        for (const db::Ligne& l : cur.tous(
+                 "SELECT DISTINCT jour FROM ("
+                 "SELECT substr(date, 1, 10) AS jour FROM sales WHERE date >= ? AND date < ?"
+                 " UNION SELECT substr(ouverture, 1, 10) FROM cash_sessions"
+                 " WHERE ouverture >= ? AND ouverture < ?"
+                 " UNION SELECT substr(date, 1, 10) FROM cash_movements WHERE date >= ? AND date < "
+                 "?"
+                 " UNION SELECT substr(date, 1, 10) FROM sale_returns WHERE mode_remboursement = ?"
+                 " AND date >= ? AND date < ?) jours ORDER BY jour",
+                 debut, fin, debut, fin, debut, fin, paiements::ESPECES, debut, fin)) {
+            const std::string jour = l.texte("jour");
+            const auto [de, a] = detail::bornes_jours(jour, jour);
+            jours.emplace_back(jour, detail::especes_entre(cur, de, a));
+        }
+        return jours;
+    });
+}
 
 std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
                                              const std::string& caisse) {
@@ -209,7 +322,14 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
     if (texte::est_blanc(motif))
         throw ErreurMetier("Indiquez le motif de l'entrée ou de la sortie de caisse.");
     return db::db_cursor([&](db::Curseur& cur) {
-        session_ouverte_exigee(cur, session_id);
+        const SessionCaisse s = session_ouverte_exigee(cur, session_id);
+        if (type == "sortie") {
+            // Checked in the scope that writes: no sale or other movement comes between.
+            const double contient = bilan(cur, s).especes.attendues();
+            if (arrondi(montant) > contient)
+                throw ErreurMetier("La caisse ne contient que " + config::format_prix(contient) +
+                                   " en espèces.");
+        }
         return cur.inserer(
             "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur)"
             " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
@@ -229,7 +349,8 @@ BilanSession bilan_session(std::int64_t session_id) {
 
 BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
                               const std::map<std::string, double>& autres_comptes,
-                              const std::optional<std::string>& par) {
+                              const std::optional<std::string>& par,
+                              const std::optional<std::string>& compte_par) {
     montant_compte_valide(especes_comptees);
     for (const auto& [mode, montant] : autres_comptes)
         montant_compte_valide(montant);
@@ -256,8 +377,12 @@ BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
                 compte = arrondi(it->second);
             db::Curseur::relancer(ecrire, session_id, c.mode, c.attendu, compte);
         }
-        cur.executer("UPDATE cash_sessions SET cloture = ?, cloture_par = ? WHERE id = ?",
-                     horloge::maintenant_iso(), par, session_id);
+        const auto compteur = compte_par && !texte::est_blanc(*compte_par)
+                                  ? std::optional<std::string>(texte::trim(*compte_par))
+                                  : par;
+        cur.executer(
+            "UPDATE cash_sessions SET cloture = ?, cloture_par = ?, compte_par = ? WHERE id = ?",
+            horloge::maintenant_iso(), par, compteur, session_id);
         return bilan(cur, *lire_session(cur, session_id));
     });
 }
@@ -300,6 +425,26 @@ std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& dat
             res.push_back(std::move(r));
         }
         return res;
+    });
+}
+
+namespace {
+constexpr const char* CLE_COMPTAGE_AVEUGLE = "caisse_comptage_aveugle";
+}
+
+bool comptage_aveugle() {
+    return db::db_lecture([](db::Curseur& cur) {
+        return cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?",
+                                         CLE_COMPTAGE_AVEUGLE)
+                   .value_or("1") != "0";
+    });
+}
+
+void choisir_comptage_aveugle(bool aveugle) {
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("DELETE FROM settings WHERE cle = ?", CLE_COMPTAGE_AVEUGLE);
+        cur.executer("INSERT INTO settings (cle, valeur) VALUES (?, ?)", CLE_COMPTAGE_AVEUGLE,
+                     aveugle ? "1" : "0");
     });
 }
 

@@ -4,7 +4,12 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace db {
+class Curseur;
+}
 
 // The cash drawer: a session per cashier and till, from the opening float through cash put
 // in or taken out to the evening count against what the till says the drawer holds.
@@ -21,6 +26,7 @@ struct SessionCaisse {
     double fond_initial = 0;
     std::optional<std::string> cloture;  // none while open
     std::optional<std::string> cloture_par;
+    std::optional<std::string> compte_par;  // who counted the drawer, when named
     bool ouverte() const { return !cloture; }
 };
 
@@ -45,7 +51,8 @@ AvantVente avant_vente(const std::string& vendeur, const std::string& caisse = C
 std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
                             const std::string& caisse = CAISSE_PAR_DEFAUT);
 
-// Cash put in ("entree") or taken out ("sortie") of an open session, with its reason.
+// Cash put in ("entree") or taken out ("sortie") of an open session, with its reason. A
+// cash out above what the drawer should hold (ESPECES_ATTENDUES) is refused.
 struct MouvementCaisse {
     std::int64_t id = 0;
     std::int64_t session_id = 0;
@@ -58,6 +65,41 @@ struct MouvementCaisse {
 std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, double montant,
                               const std::string& motif,
                               const std::optional<std::string>& vendeur = std::nullopt);
+
+// What the drawer should hold in cash, under one name wherever it is shown: the opening
+// float, plus the cash customers handed over, less the change given back, plus the cash
+// put in, less the cash taken out, less the refunds paid in cash.
+inline const std::string ESPECES_ATTENDUES = "Espèces attendues en caisse";
+
+struct EspecesEnCaisse {
+    double fond = 0;
+    double recues = 0;
+    double monnaie = 0;
+    double entrees = 0;
+    double sorties = 0;
+    double remboursements = 0;
+    // The sum above, rounded to DECIMALES.
+    double attendues() const;
+    // Each term with its label and sign, in the order above, then ESPECES_ATTENDUES: the
+    // lines every report prints.
+    std::vector<std::pair<std::string, double>> lignes() const;
+    // The terms on one line: "fond de caisse 20 000 + espèces reçues des clients 14 000
+    // - monnaie rendue 4 500 + entrées de caisse 1 000 − sorties de caisse 3 000
+    // - remboursements en espèces 2 500".
+    std::string calcul() const;
+};
+
+// The drawer's cash over whole days (both inclusive; absent or empty: that side open):
+// the floats of the sessions opened, and the sales, cash movements and cash refunds dated
+// within the days. Over several days it is the sum of each day's.
+EspecesEnCaisse especes_en_caisse(const std::optional<std::string>& date_debut = std::nullopt,
+                                  const std::optional<std::string>& date_fin = std::nullopt);
+
+// The same, day by day: each day of the period that has a sale, a session opened, a cash
+// movement or a cash refund, in date order.
+std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
+    const std::optional<std::string>& date_debut = std::nullopt,
+    const std::optional<std::string>& date_fin = std::nullopt);
 
 // One mode of the count: what the till says the drawer holds, what was counted, and the
 // difference (counted minus expected). Not counted: neither.
@@ -84,6 +126,7 @@ struct RetoursSession {
 
 struct BilanSession {
     SessionCaisse session;
+    EspecesEnCaisse especes;  // the session's own drawer
     std::int64_t nb_ventes = 0;
     double total_ventes = 0;
     std::vector<VentesParMode> ventes_par_mode;
@@ -100,10 +143,17 @@ struct BilanSession {
 BilanSession bilan_session(std::int64_t session_id);
 
 // Closes an open session with the cash counted and, optionally, the total counted for
-// other modes (a mode left out is not counted). Returns the closed session's figures.
+// other modes (a mode left out is not counted), by `par`, counted by `compte_par`.
+// Returns the closed session's figures.
 BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
                               const std::map<std::string, double>& autres_comptes = {},
-                              const std::optional<std::string>& par = std::nullopt);
+                              const std::optional<std::string>& par = std::nullopt,
+                              const std::optional<std::string>& compte_par = std::nullopt);
+
+// Whether the closing count is blind: the counted amounts are typed before the expected
+// ones and the differences show. On unless the shop switched it off.
+bool comptage_aveugle();
+void choisir_comptage_aveugle(bool aveugle);
 
 struct ResumeSession {
     SessionCaisse session;
@@ -131,5 +181,14 @@ std::string texte_ecart_prix(double ecart);
 // its path.
 std::string generer_rapport_cloture_pdf(std::int64_t session_id);
 std::string generer_rapport_cloture_ticket(std::int64_t session_id);
+
+namespace detail {
+// especes_en_caisse on the caller's scope, between two timestamps (the end excluded).
+EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const std::string& fin);
+// The bounds of whole days for especes_entre: the first day's key, and the key just after
+// the last day's timestamps; an open side reaches every date.
+std::pair<std::string, std::string> bornes_jours(const std::optional<std::string>& debut,
+                                                 const std::optional<std::string>& fin);
+}  // namespace detail
 
 }  // namespace caisse

@@ -6,8 +6,8 @@
 #include "core/caisse.h"
 #include "core/paiements.h"
 #include "core/reports.h"
+#include "core/rouleau.h"
 #include "core/ticket.h"
-#include "pdf/canevas.h"
 #include "pdf/document.h"
 
 namespace caisse {
@@ -39,12 +39,13 @@ pdf::Tableau resume(const BilanSession& b) {
         {"Caisse", s.caisse},
         {"Caissier", s.vendeur},
         {"Ouverture", ticket::detail::date_fr(s.ouverture)},
-        {"Clôture", cloture_affichee(s)},
-        {"Fond de caisse", config::format_prix(s.fond_initial)},
-        {"Nombre de ventes", std::to_string(b.nb_ventes)},
-        {"Total des ventes", config::format_prix(b.total_ventes)},
-        {"Espèces reçues", config::format_prix(b.especes_recues)},
-        {"Monnaie rendue", config::format_prix(b.monnaie_rendue)}};
+        {"Clôture", cloture_affichee(s)}};
+    if (s.compte_par)
+        lignes.push_back({"Compté par", *s.compte_par});
+    if (s.cloture_par)
+        lignes.push_back({"Clôturé par", *s.cloture_par});
+    lignes.push_back({"Nombre de ventes", std::to_string(b.nb_ventes)});
+    lignes.push_back({"Total des ventes", config::format_prix(b.total_ventes)});
     if (b.ecart_total)
         lignes.push_back({"Écart total", texte_ecart_prix(*b.ecart_total)});
     return reports::detail::tableau_resume(std::move(lignes), 4);
@@ -73,8 +74,9 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
     doc.ajouter(pdf::Espace{14});
     doc.ajouter(resume(b));
 
+    reports::detail::section_especes(doc, b.especes);
     reports::detail::section(doc, "Ventes par mode de paiement", par_mode(b.ventes_par_mode),
-                             {"Mode", "Nb ventes", "Montant"});
+                             {"Mode", "Nb ventes", "Encaissé, monnaie déduite"});
     if (b.retours.presents())
         reports::detail::section(doc, "Retours", par_mode(b.retours.par_mode),
                                  {"Mode de remboursement", "Nb retours", "Montant"});
@@ -102,75 +104,67 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
 std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
     const BilanSession b = bilan_session(session_id);
     const SessionCaisse& s = b.session;
-    const auto g = ticket::detail::geometrie(static_cast<double>(config::LARGEUR_TICKET_MM));
-    const std::int64_t n = g.caracteres;
+    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    const std::int64_t n = r.geometrie().caracteres;
 
-    struct Ligne {
-        std::string texte;
-        bool gras = false;
-        bool centre = false;
-    };
-    std::vector<Ligne> lignes;
-    auto ajouter = [&](std::string t, bool gras = false, bool centre = false) {
-        lignes.push_back({std::move(t), gras, centre});
-    };
-    const std::string separateur(static_cast<std::size_t>(n), '-');
-
-    ajouter(texte::majuscules(config::NOM_BOUTIQUE), true, true);
-    ajouter("CLÔTURE DE CAISSE", true, true);
-    ajouter(separateur);
-    ajouter("Caisse: " + s.caisse);
-    ajouter("Caissier: " + s.vendeur);
-    ajouter("Ouverture: " + ticket::detail::date_fr(s.ouverture));
-    ajouter("Clôture: " + cloture_affichee(s));
-    ajouter(separateur);
-    ajouter(ligne_montant("Fond de caisse", s.fond_initial, n));
-    ajouter(ligne_montant("Ventes (" + std::to_string(b.nb_ventes) + ")", b.total_ventes, n));
+    // The shop's name wraps on the roll like a receipt's head.
+    r.entete_boutique("CLÔTURE DE CAISSE");
+    r.texte("Caisse: " + s.caisse);
+    r.texte("Caissier: " + s.vendeur);
+    r.texte("Ouverture: " + ticket::detail::date_fr(s.ouverture));
+    r.texte("Clôture: " + cloture_affichee(s));
+    if (s.compte_par)
+        r.texte("Compté par: " + *s.compte_par);
+    if (s.cloture_par)
+        r.texte("Clôturé par: " + *s.cloture_par);
+    r.separateur();
+    r.ligne(ligne_montant("Ventes (" + std::to_string(b.nb_ventes) + ")", b.total_ventes, n));
     for (const VentesParMode& v : b.ventes_par_mode)
-        ajouter(ligne_montant("  " + v.mode, v.montant, n));
-    ajouter(ligne_montant("Espèces reçues", b.especes_recues, n));
-    ajouter(ligne_montant("Monnaie rendue", b.monnaie_rendue, n));
+        r.ligne(ligne_montant("  " + v.mode, v.montant, n));
     if (b.retours.presents()) {
-        ajouter(
+        r.ligne(
             ligne_montant("Retours (" + std::to_string(b.retours.nb) + ")", -b.retours.montant, n));
         for (const VentesParMode& v : b.retours.par_mode)
-            ajouter(ligne_montant("  " + v.mode, -v.montant, n));
+            r.ligne(ligne_montant("  " + v.mode, -v.montant, n));
     }
-    ajouter(separateur);
-    ajouter("Entrées / sorties de caisse");
+    r.separateur();
+    r.texte("Entrées / sorties de caisse");
     if (b.mouvements.empty())
-        ajouter("  Aucune");
+        r.texte("  Aucune");
     for (const MouvementCaisse& m : b.mouvements)
-        ajouter(ligne_montant("  " + m.motif, montant_signe(m), n));
-    ajouter(separateur);
-    ajouter("COMPTAGE", true);
+        r.ligne(ligne_montant("  " + m.motif, montant_signe(m), n));
+    r.separateur();
+    r.texte("ESPÈCES EN CAISSE", true);
+    const auto especes = b.especes.lignes();
+    for (std::size_t i = 0; i < especes.size(); ++i) {
+        const auto& [libelle, montant] = especes[i];
+        const bool total = i + 1 == especes.size();
+        const std::string chiffre = config::format_nombre(montant);
+        // A label that leaves no room for its amount keeps its words: the amount goes below.
+        if (static_cast<std::int64_t>(texte::longueur(libelle) + 1 + texte::longueur(chiffre)) >
+            n) {
+            r.texte(libelle, total);
+            r.a_droite(chiffre, total);
+        } else {
+            r.ligne(ligne_montant(libelle, montant, n), total);
+        }
+    }
+    r.separateur();
+    r.texte("COMPTAGE", true);
     for (const LigneComptage& c : b.comptage) {
-        ajouter(c.mode);
-        ajouter(ligne_montant("  Attendu", c.attendu, n));
-        ajouter(c.compte ? ligne_montant("  Compté", *c.compte, n)
+        r.texte(c.mode);
+        r.ligne(ligne_montant("  Attendu", c.attendu, n));
+        r.ligne(c.compte ? ligne_montant("  Compté", *c.compte, n)
                          : ligne_texte("  Compté", "non compté", n));
         if (c.ecart)
-            ajouter(ligne_texte("  Écart", texte_ecart(*c.ecart), n));
+            r.ligne(ligne_texte("  Écart", texte_ecart(*c.ecart), n));
     }
-    ajouter(separateur);
+    r.separateur();
     if (b.ecart_total)
-        ajouter(ligne_texte("ÉCART TOTAL", texte_ecart(*b.ecart_total), n), true);
-    ajouter("");
-
-    const double hauteur = 2 * g.marge + static_cast<double>(lignes.size()) * g.interligne;
-    const auto chemin =
-        config::TICKETS_DIR / ("cloture_caisse_" + std::to_string(session_id) + "_ticket.pdf");
-    pdf::Canevas c(chemin, g.largeur, hauteur);
-    double y = hauteur - g.marge;
-    for (const Ligne& l : lignes) {
-        c.police(l.gras ? "Courier-Bold" : "Courier", g.taille);
-        if (l.centre)
-            c.texte_centre(g.largeur / 2, y - g.taille, l.texte);
-        else
-            c.texte(g.marge, y - g.taille, l.texte);
-        y -= g.interligne;
-    }
-    return c.enregistrer();
+        r.ligne(ligne_texte("ÉCART TOTAL", texte_ecart(*b.ecart_total), n), true);
+    r.texte();
+    return r.enregistrer(config::TICKETS_DIR /
+                         ("cloture_caisse_" + std::to_string(session_id) + "_ticket.pdf"));
 }
 
 }  // namespace caisse

@@ -322,6 +322,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         r.benefice = detail::arrondir(r.ca_total - r.cout_total, 2);
         r.taux_marge = taux_de(r.benefice, r.ca_total);
         r.montant_retours = detail::arrondir(rembourse, 2);
+        const auto [debut, fin] = caisse::detail::bornes_jours(r.date, r.date);
+        r.especes = caisse::detail::especes_entre(cur, debut, fin);
         return r;
     });
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/progression.h"
+#include "core/caisse.h"
 #include "database/db.h"
 
 struct lxw_workbook;
@@ -91,6 +92,8 @@ struct RapportJournee {
     std::int64_t nb_retours = 0;
     double montant_retours = 0;
     std::vector<EntreePaiement> retours_par_mode;
+    // What the drawers should hold in cash for the day (caisse::ESPECES_ATTENDUES).
+    caisse::EspecesEnCaisse especes;
 };
 
 // Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or
@@ -194,6 +197,11 @@ void section(pdf::Document& doc, const std::string& titre,
 // A summary two columns wide: labels in bold on a tinted first column, values from the
 // right; `marge` is the space above and below each cell's text.
 pdf::Tableau tableau_resume(std::vector<std::vector<std::string>> lignes, double marge);
+
+// The drawer's cash (caisse::EspecesEnCaisse::lignes) under a section title: each term
+// with its sign, ESPECES_ATTENDUES last.
+void section_especes(pdf::Document& doc, const caisse::EspecesEnCaisse& e,
+                     const std::string& titre = "Espèces en caisse");
 
 // Longest product name printed whole in the report; longer ones end with "…".
 inline constexpr std::size_t NOM_MAX_RAPPORT = 36;

@@ -140,6 +140,10 @@ public:
             return;  // an infinity from an old store would make the file unreadable: blank
         verifier(worksheet_write_number(m_ws, static_cast<lxw_row_t>(m_ligne), col, v, nullptr));
     }
+    void chaine(lxw_col_t col, const std::string& t) {
+        verifier(worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col,
+                                        texte::utf8_sur(t).c_str(), nullptr));
+    }
     // NULL leaves the cell blank.
     void texte(lxw_col_t col, const db::Valeur& c) {
         if (std::holds_alternative<std::monostate>(c))
@@ -338,7 +342,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         });
 
     lxw_worksheet* modes = classeur.feuille("Paiements par mode");
-    detail::entetes_excel(modes, classeur.entete(), {"Mode", "Nb ventes", "Montant" + devise});
+    detail::entetes_excel(modes, classeur.entete(),
+                          {"Mode", "Nb ventes", "Encaissé, monnaie déduite" + devise});
     largeurs(modes, {20, 12, 18});
     Lignes lm(modes, "Paiements par mode");
     // The breakdown's query reads the filter twice.
@@ -365,15 +370,31 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         " FROM (SELECT id, clos_le AS date, clos_par FROM stock_counts WHERE statut = 'validé') s"
         " JOIN stock_count_lines l ON l.count_id = s.id JOIN products p ON p.id = l.product_id" +
             filtre.where() + " ORDER BY s.date, s.id, l.id",
-        filtre, [&](SQLite::Statement& st) {
+        filtre, [&](db::Requete& st) {
             li.suivante();
-            li.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
+            li.nombre(0, static_cast<double>(st.entier(0)));
             for (int c = 1; c <= 4; ++c)
-                li.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
+                li.texte(static_cast<lxw_col_t>(c), st.valeur(c));
             for (int c = 5; c <= 8; ++c)
-                if (!st.getColumn(c).isNull())
-                    li.nombre(static_cast<lxw_col_t>(c), st.getColumn(c).getDouble());
+                if (!st.est_null(c))
+                    li.nombre(static_cast<lxw_col_t>(c), st.reel(c));
         });
+
+    // The drawer's cash day by day, under the names every report gives its terms.
+    lxw_worksheet* caisse_jour = classeur.feuille("Espèces en caisse");
+    std::vector<std::string> entetes_caisse{"Date"};
+    for (const auto& [libelle, montant] : caisse::EspecesEnCaisse{}.lignes())
+        entetes_caisse.push_back(libelle + devise);
+    detail::entetes_excel(caisse_jour, classeur.entete(), entetes_caisse);
+    largeurs(caisse_jour, {14, 16, 18, 16, 16, 16, 18, 22});
+    Lignes lc(caisse_jour, "Espèces en caisse");
+    for (const auto& [jour, especes] : caisse::especes_par_jour(date_debut, date_fin)) {
+        lc.suivante();
+        lc.chaine(0, jour);
+        lxw_col_t col = 1;
+        for (const auto& [libelle, montant] : especes.lignes())
+            lc.nombre(col++, montant);
+    }
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

@@ -22,12 +22,14 @@ const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, s
 constexpr Plage TOUT{0, 0, -1, -1};
 
 pdf::Tableau resume(const RapportJournee& r) {
-    return detail::tableau_resume({{"Nombre de ventes", std::to_string(r.nb_ventes)},
-                                   {"Chiffre d'affaires", config::format_prix(r.ca_total)},
-                                   {"Coût d'achat", config::format_prix(r.cout_total)},
-                                   {"Bénéfice", config::format_prix(r.benefice)},
-                                   {"Taux de marge", detail::texte_taux(r.taux_marge)}},
-                                  8);
+    return detail::tableau_resume(
+        {{"Nombre de ventes", std::to_string(r.nb_ventes)},
+         {"Chiffre d'affaires", config::format_prix(r.ca_total)},
+         {"Coût d'achat", config::format_prix(r.cout_total)},
+         {"Bénéfice", config::format_prix(r.benefice)},
+         {"Taux de marge", detail::texte_taux(r.taux_marge)},
+         {caisse::ESPECES_ATTENDUES, config::format_prix(r.especes.attendues())}},
+        8);
 }
 
 // The day's refunds by mode, then their count and amount together.
@@ -78,6 +80,15 @@ pdf::Tableau tableau_resume(std::vector<std::vector<std::string>> lignes, double
                 CommandeStyle::marge_haut(TOUT, marge),
                 CommandeStyle::marge_bas(TOUT, marge)};
     return t;
+}
+
+void section_especes(pdf::Document& doc, const caisse::EspecesEnCaisse& e,
+                     const std::string& titre) {
+    doc.ajouter(pdf::Paragraphe{{{titre}}, TITRE_SECTION});
+    std::vector<std::vector<std::string>> lignes;
+    for (const auto& [libelle, montant] : e.lignes())
+        lignes.push_back({libelle, config::format_prix(montant)});
+    doc.ajouter(tableau_resume(std::move(lignes), 2));
 }
 
 void section(pdf::Document& doc, const std::string& titre,
@@ -132,6 +143,9 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
         pdf::Paragraphe{{{"Rapport de fin de journée — " + detail::jour_affiche(r.date)}}, TITRE});
     doc.ajouter(pdf::Espace{14});
     doc.ajouter(resume(r));
+    // How the drawer's figure is made, under it: the count is against that line.
+    doc.ajouter(pdf::Espace{4});
+    doc.ajouter(pdf::Paragraphe{{{"= " + r.especes.calcul(), false, true}}, CORPS});
 
     std::vector<std::vector<std::string>> vendeurs, paiements, articles;
     for (const EntreeVendeur& v : r.par_vendeur)
@@ -144,7 +158,7 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
     detail::section(doc, "Ventes par vendeur", vendeurs,
                     {"Vendeur", "Nb ventes", "Chiffre d'affaires"});
     detail::section(doc, "Ventes par mode de paiement", paiements,
-                    {"Mode", "Nb ventes", "Chiffre d'affaires"});
+                    {"Mode", "Nb ventes", "Encaissé, monnaie déduite, net des retours"});
     detail::section(doc, "Retours", lignes_retours(r), {"Mode", "Nb retours", "Remboursé"});
     detail::section(doc, "Top articles vendus", articles,
                     {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"}, 2);

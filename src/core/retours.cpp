@@ -223,7 +223,9 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     const std::int64_t largeur = r.geometrie().caracteres;
 
     r.entete_boutique();
-    r.texte("RETOUR — Ticket #" + std::to_string(retour.id), true);
+    // Numbered as a return, never to be read as a sale's number.
+    r.texte("RETOUR R-" + std::to_string(retour.id) + " — vente #" + std::to_string(retour.sale_id),
+            true);
     r.texte(ticket::detail::date_fr(retour.date));
     if (retour.vendeur && !retour.vendeur->empty())
         r.texte("Vendeur: " + *retour.vendeur);

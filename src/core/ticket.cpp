@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "base/config.h"
@@ -112,18 +113,27 @@ std::vector<std::string> couper(const std::string& t, std::int64_t largeur, std:
 
 std::vector<std::string> ligne_article(const std::string& nom, std::int64_t qte, double total,
                                        std::int64_t largeur_car) {
-    const std::string droite = std::to_string(qte) + "x " + config::format_nombre(total);
-    const auto place = largeur_car - static_cast<std::int64_t>(texte::longueur(droite)) - 1;
+    const std::string montant = config::format_nombre(total);
+    const auto place = largeur_car - static_cast<std::int64_t>(texte::longueur(montant)) - 1;
+    std::vector<std::string> lignes;
     if (place < 1) {
-        std::vector<std::string> lignes = couper(nom, largeur_car);
-        for (const std::string& l : couper(droite, largeur_car))
+        lignes = couper(nom, largeur_car);
+        for (const std::string& l : couper(montant, largeur_car))
             lignes.push_back(a_droite(l, largeur_car));
-        return lignes;
+    } else {
+        lignes = couper(nom, largeur_car, place);
+        std::string& premiere = lignes.front();
+        premiere.append(static_cast<std::size_t>(place) - texte::longueur(premiere), ' ');
+        premiere += " " + montant;
     }
-    std::vector<std::string> lignes = couper(nom, largeur_car, place);
-    std::string& premiere = lignes.front();
-    premiere.append(static_cast<std::size_t>(place) - texte::longueur(premiere), ' ');
-    premiere += " " + droite;
+    // Several units: the quantity times the unit price beneath, so that the amount above
+    // reads as the line's total and never as a price.
+    if (qte != 1 && qte != 0) {
+        const double unitaire = std::abs(total) / static_cast<double>(std::llabs(qte));
+        for (const std::string& l : couper(
+                 "  " + std::to_string(qte) + " x " + config::format_nombre(unitaire), largeur_car))
+            lignes.push_back(l);
+    }
     return lignes;
 }
 
@@ -183,7 +193,9 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
         r.texte(config::PIED_TICKET, false, true);
     r.texte();
 
-    return r.enregistrer(config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) + ".pdf"));
+    // A copy has its own file: the receipt first handed over stays as it was printed.
+    return r.enregistrer(config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) +
+                                                (duplicata ? "_duplicata" : "") + ".pdf"));
 }
 
 }  // namespace ticket

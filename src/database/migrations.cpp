@@ -27,6 +27,7 @@ const std::vector<Migration> MIGRATIONS = {
     {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
     {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
     {11, "Inventaires", detail::v11_inventaires},
+    {12, "Caissier qui a compté la caisse", detail::v12_compte_par},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -315,6 +316,11 @@ void v11_inventaires(db::Curseur& cur) {
         " UNIQUE (count_id, product_id));"
         "CREATE INDEX IF NOT EXISTS idx_stock_count_lines_product ON stock_count_lines(product_id);"
         "CREATE INDEX IF NOT EXISTS idx_stock_counts_clos ON stock_counts(clos_le);");
+
+// Who counted the drawer at the close, beside who closed it: a blind count is often made
+// by the cashier and closed by someone else.
+void v12_compte_par(db::Curseur& cur) {
+    ajouter_colonne(cur, "cash_sessions", "compte_par", "TEXT");
 }
 
 }  // namespace detail

@@ -231,6 +231,8 @@ void BackupPanel::confirmer_restauration(const fs::path& fichier,
     auto* fenetre = qobject_cast<MainWindow*>(window());
     if (fenetre && !fenetre->peut_quitter())
         return;
+    // An automatic copy still reading the store ends first (a copy takes seconds at most).
+    attendre_travaux();
 
     // Once started, the store is replaced or left whole: the work cannot be cancelled.
     auto* d = new ProgressDialog(this, QStringLiteral("Restauration"),

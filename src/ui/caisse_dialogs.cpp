@@ -1,11 +1,13 @@
 #include "ui/caisse_dialogs.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <map>
+#include <tuple>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -126,6 +128,7 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
     setModal(true);
     const caisse::BilanSession b = caisse::bilan_session(session_id);
     m_lignes = b.comptage;
+    m_a_l_aveugle = caisse::comptage_aveugle();
 
     auto* pile = pile_verticale(this);
     auto* c = cadre(this);
@@ -156,23 +159,38 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
     resume->setObjectName("label_resume");
     empiler(contenu, resume, vertical(6, 10), Placement::gauche);
 
+    m_compte_par = entree(c, QStringLiteral("Nom de la personne qui compte"));
+    m_compte_par->setObjectName("entree_compte_par");
+    m_compte_par->setText(qs(m_user.auteur().value_or(b.session.vendeur)));
+    champ(contenu, c, QStringLiteral("Compté par :"), m_compte_par, 0, 8);
+
+    m_aveugle = libelle(c,
+                        QStringLiteral("Comptage à l'aveugle : saisissez ce que contient le "
+                                       "tiroir ; l'attendu et l'écart s'affichent ensuite."),
+                        0, false, "discret");
+    m_aveugle->setObjectName("label_aveugle");
+    m_aveugle->setWordWrap(true);
+    empiler(contenu, m_aveugle, vertical(0, 8), Placement::remplir);
+
     auto* table = new QWidget(c);
     auto* g = grille(table);
     g->setColumnStretch(0, 1);
-    const QStringList entetes = {QStringLiteral("Mode"), QStringLiteral("Attendu"),
-                                 QStringLiteral("Compté"), QStringLiteral("Écart")};
-    for (int col = 0; col < entetes.size(); ++col)
-        placer(g, libelle(table, entetes[col], 0, true, "discret"), 0, col, cotes(4, 8, 0, 4),
+    const QStringList entetes = {QStringLiteral("Mode"), QStringLiteral("Compté"),
+                                 QStringLiteral("Attendu"), QStringLiteral("Écart")};
+    for (int col = 0; col < entetes.size(); ++col) {
+        auto* entete = libelle(table, entetes[col], 0, true, "discret");
+        placer(g, entete, 0, col, cotes(4, 8, 0, 4),
                col == 0 ? Placement::gauche : Placement::droite);
+        if (col >= 2)
+            m_attendus.push_back(entete);
+    }
     int rang = 1;
     for (const caisse::LigneComptage& l : m_lignes) {
         const bool especes = l.mode == paiements::ESPECES;
         const QString mode = qs(l.mode);
         auto* nom = libelle(table, especes ? mode + QStringLiteral(" (obligatoire)") : mode);
         placer(g, nom, rang, 0, cotes(4, 8, 2, 2), Placement::gauche);
-        auto* attendu = libelle(table, qs(config::format_prix(l.attendu)));
-        attendu->setObjectName(QStringLiteral("attendu:") + mode);
-        placer(g, attendu, rang, 1, cotes(4, 8, 2, 2), Placement::droite);
+        // What was counted comes first: in a blind count it is all that shows.
         auto* compte =
             entree(table, especes ? QStringLiteral("Compté") : QStringLiteral("Facultatif"));
         compte->setObjectName(QStringLiteral("compte:") + mode);
@@ -180,7 +198,10 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
         compte->setFixedWidth(140);
         compte->setAccessibleName(mode);
         nom->setBuddy(compte);
-        placer(g, compte, rang, 2, cotes(4, 8, 2, 2), Placement::droite);
+        placer(g, compte, rang, 1, cotes(4, 8, 2, 2), Placement::droite);
+        auto* attendu = libelle(table, qs(config::format_prix(l.attendu)));
+        attendu->setObjectName(QStringLiteral("attendu:") + mode);
+        placer(g, attendu, rang, 2, cotes(4, 8, 2, 2), Placement::droite);
         auto* ecart = libelle(table, {}, 0, true, "discret");
         ecart->setObjectName(QStringLiteral("ecart:") + mode);
         ecart->setMinimumWidth(110);
@@ -194,11 +215,14 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
         connect(compte, &QLineEdit::textChanged, this, protege(this, [this] { maj_ecarts(); }));
         m_comptes.push_back(compte);
         m_ecarts.push_back(ecart);
+        m_attendus.push_back(attendu);
+        m_attendus.push_back(ecart);
         ++rang;
     }
     empiler(contenu, table, vertical(0, 8), Placement::remplir);
     m_ecart_total = libelle(c, {}, 15, true);
     m_ecart_total->setObjectName("label_ecart_total");
+    m_attendus.push_back(m_ecart_total);
     empiler(contenu, m_ecart_total, vertical(4, 0), Placement::droite);
     m_erreur = libelle(c, {}, 0, false, "danger");
     m_erreur->setObjectName("label_erreur");
@@ -206,12 +230,31 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
     empiler(contenu, m_erreur, vertical(8, 0), Placement::remplir);
     m_erreur->hide();
 
-    auto* ok = rangee_boutons(contenu, this, QStringLiteral("Clôturer la caisse"),
-                              "bouton_cloturer", "danger");
-    connect(ok, &QPushButton::clicked, this, protege(this, [this] { cloturer(); }));
+    m_cloturer = rangee_boutons(contenu, this, QStringLiteral("Clôturer la caisse"),
+                                "bouton_cloturer", "danger");
+    connect(m_cloturer, &QPushButton::clicked, this, protege(this, [this] { cloturer(); }));
+    if (m_a_l_aveugle) {
+        // Takes the place of the close until the count is taken.
+        m_valider =
+            bouton(m_cloturer->parentWidget(), QStringLiteral("Valider le comptage"), "primaire");
+        m_valider->setObjectName("bouton_valider_comptage");
+        m_cloturer->parentWidget()->layout()->replaceWidget(m_cloturer, m_valider);
+        m_cloturer->hide();
+        m_cloturer->setDefault(false);
+        m_valider->setDefault(true);
+        connect(m_valider, &QPushButton::clicked, this,
+                protege(this, [this] { valider_comptage(); }));
+    }
+    montrer_attendus(!m_a_l_aveugle);
+    m_aveugle->setVisible(m_a_l_aveugle);
     maj_ecarts();
     if (!m_comptes.empty())
         m_comptes.front()->setFocus();
+}
+
+void CashCloseDialog::montrer_attendus(bool visibles) {
+    for (QWidget* w : m_attendus)
+        w->setVisible(visibles);
 }
 
 void CashCloseDialog::maj_ecarts() {
@@ -251,24 +294,59 @@ void CashCloseDialog::maj_ecarts() {
     }
 }
 
+std::pair<double, std::map<std::string, double>> CashCloseDialog::comptes() const {
+    double especes = 0;
+    std::map<std::string, double> autres;
+    for (std::size_t i = 0; i < m_lignes.size(); ++i) {
+        const std::string& mode = m_lignes[i].mode;
+        const std::string tape = ss(m_comptes[i]->text());
+        const bool cash = mode == paiements::ESPECES;
+        if (!cash && texte::est_blanc(tape))
+            continue;
+        if (cash && texte::est_blanc(tape))
+            throw ErreurMetier("Comptez les espèces du tiroir avant de clôturer.");
+        const double lu = config::lire_montant(tape, mode);
+        if (cash)
+            especes = lu;
+        else
+            autres[mode] = lu;
+    }
+    if (texte::est_blanc(ss(m_compte_par->text())))
+        throw ErreurMetier("Indiquez qui a compté la caisse.");
+    return {especes, autres};
+}
+
+void CashCloseDialog::valider_comptage() {
+    try {
+        comptes();
+    } catch (const ErreurMetier& e) {
+        montrer_erreur(m_erreur, e);
+        return;
+    }
+    m_erreur->hide();
+    m_a_l_aveugle = false;
+    for (QLineEdit* e : m_comptes)
+        e->setReadOnly(true);
+    m_compte_par->setReadOnly(true);
+    m_aveugle->hide();
+    montrer_attendus(true);
+    m_valider->setDefault(false);
+    m_valider->parentWidget()->layout()->replaceWidget(m_valider, m_cloturer);
+    m_valider->hide();
+    m_cloturer->show();
+    m_cloturer->setDefault(true);
+    m_cloturer->setFocus();
+}
+
 void CashCloseDialog::cloturer() {
+    if (m_a_l_aveugle) {
+        valider_comptage();
+        return;
+    }
     double especes = 0;
     std::map<std::string, double> autres;
     try {
-        for (std::size_t i = 0; i < m_lignes.size(); ++i) {
-            const std::string& mode = m_lignes[i].mode;
-            const std::string tape = ss(m_comptes[i]->text());
-            const bool cash = mode == paiements::ESPECES;
-            if (!cash && texte::est_blanc(tape))
-                continue;
-            if (cash && texte::est_blanc(tape))
-                throw ErreurMetier("Comptez les espèces du tiroir avant de clôturer.");
-            const double lu = config::lire_montant(tape, mode);
-            if (cash)
-                especes = lu;
-            else
-                autres[mode] = lu;
-        }
+        std::tie(especes, autres) = comptes();
     } catch (const ErreurMetier& e) {
         montrer_erreur(m_erreur, e);
         return;
@@ -282,7 +360,8 @@ void CashCloseDialog::cloturer() {
     }
     caisse::BilanSession b;
     try {
-        b = caisse::cloturer_session(m_session_id, especes, autres, m_user.auteur());
+        b = caisse::cloturer_session(m_session_id, especes, autres, m_user.auteur(),
+                                     texte::trim(ss(m_compte_par->text())));
     } catch (const ErreurMetier& e) {
         montrer_erreur(m_erreur, e);
         return;
@@ -296,22 +375,34 @@ void CashCloseDialog::cloturer() {
     if (b.ecart_total)
         message
             << QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(*b.ecart_total)));
+    std::string rouleau;
     try {
         const std::string a4 = caisse::generer_rapport_cloture_pdf(m_session_id);
-        const std::string rouleau = caisse::generer_rapport_cloture_ticket(m_session_id);
+        rouleau = caisse::generer_rapport_cloture_ticket(m_session_id);
         message << QStringLiteral("Rapport A4 : %1").arg(qs(a4));
-        QString ligne = QStringLiteral("Rapport ticket : %1").arg(qs(rouleau));
-        if (config::IMPRIMER_TICKET_AUTO)
-            ligne += ticket::imprimer_fichier(rouleau) ? QStringLiteral(" (imprimé)")
-                                                       : QStringLiteral(" (non imprimé)");
-        message << ligne;
     } catch (const std::exception& e) {
         boites::erreur(parent, QStringLiteral("Erreur"),
                        QStringLiteral("Caisse clôturée, mais le rapport n'a pas pu être écrit : %1")
                            .arg(QString::fromUtf8(e.what())));
         return;
     }
-    boites::information(parent, QStringLiteral("Caisse clôturée"), message.join('\n'));
+    const QString ligne = QStringLiteral("Rapport ticket : %1").arg(qs(rouleau));
+    if (!config::IMPRIMER_TICKET_AUTO) {
+        boites::information(parent, QStringLiteral("Caisse clôturée"),
+                            (message << ligne).join('\n'));
+        return;
+    }
+    // The slip prints off the window's thread; the summary follows with how it went.
+    en_arriere_plan<ticket::Lancement>(
+        parent ? static_cast<QObject*>(parent) : qApp,
+        [rouleau] { return ticket::imprimer_avec_raison(rouleau); },
+        [parent, message, ligne](ticket::Lancement l) mutable {
+            message << ligne + (l.reussi() ? QStringLiteral(" (imprimé)")
+                                           : QStringLiteral(" (non imprimé)"));
+            if (!l.reussi())
+                message << qs(l.raison);
+            boites::information(parent, QStringLiteral("Caisse clôturée"), message.join('\n'));
+        });
 }
 
 }  // namespace ui

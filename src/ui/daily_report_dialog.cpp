@@ -160,7 +160,10 @@ void DailyReportDialog::charger() {
     tableau(QStringLiteral("Ventes par vendeur"),
             {{"Vendeur", "vendeur"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_vendeurs(r));
     tableau(QStringLiteral("Ventes par mode de paiement"),
-            {{"Mode", "mode"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_paiements(r));
+            {{"Mode", "mode"},
+             {"Nb", "nb"},
+             {QStringLiteral("Encaissé, monnaie déduite, net des retours"), "ca"}},
+            rapports::lignes_paiements(r), 2);
     tableau(QStringLiteral("Retours"), {{"Mode", "mode"}, {"Nb", "nb"}, {"Remboursé", "ca"}},
             rapports::lignes_retours(r));
     tableau(QStringLiteral("Top articles vendus"),
@@ -170,6 +173,13 @@ void DailyReportDialog::charger() {
              {"CA", "ca"},
              {"Bénéfice", "benefice"}},
             rapports::lignes_articles(r), 1);
+    // The drawer's figure first, with its terms: the count is made against it, not against
+    // the cash row of the payments below.
+    auto* especes = libelle(m_contenu_tableaux, rapports::texte_especes(r.especes), 0, true);
+    especes->setObjectName("label_especes_caisse");
+    especes->setWordWrap(true);
+    m_tableaux->insertWidget(0, especes);
+    m_blocs.push_back(especes);
 }
 
 void DailyReportDialog::carte(int colonne, const QString& titre, const QString& valeur) {
@@ -221,7 +231,7 @@ void DailyReportDialog::pdf() {
         boites::erreur(this, QStringLiteral("Erreur"), message);
     });
     connect(d, &ProgressDialog::reussi, this,
-            [](const QString& chemin) { ticket::ouvrir_fichier(ss(chemin)); });
+            [this](const QString& chemin) { ouvrir_en_arriere_plan(this, ss(chemin)); });
     d->open();
 }
 

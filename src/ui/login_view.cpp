@@ -1,6 +1,7 @@
 #include "ui/login_view.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QVBoxLayout>
 
 #include "base/config.h"
@@ -67,6 +68,11 @@ LoginWindow::LoginWindow() : QDialog(nullptr) {
     connexion->setFixedHeight(44);
     empiler(pile, connexion, cotes(24, 24, 6, 8), Placement::remplir);
     pile->addStretch(1);
+    m_note = libelle(c, {}, 0, false, "discret");
+    m_note->setObjectName("label_note");
+    m_note->setAlignment(Qt::AlignCenter);
+    empiler(pile, m_note, cotes(24, 24, 0, 4), Placement::remplir);
+    m_note->hide();
 
     // Enter in the user-name entry does nothing: only the password entry logs in.
     connect(connexion, &QPushButton::clicked, this, protege(this, [this] { se_connecter(); }));
@@ -81,6 +87,11 @@ void LoginWindow::keyPressEvent(QKeyEvent* e) {
         return;
     }
     QDialog::keyPressEvent(e);
+}
+
+void LoginWindow::montrer_note(const QString& note) {
+    m_note->setText(note);
+    m_note->setVisible(!note.isEmpty());
 }
 
 void LoginWindow::refuser(const QString& texte) {

@@ -5,6 +5,7 @@
 
 #include "core/auth.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -28,6 +29,10 @@ public:
     // The login action: "Se connecter" and Enter in the password entry.
     void se_connecter();
 
+    // A small note at the foot of the window ("label_note"), such as a copy running; an
+    // empty text hides it.
+    void montrer_note(const QString& note);
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
 
@@ -39,6 +44,7 @@ private:
     QLineEdit* m_nom;
     QLineEdit* m_mdp;
     toolkit::LibelleRetour* m_erreur;
+    QLabel* m_note;
 };
 
 // Accepted once the new password is stored.

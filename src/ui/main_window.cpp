@@ -12,7 +12,9 @@
 
 #include "base/config.h"
 #include "base/version.h"
+#include "core/caisse.h"
 #include "core/settings.h"
+#include "ui/caisse_dialogs.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -91,15 +93,17 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
     g->setRowStretch(90, 1);
     auto* apparence = menu_options(barre, {"dark", "light", "system"}, qs(config::APPARENCE));
     apparence->setObjectName("menu_apparence");
-    connect(apparence, &QComboBox::textActivated, this,
-            [this](const QString& v) { proteger(this, [v] { set_appearance_mode(ss(v)); }); });
+    connect(apparence, &QComboBox::textActivated, this, [this](const QString& v) {
+        // Kept for the session: the login window after a logout looks the same.
+        proteger(this, [v] {
+            config::APPARENCE = ss(v);
+            set_appearance_mode(config::APPARENCE);
+        });
+    });
     placer(g, apparence, 91, 0, cotes(20, 20, 0, 8));
     auto* sortie = bouton(barre, QStringLiteral("⎋  Déconnexion"), "neutre");
     sortie->setObjectName("bouton_deconnexion");
-    connect(sortie, &QPushButton::clicked, this, protege(this, [this] {
-                if (peut_quitter())
-                    deconnecter();
-            }));
+    connect(sortie, &QPushButton::clicked, this, protege(this, [this] { demander_deconnexion(); }));
     placer(g, sortie, 92, 0, cotes(20, 20, 0, 24));
 
     if (std::find(m_sections.begin(), m_sections.end(), "caisse") != m_sections.end()) {
@@ -151,6 +155,27 @@ void MainWindow::afficher(const std::string& cle) {
             set_role(b, "section");
         }
     }
+}
+
+void MainWindow::demander_deconnexion() {
+    if (!peut_quitter())
+        return;
+    std::optional<caisse::SessionCaisse> ouverte;
+    if (std::find(m_sections.begin(), m_sections.end(), "caisse") != m_sections.end())
+        ouverte = caisse::session_ouverte(m_user.nom_utilisateur);
+    if (!ouverte || !boites::oui_non(this, QStringLiteral("Déconnexion"),
+                                     QStringLiteral("La caisse de %1 est encore ouverte : la "
+                                                    "clôturer maintenant ?")
+                                         .arg(qs(ouverte->vendeur)),
+                                     true)) {
+        deconnecter();
+        return;
+    }
+    // Counted and closed first; the logout follows the close, cancelling it stays here.
+    auto* d = new CashCloseDialog(this, ouverte->id, m_user);
+    connect(d, &CashCloseDialog::cloturee, this,
+            [this] { apres(this, 0, [this] { deconnecter(); }); });
+    d->open();
 }
 
 void MainWindow::deconnecter() {

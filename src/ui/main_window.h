@@ -64,6 +64,9 @@ public:
 
     // Asks every view built; false when one of them keeps the window open.
     bool peut_quitter();
+    // The logout button: asks the views, then, when the user's drawer is still open, whether
+    // to count and close it first (default "Non": the logout goes on, the drawer stays open).
+    void demander_deconnexion();
     // Logs out without asking the views (a caller that must leave has asked them before):
     // the window hides and deconnexion is emitted.
     void deconnecter();

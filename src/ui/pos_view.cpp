@@ -508,22 +508,30 @@ void POSView::rafraichir() {
 }
 
 void POSView::imprimer(std::int64_t sale_id, bool duplicata) {
-    QString raison;
-    try {
-        ticket::Sortie s = ticket::imprimer_ticket(sale_id, duplicata);
-        if (s.imprime || s.ouvert) {
-            effacer_message();
-            return;
-        }
-        raison = qs(s.raison);
-    } catch (const std::exception& e) {
-        raison = QString::fromUtf8(e.what());
-    }
-    avertir(
-        QStringLiteral("Ticket"),
-        QStringLiteral("Vente #%1 enregistrée, ticket non imprimé : %2").arg(sale_id).arg(raison));
-    m_a_reimprimer = sale_id;
-    m_reessayer->show();
+    // Made and printed off the window's thread: the next customer's scans never wait for
+    // the printer. Only a failure comes back, to the strip.
+    en_arriere_plan<std::optional<std::string>>(
+        this,
+        [sale_id, duplicata] {
+            return ticket::echec_impression(
+                [&] { return ticket::imprimer_ticket(sale_id, duplicata); });
+        },
+        [this, sale_id](std::optional<std::string> raison) {
+            if (!raison) {
+                // A retry that worked: the strip no longer speaks of that receipt.
+                if (m_a_reimprimer == sale_id)
+                    effacer_message();
+                return;
+            }
+            proteger(this, [&] {
+                avertir(QStringLiteral("Ticket"),
+                        QStringLiteral("Vente #%1 enregistrée, ticket non imprimé : %2")
+                            .arg(sale_id)
+                            .arg(qs(*raison)));
+                m_a_reimprimer = sale_id;
+                m_reessayer->show();
+            });
+        });
 }
 
 void POSView::vider() {
@@ -552,13 +560,7 @@ void POSView::reimprimer() {
                             QStringLiteral("Aucune vente à réimprimer."));
         return;
     }
-    try {
-        ticket::generer_et_imprimer(*derniere, true, true);
-    } catch (const std::exception& e) {
-        boites::erreur(
-            this, QStringLiteral("Erreur"),
-            QStringLiteral("Impression impossible : %1").arg(QString::fromUtf8(e.what())));
-    }
+    imprimer(*derniere, true);
 }
 
 bool POSView::peut_quitter() {

@@ -424,13 +424,16 @@ void ProductsView::imprimer(std::vector<models::Produit> produits, const std::st
 }
 
 void ProductsView::ouvrir_fichier(const std::string& chemin) {
-    // The command's exit status is not examined: a viewer may fail on its own terms.
-    ticket::Lancement l = ticket::ouvrir_fichier_avec_raison(chemin);
-    if (!l.demarre) {
-        boites::information(
-            this, QStringLiteral("Fichier généré"),
-            QStringLiteral("Fichier enregistré ici :\n%1\n\n(%2)").arg(qs(chemin), qs(l.raison)));
-    }
+    // Off the window's thread. The command's exit status is not examined: a viewer may fail
+    // on its own terms.
+    en_arriere_plan<ticket::Lancement>(
+        this, [chemin] { return ticket::ouvrir_fichier_avec_raison(chemin); },
+        [this, chemin](ticket::Lancement l) {
+            if (!l.demarre)
+                boites::information(this, QStringLiteral("Fichier généré"),
+                                    QStringLiteral("Fichier enregistré ici :\n%1\n\n(%2)")
+                                        .arg(qs(chemin), qs(l.raison)));
+        });
 }
 
 }  // namespace ui

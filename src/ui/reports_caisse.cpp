@@ -79,7 +79,7 @@ QString ecart_prix(double ecart) {
 ModelePaiements::ModelePaiements(QObject* parent)
     : ModeleTable(parent, {{QStringLiteral("Mode de paiement"), 200, Qt::AlignLeft},
                            {QStringLiteral("Paiements"), 100, Qt::AlignRight},
-                           {QStringLiteral("Montant"), 140, Qt::AlignRight}}) {}
+                           {QStringLiteral("Encaissé, monnaie déduite"), 200, Qt::AlignRight}}) {}
 
 QString ModelePaiements::texte(const LignePaiementMode& l, int colonne) const {
     switch (colonne) {
@@ -169,6 +169,12 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
     table->setObjectName("table_paiements");
     table->barre_verticale();
     empiler(pile, table, {}, Placement::remplir, 1);
+    // The drawer's cash for the same days, with its terms: the figure the drawer is counted
+    // against, which the cash row above is not.
+    m_especes = libelle(this, {}, 0, true);
+    m_especes->setObjectName("label_especes_caisse");
+    m_especes->setWordWrap(true);
+    empiler(pile, m_especes, cotes(8, 8, 6, 6), Placement::remplir);
 }
 
 void PaymentsTab::charger(const std::string& periode) {
@@ -194,6 +200,7 @@ void PaymentsTab::afficher(const std::optional<std::string>& debut,
                            const std::optional<std::string>& fin) {
     m_modele->afficher(reports::repartition_paiements(debut, fin));
     m_periode->setText(detail::periode_en_mots(debut, fin));
+    m_especes->setText(rapports::texte_especes(caisse::especes_en_caisse(debut, fin)));
 }
 
 // --- Drawer sessions -----------------------------------------------------------------
@@ -296,7 +303,7 @@ void SessionsTab::rapport_cloture() {
                             QStringLiteral("Sélectionnez une session de caisse."));
         return;
     }
-    ticket::ouvrir_fichier(caisse::generer_rapport_cloture_pdf(*id));
+    ouvrir_en_arriere_plan(this, caisse::generer_rapport_cloture_pdf(*id));
 }
 
 void SessionsTab::cloturer() {

@@ -54,7 +54,8 @@ private:
 
 // The payments tab: "bouton_paiements_jour", "bouton_paiements_mois",
 // "bouton_paiements_tout", the dates "entree_du" and "entree_au" with "bouton_voir_paiements"
-// (Enter in a date does the same), "label_periode_paiements" and "table_paiements".
+// (Enter in a date does the same), "label_periode_paiements", "table_paiements" and, under
+// it, the drawer's expected cash for the period "label_especes_caisse".
 class PaymentsTab : public QWidget {
 public:
     explicit PaymentsTab(QWidget* parent);
@@ -69,6 +70,7 @@ private:
     QLineEdit* m_du;
     QLineEdit* m_au;
     QLabel* m_periode;
+    QLabel* m_especes;
     ModelePaiements* m_modele;
 };
 

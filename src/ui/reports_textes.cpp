@@ -112,6 +112,11 @@ std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r) {
     return l;
 }
 
+QString texte_especes(const caisse::EspecesEnCaisse& e) {
+    return QStringLiteral("%1 : %2 (%3)")
+        .arg(qs(caisse::ESPECES_ATTENDUES), prix(e.attendues()), qs(e.calcul()));
+}
+
 std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r) {
     std::vector<LigneRapport> l;
     for (const auto& e : r.top_articles)

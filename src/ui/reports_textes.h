@@ -60,6 +60,9 @@ std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r);
 // The day's refunds by mode ("ca" holds the amount), then a "Total" row; none without a
 // return.
 std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r);
+// The same on one line: "Espèces attendues en caisse : 81 000 FCFA (fond de caisse 20 000
+// + espèces reçues des clients 70 000 − monnaie rendue 9 000 …)".
+QString texte_especes(const caisse::EspecesEnCaisse& e);
 
 }  // namespace ui::rapports
 

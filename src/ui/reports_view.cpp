@@ -288,7 +288,7 @@ void ReportsView::excel(const std::string& periode) {
         if (boites::oui_non(
                 this, QStringLiteral("Export Excel"),
                 QStringLiteral("Fichier généré :\n%1\n\nL'ouvrir maintenant ?").arg(chemin)))
-            ticket::ouvrir_fichier(chemin.toStdString());
+            ouvrir_en_arriere_plan(this, chemin.toStdString());
     });
     d->open();
 }

@@ -1,8 +1,11 @@
 #include "ui/return_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -11,11 +14,39 @@
 
 #include "base/config.h"
 #include "base/texte.h"
+#include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
 
 using namespace toolkit;
+
+namespace {
+
+// Enter at the end of a reason moves on to the next control instead of refunding: a
+// refund is confirmed on its button, never by the key that ends a line of text.
+class EntreeVersSuivant : public QObject {
+public:
+    explicit EntreeVersSuivant(QWidget* entree) : QObject(entree), m_entree(entree) {}
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (o == m_entree && e->type() == QEvent::KeyPress) {
+            const int touche = static_cast<QKeyEvent*>(e)->key();
+            if (touche == Qt::Key_Return || touche == Qt::Key_Enter) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(m_entree, &tab);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_entree;
+};
+
+}  // namespace
 
 ReturnDialog::ReturnDialog(QWidget* parent, std::int64_t sale_id, const auth::Utilisateur& user)
     : QDialog(parent), m_sale_id(sale_id), m_user(user) {
@@ -82,6 +113,7 @@ ReturnDialog::ReturnDialog(QWidget* parent, std::int64_t sale_id, const auth::Ut
     champ(contenu, c, QStringLiteral("Mode de remboursement :"), m_mode, 8, 0);
     m_motif = entree(c, QStringLiteral("Motif (facultatif)"));
     m_motif->setObjectName("entree_motif");
+    m_motif->installEventFilter(new EntreeVersSuivant(m_motif));
     champ(contenu, c, QStringLiteral("Motif :"), m_motif, 8, 0);
 
     m_total = libelle(c, {}, 16, true);
@@ -153,15 +185,23 @@ void ReturnDialog::valider() {
     }
     emit enregistre(id);
     accept();
-    try {
-        retours::generer_et_imprimer_retour(id);
-    } catch (const std::exception& e) {
-        boites::erreur(parentWidget(), QStringLiteral("Erreur"),
-                       QStringLiteral("Retour #%1 enregistré, mais le ticket n'a pas pu être "
-                                      "imprimé : %2")
-                           .arg(id)
-                           .arg(QString::fromUtf8(e.what())));
-    }
+    // Printed off the window's thread; a failure is said over the window that opened this.
+    QWidget* parent = parentWidget();
+    en_arriere_plan<std::optional<std::string>>(
+        parent ? static_cast<QObject*>(parent) : qApp,
+        [id] {
+            return ticket::echec_impression([&] {
+                return ticket::imprimer_document(retours::generer_ticket_retour(id), "le ticket");
+            });
+        },
+        [parent, id](std::optional<std::string> raison) {
+            if (raison)
+                boites::erreur(parent, QStringLiteral("Erreur"),
+                               QStringLiteral("Retour R-%1 enregistré, mais le ticket n'a pas pu "
+                                              "être imprimé : %2")
+                                   .arg(id)
+                                   .arg(qs(*raison)));
+        });
 }
 
 }  // namespace ui

@@ -142,13 +142,17 @@ void SaleDetailsDialog::retourner() {
 }
 
 void SaleDetailsDialog::reimprimer() {
-    try {
-        ticket::generer_et_imprimer(m_sale_id, true);
-    } catch (const std::exception& e) {
-        boites::erreur(
-            this, QStringLiteral("Erreur"),
-            QStringLiteral("Impression impossible : %1").arg(QString::fromUtf8(e.what())));
-    }
+    // A copy, in its own file, printed off the window's thread; only a failure comes back.
+    en_arriere_plan<std::optional<std::string>>(
+        this,
+        [id = m_sale_id] {
+            return ticket::echec_impression([&] { return ticket::imprimer_ticket(id, true); });
+        },
+        [this](std::optional<std::string> raison) {
+            if (raison)
+                boites::erreur(this, QStringLiteral("Erreur"),
+                               QStringLiteral("Impression impossible : %1").arg(qs(*raison)));
+        });
 }
 
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "ui/settings_view.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 
 #include "base/config.h"
 #include "base/texte.h"
+#include "core/caisse.h"
 #include "core/settings.h"
 #include "core/ticket.h"
 #include "ui/backup_panel.h"
@@ -91,6 +93,16 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
             empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
         }
     }
+    // The closing count: stored as soon as it changes, like the payment modes below.
+    auto* aveugle = new QCheckBox(
+        QStringLiteral("Comptage à l'aveugle à la clôture de caisse (l'attendu et l'écart "
+                       "s'affichent une fois les montants comptés saisis)"),
+        contenu);
+    aveugle->setObjectName("case_comptage_aveugle");
+    aveugle->setChecked(caisse::comptage_aveugle());
+    connect(aveugle, &QCheckBox::toggled, this,
+            protege(this, [aveugle] { caisse::choisir_comptage_aveugle(aveugle->isChecked()); }));
+    empiler(pile, aveugle, cotes(12, 12, 18, 0), Placement::gauche);
     // The payment modes: their own group, stored as they change.
     empiler(pile, new PaymentModesBox(contenu), cotes(12, 12, 18, 0), Placement::remplir);
     empiler(pile, new BackupPanel(contenu), cotes(12, 12, 24, 0), Placement::remplir);

@@ -9,10 +9,12 @@
 
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
+#include "ui/toolkit/travaux.h"
 
 // GUI tests run headless, under a French locale (numbers must not depend on it). No box
 // may ever wait for a click, so an answering machine is in place for the whole run (each
-// test puts its own on top to read what was shown).
+// test puts its own on top to read what was shown). Printing, viewers and copies run at
+// once on the test's thread, unless a test about the waiting itself switches that off.
 int main(int argc, char** argv) {
     // Off screen, on a small screen: windows must fit in it.
     const auto ecran = std::filesystem::temp_directory_path() /
@@ -26,6 +28,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     ui::toolkit::preparer_application();
     ui::toolkit::boites::Automate sans_clic;
+    ui::toolkit::TRAVAUX_SYNCHRONES = true;
     ::testing::InitGoogleMock(&argc, argv);
     const int resultat = RUN_ALL_TESTS();
     std::filesystem::remove(ecran);

@@ -10,9 +10,12 @@
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/paiements.h"
+#include "core/reports.h"
 #include "core/retours.h"
+#include "core/ticket.h"
 #include "database/models.h"
 #include "pdf/haru.h"
+#include "reports_fixture.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
 
@@ -229,6 +232,116 @@ TEST_F(Caisse, RapportsDeClotureA4EtRouleau) {
     // Exactly as tall as its lines.
     EXPECT_NEAR(rouleau[0].hauteur, 6 * pdf::MM + 10.0 * static_cast<double>(lignes.size() + 1),
                 0.01);
+}
+
+// One day of one drawer: a float, cash and card sales with change, a cash refund, cash put
+// in and taken out. Every report names the same cash figure for it.
+class UnJourDeCaisse : public test::AvecBase {
+protected:
+    UnJourDeCaisse() {
+        horloge::fixer("2026-06-02T08:00:00");
+        coque = models::creer_produit("Coque", 1, "", "", 1800, 2500, 50).first;
+        session = caisse::ouvrir_session("awa", 20000);
+        horloge::fixer("2026-06-02T09:00:00");
+        // 7 500 paid with a 10 000 note: 2 500 of change.
+        vente = paiements::finaliser_vente_payee({{coque, 3, 2500}}, {{"Espèces", 10000, {}}},
+                                                 "awa", session)
+                    .id;
+        paiements::finaliser_vente_payee({{coque, 2, 2500}}, {{"Carte", 5000, {}}}, "awa", session);
+        // 5 000 due: 3 000 by card, 4 000 in cash for the rest, 2 000 of change.
+        paiements::finaliser_vente_payee(
+            {{coque, 2, 2500}}, {{"Carte", 3000, {}}, {"Espèces", 4000, {}}}, "awa", session);
+        horloge::fixer("2026-06-02T11:00:00");
+        retours::enregistrer_retour(
+            vente, {{retours::etat_retours(vente).lignes.at(0).sale_item_id, 1, true}}, "Espèces",
+            std::string("awa"));
+        caisse::mouvement_caisse(session, "entree", 1000, "Appoint de monnaie", "awa");
+        caisse::mouvement_caisse(session, "sortie", 3000, "Achat de sacs", "awa");
+    }
+    std::int64_t coque = 0, session = 0, vente = 0;
+};
+
+TEST_F(UnJourDeCaisse, TousLesRapportsDonnentLesMemesEspecesAttendues) {
+    // 20 000 + 14 000 received - 4 500 change + 1 000 in - 3 000 out - 2 500 refunded.
+    const caisse::EspecesEnCaisse jour = caisse::especes_en_caisse("2026-06-02", "2026-06-02");
+    EXPECT_EQ(jour.fond, 20000);
+    EXPECT_EQ(jour.recues, 14000);
+    EXPECT_EQ(jour.monnaie, 4500);
+    EXPECT_EQ(jour.entrees, 1000);
+    EXPECT_EQ(jour.sorties, 3000);
+    EXPECT_EQ(jour.remboursements, 2500);
+    EXPECT_EQ(jour.attendues(), 25000);
+    EXPECT_EQ(jour.lignes().back(),
+              (std::pair<std::string, double>{"Espèces attendues en caisse", 25000}));
+    // Other days hold nothing of it.
+    EXPECT_EQ(caisse::especes_en_caisse("2026-06-03").attendues(), 0);
+    EXPECT_EQ(caisse::especes_en_caisse(std::nullopt, "2026-06-01").attendues(), 0);
+    EXPECT_EQ(caisse::especes_en_caisse().attendues(), 25000);
+
+    EXPECT_EQ(reports::rapport_journee("2026-06-02").especes.attendues(), 25000);
+    const caisse::BilanSession ouvert = caisse::bilan_session(session);
+    EXPECT_EQ(ouvert.especes.attendues(), 25000);
+    EXPECT_EQ(ouvert.comptage.front().attendu, 25000);
+
+    horloge::fixer("2026-06-02T19:00:00");
+    caisse::cloturer_session(session, 25000, {}, "patron", "awa");
+    const std::string figure = "Espèces attendues en caisse 25 000 FCFA";
+    auto tout = [](const std::string& chemin) {
+        std::vector<std::string> t;
+        for (const auto& page : test::lire_pdf(chemin))
+            for (const auto& l : textes(page))
+                t.push_back(l);
+        return t;
+    };
+    EXPECT_THAT(tout(reports::generer_rapport_journee_pdf("02/06/2026")),
+                ::testing::Contains(figure));
+    EXPECT_THAT(tout(caisse::generer_rapport_cloture_pdf(session)),
+                IsSupersetOf(std::vector<std::string>{
+                    figure, "Compté par awa", "Clôturé par patron", "Monnaie rendue -4 500 FCFA",
+                    "Espèces 25 000 FCFA 25 000 FCFA 0 FCFA"}));
+    EXPECT_THAT(tout(caisse::generer_rapport_cloture_ticket(session)),
+                IsSupersetOf({"Espèces attendues en caisse 25 000", "Compté par: awa",
+                              "Clôturé par: patron"}));
+
+    auto f = test::lire_classeur(
+        reports::exporter_ventes_excel("2026-06-01", "2026-06-30", std::string("juin.xlsx")));
+    EXPECT_EQ(f["Espèces en caisse#lignes"], "2");
+    EXPECT_EQ(f["Espèces en caisse!A1"], "str:Date");
+    EXPECT_EQ(f["Espèces en caisse!H1"], "str:Espèces attendues en caisse (FCFA)");
+    EXPECT_EQ(f["Espèces en caisse!A2"], "str:2026-06-02");
+    EXPECT_EQ(f["Espèces en caisse!D2"], "int:-4500");
+    EXPECT_EQ(f["Espèces en caisse!H2"], "int:25000");
+    // The payments sheet's cash is the sales' cash net of change, and says so.
+    EXPECT_EQ(f["Paiements par mode!C1"], "str:Encaissé, monnaie déduite (FCFA)");
+}
+
+// A shop name longer than the roll wraps on the closing slip: every word between the margins.
+TEST_F(UnJourDeCaisse, LeNomDeLaBoutiquePasseALaLigneSurLeTicketDeCloture) {
+    config::NOM_BOUTIQUE = "Boutique des accessoires téléphoniques de la gare routière";
+    const auto g = ticket::detail::geometrie(58);
+    auto pages = test::lire_pdf(caisse::generer_rapport_cloture_ticket(session));
+    ASSERT_EQ(pages.size(), 1u);
+    std::string lu;
+    for (const auto& m : pages[0].mots) {
+        EXPECT_GE(m.gauche, g.marge - 0.01) << m.texte;
+        EXPECT_LE(m.droite, g.largeur - g.marge + 0.01) << m.texte;
+        lu += m.texte + " ";
+    }
+    EXPECT_EQ(lu.find("BOUTIQUE DES ACCESSOIRES TÉLÉPHONIQUES DE LA GARE ROUTIÈRE"), 0u) << lu;
+}
+
+TEST_F(UnJourDeCaisse, UneSortieAuDelaDesEspecesEstRefusee) {
+    EXPECT_EQ(refus([&] { caisse::mouvement_caisse(session, "sortie", 25001, "Banque"); }),
+              "La caisse ne contient que 25 000 FCFA en espèces.");
+    EXPECT_EQ(refus([&] { caisse::mouvement_caisse(session, "sortie", 500000, "Banque"); }),
+              "La caisse ne contient que 25 000 FCFA en espèces.");
+    EXPECT_EQ(caisse::bilan_session(session).mouvements.size(), 2u);
+    // All of it may go; then nothing more.
+    caisse::mouvement_caisse(session, "sortie", 25000, "Banque");
+    EXPECT_EQ(refus([&] { caisse::mouvement_caisse(session, "sortie", 1, "Banque"); }),
+              "La caisse ne contient que 0 FCFA en espèces.");
+    caisse::mouvement_caisse(session, "entree", 1000, "Appoint");
+    EXPECT_EQ(caisse::especes_en_caisse("2026-06-02", "2026-06-02").attendues(), 1000);
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     auto f = lire_classeur(chemin);
 
     EXPECT_EQ(f["#feuilles"],
-              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires");
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
+              "en caisse");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
@@ -75,7 +76,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
          {"N° vente", "Date", "SKU", "Produit", "Quantité", "Prix U. (EUR)", "Sous-total (EUR)",
           "Vendeur"}},
         {"Résumé par jour", {"Date", "Nb ventes", "CA (EUR)"}},
-        {"Paiements par mode", {"Mode", "Nb ventes", "Montant (EUR)"}}};
+        {"Paiements par mode", {"Mode", "Nb ventes", "Encaissé, monnaie déduite (EUR)"}}};
     const std::map<std::string, std::vector<int>> largeurs = {
         {"Ventes", {8, 22, 15, 14, 16}},
         {"Détail lignes", {10, 22, 14, 32, 10, 14, 16, 14}},

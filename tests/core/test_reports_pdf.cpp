@@ -76,25 +76,30 @@ TEST_F(RapportPdf, JourSansVenteTroisFoisAucuneDonneeEnItalique) {
     ASSERT_EQ(pages.size(), 1u);
     EXPECT_NEAR(pages[0].largeur, pdf::A4_LARGEUR, 0.5);
     EXPECT_NEAR(pages[0].hauteur, pdf::A4_HAUTEUR, 0.5);
-    EXPECT_EQ(textes(pages[0]), (std::vector<std::string>{
-                                    "Boutique Étoile",
-                                    "Rapport de fin de journée — 01/03/2026",
-                                    "Nombre de ventes 0",
-                                    "Chiffre d'affaires 0 FCFA",
-                                    "Coût d'achat 0 FCFA",
-                                    "Bénéfice 0 FCFA",
-                                    "Taux de marge 0,0 %",
-                                    "Ventes par vendeur",
-                                    "Aucune donnée.",
-                                    "Ventes par mode de paiement",
-                                    "Aucune donnée.",
-                                    "Retours",
-                                    "Aucune donnée.",
-                                    "Top articles vendus",
-                                    "Aucune donnée.",
-                                    "_____________________________",
-                                    "Signature responsable",
-                                }));
+    EXPECT_EQ(textes(pages[0]),
+              (std::vector<std::string>{
+                  "Boutique Étoile",
+                  "Rapport de fin de journée — 01/03/2026",
+                  "Nombre de ventes 0",
+                  "Chiffre d'affaires 0 FCFA",
+                  "Coût d'achat 0 FCFA",
+                  "Bénéfice 0 FCFA",
+                  "Taux de marge 0,0 %",
+                  "Espèces attendues en caisse 0 FCFA",
+                  "= fond de caisse 0 + espèces reçues des clients 0 - monnaie rendue 0 + "
+                  "entrées de caisse 0 - sorties de caisse",
+                  "0 - remboursements en espèces 0",
+                  "Ventes par vendeur",
+                  "Aucune donnée.",
+                  "Ventes par mode de paiement",
+                  "Aucune donnée.",
+                  "Retours",
+                  "Aucune donnée.",
+                  "Top articles vendus",
+                  "Aucune donnée.",
+                  "_____________________________",
+                  "Signature responsable",
+              }));
     int italiques = 0;
     for (const auto& l : pages[0].lignes) {
         if (texte_de(l) == "Aucune donnée.") {
@@ -142,8 +147,9 @@ TEST_F(RapportPdf, ChiffresSectionsEtNomsCoupes) {
     for (const char* attendu :
          {"Nombre de ventes 2", "Chiffre d'affaires 4 000 FCFA", "Coût d'achat 4 350 FCFA",
           "Bénéfice -350 FCFA", "Taux de marge -8,8 %", "Vendeur Nb ventes Chiffre d'affaires",
-          "marie 1 3 000 FCFA", "(inconnu) 1 1 000 FCFA", "Mode Nb ventes Chiffre d'affaires",
-          "Espèces 1 3 000 FCFA", "? 1 1 000 FCFA", "SKU Produit Qté Chiffre d'affaires Bénéfice",
+          "marie 1 3 000 FCFA", "(inconnu) 1 1 000 FCFA",
+          "Mode Nb ventes Encaissé, monnaie déduite, net des retours", "Espèces 1 3 000 FCFA",
+          "? 1 1 000 FCFA", "SKU Produit Qté Chiffre d'affaires Bénéfice",
           "ACC-0002 Câble USB-C 2 1 000 FCFA 400 FCFA",
           // 35 characters of the name and the mark of the cut.
           "ACC-0001 Coque silicone premium antichoc tra… 2 3 000 FCFA -750 FCFA"})

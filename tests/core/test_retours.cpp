@@ -309,7 +309,8 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
 
     auto f = test::lire_classeur(reports::exporter_ventes_excel("", "", "retours.xlsx"));
     EXPECT_EQ(f["#feuilles"],
-              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires");
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
+              "en caisse");
     EXPECT_EQ(f["Résumé par jour!C2"], "int:2500");
     EXPECT_EQ(f["Retours#lignes"], "3");
     const std::vector<std::pair<std::string, std::string>> cellules = {
@@ -388,31 +389,33 @@ TEST_F(TicketRetour, LignesNegativesRemboursementEtReferenceDeLaVente) {
     const auto& p = pages[0];
     EXPECT_NEAR(p.largeur, 164.41, 0.01);
     const std::string sep(35, '-'), ref = "VENTE-" + std::to_string(vente);
-    const std::vector<std::string> attendu = {"MA BOUTIQUE",
-                                              sep,
-                                              "RETOUR — Ticket #" + std::to_string(id),
-                                              "10/05/2026 11:00",
-                                              "Vendeur: awa",
-                                              "Vente d'origine : " + ref,
-                                              sep,
-                                              "Coque 2x -5 000",
-                                              "Chargeur 1x -6 000",
-                                              "(défectueux)",
-                                              sep,
-                                              "TOTAL REMBOURSÉ: -11 000 FCFA",
-                                              "Remboursement: Carte",
-                                              sep,
-                                              "Réf. ticket : " + ref,
-                                              sep,
-                                              "Merci !"};
+    const std::vector<std::string> attendu = {
+        "MA BOUTIQUE",
+        sep,
+        "RETOUR R-" + std::to_string(id) + " — vente #" + std::to_string(vente),
+        "10/05/2026 11:00",
+        "Vendeur: awa",
+        "Vente d'origine : " + ref,
+        sep,
+        "Coque -5 000",
+        "2 x 2 500",
+        "Chargeur -6 000",
+        "(défectueux)",
+        sep,
+        "TOTAL REMBOURSÉ: -11 000 FCFA",
+        "Remboursement: Carte",
+        sep,
+        "Réf. ticket : " + ref,
+        sep,
+        "Merci !"};
     EXPECT_EQ(textes(p), attendu);
-    // As tall as its content: 6 mm of margins, the QR element and 18 lines of 10 pt.
-    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 18 * 10, 0.01);
+    // As tall as its content: 6 mm of margins, the QR element and 19 lines of 10 pt.
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 19 * 10, 0.01);
     // Amounts and the total end at the right margin, as on the receipt.
     const double droite = 3 * pdf::MM + 35 * 4.2;
     EXPECT_NEAR(p.lignes[7].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[11].droite(), droite, 0.01);
-    EXPECT_EQ(p.lignes[11].mots.front().police, "Courier-Bold");
+    EXPECT_NEAR(p.lignes[12].droite(), droite, 0.01);
+    EXPECT_EQ(p.lignes[12].mots.front().police, "Courier-Bold");
     // Its QR code brings the original sale back at the till.
     EXPECT_EQ(test::decoder_codes(test::rendre_page(chemin, 0, 300)),
               std::vector<std::string>{"QR-Code:" + ref});

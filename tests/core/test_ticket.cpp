@@ -61,7 +61,7 @@ TEST(Ticket, LignesCoupeesAuxEspaces) {
     }
 }
 
-TEST(Ticket, LigneArticleQuantiteEtMontantSurLaPremiere) {
+TEST(Ticket, LigneArticleTotalPuisQuantiteFoisPrix) {
     config::valeurs_par_defaut();
     using V = std::vector<std::string>;
     struct Cas {
@@ -71,15 +71,18 @@ TEST(Ticket, LigneArticleQuantiteEtMontantSurLaPremiere) {
         std::int64_t largeur;
         V attendu;
     } cas[] = {
-        {"Câble USB-C 1 m", 2, 3000, 35, V{"Câble USB-C 1 m" + std::string(11, ' ') + " 2x 3 000"}},
+        // The amount is the line's total; the unit price shows under it, never beside it.
+        {"Câble USB-C 1 m", 2, 3000, 35,
+         V{"Câble USB-C 1 m" + std::string(14, ' ') + " 3 000", "  2 x 1 500"}},
         {"Étui cuir très élégant pour téléphone XL", 1, 12500, 35,
-         V{"Étui cuir très élégant    1x 12 500", "pour téléphone XL"}},
+         V{"Étui cuir très élégant pour  12 500", "téléphone XL"}},
         {"Écouteurs sans fil Bluetooth 5.3 noirs", 1, 1500, 35,
-         V{"Écouteurs sans fil" + std::string(8, ' ') + " 1x 1 500", "Bluetooth 5.3 noirs"}},
+         V{"Écouteurs sans fil Bluetooth  1 500", "5.3 noirs"}},
         {"Protège-écran-verre-trempé-iPhone-15", 1, 4000, 35,
-         V{"Protège-écran-verre-trempé 1x 4 000", "-iPhone-15"}},
-        {"Coque", 10, 25000, 43, V{"Coque" + std::string(27, ' ') + " 10x 25 000"}},
-        {"Coque", 1, 500, 6, V{"Coque", "1x 500"}},  // no room beside the right part
+         V{"Protège-écran-verre-trempé-iP 4 000", "hone-15"}},
+        {"Coque", 10, 25000, 43, V{"Coque" + std::string(31, ' ') + " 25 000", "  10 x 2 500"}},
+        {"Coque", 2, -5000, 35, V{"Coque" + std::string(23, ' ') + " -5 000", "  2 x 2 500"}},
+        {"Coque", 1, 500, 3, V{"Coq", "ue", "500"}},  // no room beside the amount
     };
     for (const auto& c : cas) {
         SCOPED_TRACE(c.nom);
@@ -148,7 +151,7 @@ TEST_F(Recu, Complet58mm) {
               (config::TICKETS_DIR / ("ticket_" + std::to_string(vente) + ".pdf")).string());
     auto p = page(chemin);
     EXPECT_NEAR(p.largeur, 164.41, 0.01);
-    EXPECT_NEAR(p.hauteur, 265.04, 0.01);  // 6 mm + 24 mm + 18 lines of 10 pt
+    EXPECT_NEAR(p.hauteur, 275.04, 0.01);  // 6 mm + 24 mm + 19 lines of 10 pt
 
     const std::string id = std::to_string(vente);
     // poppler merges the padding blanks of a line into one space
@@ -160,8 +163,9 @@ TEST_F(Recu, Complet58mm) {
                                         "01/05/2024 14:03",
                                         "Vendeur: alice",
                                         SEP,
-                                        "Câble USB-C 1 m 2x 3 000",
-                                        "Coque 1x 3 000",
+                                        "Câble USB-C 1 m 3 000",
+                                        "2 x 1 500",
+                                        "Coque 3 000",
                                         SEP,
                                         "TOTAL: 6 000 FCFA",
                                         "Espèces 6 000",
@@ -171,34 +175,36 @@ TEST_F(Recu, Complet58mm) {
                                         "Merci de votre visite !"};
     EXPECT_EQ(textes(p), attendu);
 
-    const double milieu = 164.41 / 2, marge = 3 * pdf::MM, haut = 265.04 - marge;
+    const double milieu = 164.41 / 2, marge = 3 * pdf::MM, haut = 275.04 - marge;
     const double apres_qr = 24 * pdf::MM;
     for (std::size_t i = 0; i < p.lignes.size(); ++i) {
         SCOPED_TRACE(p.lignes[i].texte);
         const auto& l = p.lignes[i];
         const auto& mot = l.mots.front();
-        double y = haut - 10.0 * static_cast<double>(i) - 7 - (i >= 14 ? apres_qr : 0);
+        double y = haut - 10.0 * static_cast<double>(i) - 7 - (i >= 15 ? apres_qr : 0);
         EXPECT_NEAR(test::ligne_de_base(mot), y, 0.01);
         EXPECT_DOUBLE_EQ(mot.taille, 7);
-        bool gras = i == 0 || i == 11, centre = i <= 2 || i == 14 || i == 16;
+        bool gras = i == 0 || i == 12, centre = i <= 2 || i == 15 || i == 17;
         EXPECT_EQ(mot.police, gras ? "Courier-Bold" : "Courier");
         if (centre) {
             EXPECT_NEAR(l.centre(), milieu, 0.01);
-        } else if (i != 11) {
+        } else if (i == 9) {
+            EXPECT_NEAR(l.gauche(), marge + 2 * 4.2, 0.01);  // under the name, indented
+        } else if (i != 12) {
             EXPECT_NEAR(l.gauche(), marge, 0.01);
         }
     }
     // The amounts end at the right margin; the total is pushed there by 18 blanks.
     const double droite = marge + 35 * 4.2;
     EXPECT_NEAR(p.lignes[8].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[9].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[11].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[11].gauche(), marge + 18 * 4.2, 0.01);
-    EXPECT_NEAR(p.lignes[8].mots[4].gauche, marge + 27 * 4.2, 0.01) << "2x after 26 + 1 chars";
+    EXPECT_NEAR(p.lignes[10].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[12].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[12].gauche(), marge + 18 * 4.2, 0.01);
+    EXPECT_NEAR(p.lignes[8].mots[4].gauche, marge + 30 * 4.2, 0.01) << "total after 29 + 1 chars";
 
     // The QR code, 22 mm square, centred under the separator, reads back.
     auto rendu = test::rendre_page(chemin, 0, 300);
-    double qr_haut = haut - 14 * 10.0, cote = 22 * pdf::MM;
+    double qr_haut = haut - 15 * 10.0, cote = 22 * pdf::MM;
     auto noir = [&](double x, double y) { return rendu.au_point(x, y).r < 128; };
     EXPECT_TRUE(noir(milieu - cote / 2 + 2 * cote / 25 + 1, qr_haut - 2 * cote / 25 - 1));
     EXPECT_FALSE(noir(milieu - cote / 2 + 1, qr_haut - 1)) << "white border";
@@ -212,7 +218,7 @@ TEST_F(Recu, LogoEnTeteDansUneBandeDe18mm) {
                            });
     auto chemin = ticket::generer_ticket(vente);
     auto p = page(chemin);
-    EXPECT_NEAR(p.hauteur, 265.04 + 18 * pdf::MM, 0.01);
+    EXPECT_NEAR(p.hauteur, 275.04 + 18 * pdf::MM, 0.01);
     EXPECT_EQ(p.lignes.front().texte, "MA BOUTIQUE ÉTOILE");
     const double marge = 3 * pdf::MM, haut = p.hauteur - marge;
     EXPECT_NEAR(test::ligne_de_base(p.lignes.front().mots[0]), haut - 18 * pdf::MM - 7, 0.01);
@@ -249,18 +255,18 @@ TEST_F(Recu, UnGrandLogoEstReduitALaResolutionDuTicket) {
 TEST_F(Recu, LogoQuiNEstPasUneImageLaisseSaBandeVide) {
     std::ofstream(config::LOGO_TICKET) << "pas une image";
     auto p = page(ticket::generer_ticket(vente));
-    EXPECT_NEAR(p.hauteur, 265.04 + 18 * pdf::MM, 0.01);
-    EXPECT_EQ(p.lignes.size(), 17u);
+    EXPECT_NEAR(p.hauteur, 275.04 + 18 * pdf::MM, 0.01);
+    EXPECT_EQ(p.lignes.size(), 18u);
 }
 
 TEST_F(Recu, SansQrLaPageRaccourcit) {
-    const double sans_bloc = 265.04 - 24 * pdf::MM - 2 * 10;
+    const double sans_bloc = 275.04 - 24 * pdf::MM - 2 * 10;
     config::QR_VENTE_SUR_TICKET = false;
     auto p = page(ticket::generer_ticket(vente));
     EXPECT_NEAR(p.hauteur, sans_bloc, 0.01);
-    EXPECT_EQ(p.lignes.size(), 15u);
-    EXPECT_EQ(p.lignes[13].texte, SEP);
-    EXPECT_EQ(p.lignes[14].texte, "Merci de votre visite !");
+    EXPECT_EQ(p.lignes.size(), 16u);
+    EXPECT_EQ(p.lignes[14].texte, SEP);
+    EXPECT_EQ(p.lignes[15].texte, "Merci de votre visite !");
 
     // The QR picture cannot be written (a folder holds its name): same receipt.
     config::QR_VENTE_SUR_TICKET = true;
@@ -290,7 +296,7 @@ TEST_F(Recu, Rouleau80mm) {
     config::LARGEUR_TICKET_MM = 80;
     auto p = page(ticket::generer_ticket(vente));
     EXPECT_NEAR(p.largeur, 226.77, 0.01);
-    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 18 * 11, 0.01);
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 19 * 11, 0.01);
     EXPECT_EQ(p.lignes[3].texte, std::string(43, '-'));
     EXPECT_DOUBLE_EQ(p.lignes[3].mots[0].taille, 8);
     EXPECT_NEAR(p.lignes[11].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);
@@ -328,10 +334,16 @@ TEST_F(Recu, LesLongsTextesPassentALaLigne) {
             lus.push_back(m.texte);
         }
         // Every word of the long texts is printed whole, in order (the article's name
-        // around its quantity and amount).
-        auto droite = std::find(lus.begin(), lus.end(), "3x");
-        ASSERT_LE(droite + 3, lus.end());
-        lus.erase(droite, droite + 3);
+        // around its total, then its quantity and unit price).
+        auto droite = std::find(lus.begin(), lus.end(), "7");
+        ASSERT_LE(droite + 2, lus.end());
+        EXPECT_EQ(*(droite + 1), "500");
+        lus.erase(droite, droite + 2);
+        auto fois = std::find(lus.begin(), lus.end(), "x");
+        ASSERT_TRUE(fois != lus.begin() && fois + 3 <= lus.end());
+        EXPECT_EQ(std::vector<std::string>(fois - 1, fois + 3),
+                  (std::vector<std::string>{"3", "x", "2", "500"}));
+        lus.erase(fois - 1, fois + 3);
         for (const std::string& t : {texte::majuscules(config::NOM_BOUTIQUE),
                                      config::ADRESSE_BOUTIQUE, config::PIED_TICKET, nom_long}) {
             auto attendus = mots_de(t);
@@ -347,7 +359,7 @@ TEST_F(Recu, LesLongsTextesPassentALaLigne) {
         auto article = std::find_if(p.lignes.begin(), p.lignes.end(),
                                     [](auto& l) { return l.texte.rfind("Protège-écran", 0) == 0; });
         ASSERT_NE(article, p.lignes.end());
-        EXPECT_TRUE(article->texte.ends_with("3x 7 500")) << article->texte;
+        EXPECT_TRUE(article->texte.ends_with(" 7 500")) << article->texte;
         EXPECT_NEAR(article->droite(), g.marge + static_cast<double>(g.caracteres) * g.chasse,
                     0.01);
     }
@@ -356,6 +368,11 @@ TEST_F(Recu, LesLongsTextesPassentALaLigne) {
 TEST_F(Recu, ReimpressionMemeFichierEtVenteInconnueNEcritRien) {
     auto premier = ticket::generer_ticket(vente);
     EXPECT_EQ(ticket::generer_ticket(vente), premier);
+    // A copy never writes over the receipt first handed over.
+    const auto avant = fs::last_write_time(premier);
+    const auto copie = ticket::generer_ticket(vente, true);
+    EXPECT_EQ(fs::path(copie).filename(), "ticket_" + std::to_string(vente) + "_duplicata.pdf");
+    EXPECT_EQ(fs::last_write_time(premier), avant);
     fs::remove_all(config::TICKETS_DIR);
     fs::create_directories(config::TICKETS_DIR);
     try {

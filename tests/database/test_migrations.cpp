@@ -81,7 +81,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v11 — Inventaires");
+    EXPECT_EQ(faites.back(), "v12 — Caissier qui a compté la caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {

@@ -10,10 +10,12 @@
 #include "ui/pos_view.h"
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
+#include "ui/toolkit/travaux.h"
 
 // GUI tests run headless, under a French locale (numbers must not depend on it). No box
 // may ever wait for a click, so an answering machine is in place for the whole run (each
-// test puts its own on top to read what was shown).
+// test puts its own on top to read what was shown). Printing, viewers and copies run at
+// once on the test's thread, unless a test about the waiting itself switches that off.
 int main(int argc, char** argv) {
     // Off screen, on a screen larger than every window, as at the shop.
     const auto ecran = std::filesystem::temp_directory_path() /
@@ -30,6 +32,7 @@ int main(int argc, char** argv) {
     // Keys sent by a test come all at once: unless a test times them itself, they are a
     // person's, a fifth of a second apart, never a scanner's burst.
     ui::horloge_touches() = [instant = std::int64_t{0}]() mutable { return instant += 200; };
+    ui::toolkit::TRAVAUX_SYNCHRONES = true;
     ::testing::InitGoogleMock(&argc, argv);
     const int resultat = RUN_ALL_TESTS();
     std::filesystem::remove(ecran);

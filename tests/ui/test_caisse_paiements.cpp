@@ -527,6 +527,7 @@ TEST_F(EncaissementOuvert, SortieDeCaisseAvecSonMotif) {
 }
 
 TEST_F(EncaissementOuvert, ClotureAvecUnEcartEtSonRapport) {
+    caisse::choisir_comptage_aveugle(false);  // the differences live as the count is typed
     scanner(vue, coque);
     vue.valider();  // 2 500 in cash
     scanner(vue, cable);

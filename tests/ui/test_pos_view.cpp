@@ -449,22 +449,22 @@ TEST_F(Caisse, Reimpression) {
     scanner(QString::fromStdString(sku(coque)));
     vue.valider();
     boites_vues();
-    commandes.commande("lp", 1);  // printing fails: the receipt is opened instead
+    commandes.commande("lp", 1);  // printing fails: the copy is opened instead
     vue.reimprimer();
-    fs::path recu =
-        config::TICKETS_DIR / ("ticket_" + std::to_string(*vue.derniere_vente()) + ".pdf");
+    fs::path recu = config::TICKETS_DIR /
+                    ("ticket_" + std::to_string(*vue.derniere_vente()) + "_duplicata.pdf");
     EXPECT_THAT(commandes.appels("lp"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_THAT(commandes.appels("xdg-open"), ElementsAre(ElementsAre(recu.string())));
     EXPECT_TRUE(boites_vues().empty());
 
-    // The receipt cannot be written: said in an error box.
+    // The receipt cannot be written: said in the strip, no box in the till.
     fs::remove_all(config::TICKETS_DIR);
     std::ofstream(config::TICKETS_DIR) << "x";
     vue.reimprimer();
-    b = boites_vues();
-    ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_THAT(b[0].texte.toStdString(), ::testing::StartsWith("Impression impossible : "));
+    EXPECT_TRUE(boites_vues().empty());
+    EXPECT_THAT(message(),
+                ::testing::StartsWith("Ticket | Vente #" + std::to_string(*vue.derniere_vente()) +
+                                      " enregistrée, ticket non imprimé : "));
 }
 
 TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
@@ -474,7 +474,7 @@ TEST_F(Caisse, DetailsReimpressionEtVendeurVide) {
     EXPECT_EQ(d->findChildren<QLabel*>("infos").at(1)->text(), "Vendeur : —");
     test::enfant<QPushButton>(d, "bouton_reimprimer")->click();
     test::enfant<QPushButton>(d, "bouton_reimprimer")->click();
-    fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + ".pdf");
+    fs::path recu = config::TICKETS_DIR / ("ticket_" + std::to_string(id) + "_duplicata.pdf");
     EXPECT_THAT(commandes.appels("lp"),
                 ElementsAre(ElementsAre(recu.string()), ElementsAre(recu.string())));
     EXPECT_TRUE(d->isVisible());
@@ -851,7 +851,10 @@ TEST_F(Caisse, ReimpressionApresUneNouvelleConnexionEnDuplicata) {
     test::enfant<QPushButton>(&autre, "bouton_reimprimer")->click();
     EXPECT_TRUE(boites_vues().empty());
     EXPECT_EQ(commandes.appels("lp").size(), 2u);
-    auto pages = test::lire_pdf(recu);
+    // The copy has its own file; the receipt first printed is left as it was.
+    EXPECT_THAT(lignes(), ::testing::Not(::testing::Contains("DUPLICATA")));
+    auto pages =
+        test::lire_pdf(config::TICKETS_DIR / ("ticket_" + std::to_string(id) + "_duplicata.pdf"));
     ASSERT_EQ(pages.size(), 1u);
     const auto& l = pages[0].lignes;
     ASSERT_GE(l.size(), 3u);
@@ -959,8 +962,8 @@ TEST_F(Caisse, RetourDUneLigneDepuisLeTicketScanne) {
         lignes.push_back(l.texte);
     const std::string ref = "VENTE-" + std::to_string(id);
     EXPECT_THAT(lignes, ::testing::IsSupersetOf(std::vector<std::string>{
-                            "RETOUR — Ticket #" + std::to_string(rid), "Vendeur: awa",
-                            "Vente d'origine : " + ref, "Coque silicone 1x -2 500",
+                            "RETOUR R-" + std::to_string(rid) + " — vente #" + std::to_string(id),
+                            "Vendeur: awa", "Vente d'origine : " + ref, "Coque silicone -2 500",
                             "TOTAL REMBOURSÉ: -2 500 FCFA", "Remboursement: Carte"}));
     for (const std::string& l : lignes)
         EXPECT_EQ(l.find("Câble"), std::string::npos);
@@ -1006,7 +1009,8 @@ TEST_F(Caisse, VenteEntierementRetourneeEtTicketNonImprime) {
     auto b = boites_vues();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].genre, Genre::erreur);
-    EXPECT_THAT(b[0].texte.toStdString(), ::testing::MatchesRegex("Retour #[0-9]+ enregistré, .*"));
+    EXPECT_THAT(b[0].texte.toStdString(),
+                ::testing::MatchesRegex("Retour R-[0-9]+ enregistré, .*"));
     EXPECT_EQ(stock(coque), stock_coque + 1);
     EXPECT_EQ(stock(cable), stock_cable);
     EXPECT_TRUE(retours::etat_retours(id).entierement_retournee());

@@ -702,7 +702,7 @@ TEST_F(EcranRapports, PaiementsParModeSurLaPeriode) {
     ReportsView vue(&fenetre);
     auto* t = table(&vue, "table_paiements");
     auto periode = [&] { return enfant<QLabel>(&vue, "label_periode_paiements")->text(); };
-    EXPECT_EQ(test::entetes(t), QStringList({"Mode de paiement", "Paiements", "Montant"}));
+    EXPECT_EQ(test::entetes(t), QStringList({"Mode de paiement", "Paiements", "Encaissé, monnaie déduite"}));
     EXPECT_EQ(periode(), "Le 15/05/2024");
     EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "2", "9 000 FCFA"},
                                        QStringList{"Mobile Money", "1", "2 000 FCFA"},
@@ -907,6 +907,7 @@ TEST_F(EcranRapports, LePatronClotureUneCaisseLaisseeOuverte) {
     EXPECT_EQ(test::enfant<QLabel>(d, "attendu:Espèces")->text(), "7 500 FCFA");
     auto* especes = test::enfant<QLineEdit>(d, "compte:Espèces");
     test::taper(especes, "7000");
+    QTest::keyClick(especes, Qt::Key_Return);  // the blind count is taken
     boites.repondre_oui_non(true);
     QTest::keyClick(especes, Qt::Key_Return);
     b = boites.relever();

@@ -8,4 +8,5 @@
 #include "ui/toolkit/qs.h"
 #include "ui/toolkit/table.h"
 #include "ui/toolkit/theme.h"
+#include "ui/toolkit/travaux.h"
 #include "ui/toolkit/widgets.h"
