@@ -165,13 +165,17 @@ void POSView::maj_caisse() {
                                    "« Clôturer la caisse » (F8) avant de continuer.")
                         .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
     }
-    const bool changement = m_ouverture->isHidden() == a_ouvrir;
+    if (m_ouverture->isHidden() != a_ouvrir)
+        return;
+    // The float alone in the panel while the drawer is closed; then the payments.
     m_ouverture->setVisible(a_ouvrir);
     m_saisie->setVisible(!a_ouvrir);
-    if (a_ouvrir && changement) {
+    m_suivi->setVisible(!a_ouvrir);
+    m_resultat->hide();
+    if (a_ouvrir) {
         m_fond->clear();
         m_fond->setFocus();
-    } else if (!a_ouvrir && changement) {
+    } else {
         m_scan->setFocus();
     }
 }

@@ -280,7 +280,7 @@ QWidget* POSView::construire_panneau() {
     empiler(ouverture, libelle(m_ouverture, QStringLiteral("Ouverture de la caisse"), 14, true),
             vertical(4, 4));
     auto* invite =
-        libelle(m_ouverture, QStringLiteral("Fond de caisse : les espèces du tiroir (vide : 0)"));
+        libelle(m_ouverture, QStringLiteral("Fond de caisse (espèces du tiroir ; vide : 0)"));
     invite->setWordWrap(true);
     empiler(ouverture, invite, large(0, 4), Placement::remplir);
     m_fond = champ_montant(m_ouverture, ouverture, invite, "entree_fond");

@@ -140,9 +140,9 @@ private:
     QLabel* m_articles;
     paiements::Reglement m_reglement{0, {}};
     rafale::Detecteur m_rafale;
-    // What the control the burst went to held before it: given back if it was a scan.
-    QPointer<QWidget> m_cible;
-    std::function<void()> m_rendre;
+    // What the control held before each key of the current run: given back from where a
+    // scanner's code began.
+    std::vector<std::function<void()>> m_rendre;
 
     QComboBox* m_paiement;
     QLineEdit* m_reference;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cctype>
 
 #include "base/config.h"
 #include "base/horloge.h"
@@ -94,8 +95,8 @@ protected:
     void envoyer(const std::string& texte, std::int64_t ms, bool entree = true) {
         instant += 1000;  // well after whatever came before
         pas = ms;
-        for (char c : texte)
-            QTest::keyClick(focus(vue), c);
+        for (char c : texte)  // a capital comes with Shift pressed first, as scanners send it
+            QTest::keyClick(focus(vue), c, std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier);
         if (entree)
             QTest::keyClick(focus(vue), Qt::Key_Return);
         pas = 200;
