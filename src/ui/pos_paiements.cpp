@@ -278,9 +278,9 @@ void POSView::montrer_resultat(const paiements::VentePayee& vente) {
             << QStringLiteral("Reçu en espèces : %1").arg(qs(config::format_prix(*p.montant_recu)));
     m_resultat_titre->setText(QStringLiteral("Vente #%1 enregistrée").arg(vente.id));
     m_resultat_details->setText(details.join('\n'));
-    m_resultat_monnaie->setText(
-        QStringLiteral("Monnaie à rendre\n%1").arg(qs(config::format_prix(vente.monnaie))));
+    m_resultat_monnaie->setText(qs(config::format_prix(vente.monnaie)));
     m_resultat_monnaie->setVisible(p.montant_recu.has_value());
+    m_resultat_rendre->setVisible(p.montant_recu.has_value());
     m_suivi->hide();
     m_resultat->show();
 }

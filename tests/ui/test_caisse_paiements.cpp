@@ -332,7 +332,7 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
     EXPECT_EQ(texte(&vue, "resultat_details"),
               "Total : 4 000 FCFA\nMobile Money (réf. 7F3K) : 3 000 FCFA\nEspèces : 1 000 FCFA\n"
               "Reçu en espèces : 2 000 FCFA");
-    EXPECT_EQ(texte(&vue, "resultat_monnaie"), "Monnaie à rendre\n1 000 FCFA");
+    EXPECT_EQ(texte(&vue, "resultat_monnaie"), "1 000 FCFA");
     const QString paye = QStringLiteral("Mobile Money (réf. 7F3K) 3 000 FCFA, Espèces 1 000 FCFA");
     EXPECT_EQ(sales::detail_vente(id).vente->mode_paiement, "Mixte");
     paiements::PaiementsVente p = paiements::paiements_vente(id);
