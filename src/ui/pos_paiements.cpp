@@ -165,13 +165,17 @@ void POSView::maj_caisse() {
                                    "« Clôturer la caisse » (F8) avant de continuer.")
                         .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
     }
-    const bool changement = m_ouverture->isHidden() == a_ouvrir;
+    if (m_ouverture->isHidden() != a_ouvrir)
+        return;
+    // The float alone in the panel while the drawer is closed; then the payments.
     m_ouverture->setVisible(a_ouvrir);
     m_saisie->setVisible(!a_ouvrir);
-    if (a_ouvrir && changement) {
+    m_suivi->setVisible(!a_ouvrir);
+    m_resultat->hide();
+    if (a_ouvrir) {
         m_fond->clear();
         m_fond->setFocus();
-    } else if (!a_ouvrir && changement) {
+    } else {
         m_scan->setFocus();
     }
 }
@@ -274,9 +278,9 @@ void POSView::montrer_resultat(const paiements::VentePayee& vente) {
             << QStringLiteral("Reçu en espèces : %1").arg(qs(config::format_prix(*p.montant_recu)));
     m_resultat_titre->setText(QStringLiteral("Vente #%1 enregistrée").arg(vente.id));
     m_resultat_details->setText(details.join('\n'));
-    m_resultat_monnaie->setText(
-        QStringLiteral("Monnaie à rendre\n%1").arg(qs(config::format_prix(vente.monnaie))));
+    m_resultat_monnaie->setText(qs(config::format_prix(vente.monnaie)));
     m_resultat_monnaie->setVisible(p.montant_recu.has_value());
+    m_resultat_rendre->setVisible(p.montant_recu.has_value());
     m_suivi->hide();
     m_resultat->show();
 }

@@ -60,6 +60,26 @@ QWidget* fenetre_de(QWidget* w) {
     return f;
 }
 
+// Shift and the like, pressed on their own before the key they change (a scanner presses
+// Shift for each capital letter): they neither write nor end a run.
+bool modificateur(const QKeyEvent& k) {
+    switch (k.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Mode_switch:
+            return true;
+        default:
+            return false;
+    }
+}
+
 bool entree(const QKeyEvent& k) {
     return k.key() == Qt::Key_Return || k.key() == Qt::Key_Enter;
 }
@@ -93,25 +113,27 @@ bool POSView::touche_ailleurs(QWidget* cible, const QKeyEvent& touche) {
                                      : horloge_touches()();
     m_rafale.regler({config::SCAN_ECART_MS, config::SCAN_TOUCHES_MIN});
     if (entree(touche) && (touche.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        std::optional<std::string> code = m_rafale.entree(instant);
+        std::optional<rafale::Code> code = m_rafale.entree(instant);
+        std::vector<std::function<void()>> rendre = std::move(m_rendre);
+        m_rendre.clear();
         if (!code)
             return false;
-        if (m_rendre && m_cible)
-            m_rendre();
-        m_rendre = nullptr;
-        m_cible = nullptr;
-        traiter_code(std::move(*code));
+        // The control gets back what it held before the code's first key; what a person
+        // typed before stays.
+        if (code->debut < rendre.size())
+            rendre[code->debut]();
+        traiter_code(std::move(code->texte));
         m_scan->setFocus();
         return true;
     }
     if (ecrit(touche) && !touche.isAutoRepeat()) {
-        if (m_rafale.caractere(ss(touche.text()), instant)) {
-            m_cible = cible;
-            m_rendre = etat_de(cible);
-        }
+        if (m_rafale.caractere(ss(touche.text()), instant) == 0)
+            m_rendre.clear();
+        m_rendre.push_back(etat_de(cible));
         return false;
     }
-    m_rafale.interrompre();
+    if (!modificateur(touche))
+        m_rafale.interrompre();
     return false;
 }
 

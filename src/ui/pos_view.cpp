@@ -280,7 +280,7 @@ QWidget* POSView::construire_panneau() {
     empiler(ouverture, libelle(m_ouverture, QStringLiteral("Ouverture de la caisse"), 14, true),
             vertical(4, 4));
     auto* invite =
-        libelle(m_ouverture, QStringLiteral("Fond de caisse : les espèces du tiroir (vide : 0)"));
+        libelle(m_ouverture, QStringLiteral("Fond de caisse (espèces du tiroir ; vide : 0)"));
     invite->setWordWrap(true);
     empiler(ouverture, invite, large(0, 4), Placement::remplir);
     m_fond = champ_montant(m_ouverture, ouverture, invite, "entree_fond");
@@ -338,7 +338,10 @@ QWidget* POSView::construire_panneau() {
     m_resultat_details->setAlignment(Qt::AlignCenter);
     m_resultat_details->setWordWrap(true);
     empiler(resultat, m_resultat_details, cotes(8, 8, 0, 2), Placement::remplir);
-    m_resultat_monnaie = libelle(m_resultat, {}, 24, true, "succes");
+    m_resultat_rendre = libelle(m_resultat, QStringLiteral("Monnaie à rendre"), 13, true);
+    m_resultat_rendre->setObjectName("resultat_rendre");
+    empiler(resultat, m_resultat_rendre, vertical(2, 0));
+    m_resultat_monnaie = libelle(m_resultat, {}, 26, true, "succes");
     m_resultat_monnaie->setObjectName("resultat_monnaie");
     m_resultat_monnaie->setAlignment(Qt::AlignCenter);
     m_resultat_monnaie->setWordWrap(true);

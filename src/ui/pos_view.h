@@ -52,8 +52,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
 // "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie"), the last
 // sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
-// "resultat_details" and "resultat_monnaie"), the drawer's opening in place of the payment
-// controls while it is closed ("zone_ouverture" with "entree_fond" and
+// "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
+// the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
 // "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer".
 // A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
@@ -140,9 +140,9 @@ private:
     QLabel* m_articles;
     paiements::Reglement m_reglement{0, {}};
     rafale::Detecteur m_rafale;
-    // What the control the burst went to held before it: given back if it was a scan.
-    QPointer<QWidget> m_cible;
-    std::function<void()> m_rendre;
+    // What the control held before each key of the current run: given back from where a
+    // scanner's code began.
+    std::vector<std::function<void()>> m_rendre;
 
     QComboBox* m_paiement;
     QLineEdit* m_reference;
@@ -157,6 +157,7 @@ private:
     QFrame* m_resultat;
     QLabel* m_resultat_titre;
     QLabel* m_resultat_details;
+    QLabel* m_resultat_rendre;
     QLabel* m_resultat_monnaie;
     QFrame* m_bandeau;
     QLabel* m_message_titre;

@@ -258,11 +258,27 @@ TEST(Rafale, UnLecteurSeDistingueDeQuelquUnQuiTape) {
         {"trop court pour un code", rafale("123\n", 1000, 5), {std::nullopt}},
         {"quatre touches suffisent", rafale("1234\n", 1000, 29), {"1234"}},
         {"30 ms entre deux touches, c'est quelqu'un", rafale("12345\n", 1000, 30), {std::nullopt}},
+        {"quelqu'un qui tape vite", rafale("15000\n", 1000, 60), {std::nullopt}},
+        {"un montant tapé puis aussitôt un scan",
+         puis(rafale("2000", 1000, 120), rafale("ACC-0003\n", 1400, 5)),
+         {"ACC-0003"}},
+        {"une suite qui hésite sans cesse",
+         {{'A', 1000},
+          {'1', 1010},
+          {'B', 1100},
+          {'2', 1110},
+          {'C', 1200},
+          {'3', 1210},
+          {'\n', 1300}},
+         {std::nullopt}},
+        {"un lecteur retenu une fois par une machine chargée",
+         puis(rafale("ACC-", 1000, 5), rafale("0042\n", 1200, 4)),
+         {"ACC-0042"}},
         {"un Entrée tardif",
-         puis(rafale("ACC-0001", 1000, 5), rafale("\n", 1200, 0)),
+         puis(rafale("ACC-0001", 1000, 5), rafale("\n", 1400, 0)),
          {std::nullopt}},
         {"un chiffre tapé puis un scan",
-         puis(rafale("5", 1000, 0), rafale("ACC-0002\n", 1400, 5)),
+         puis(rafale("5", 1000, 0), rafale("ACC-0002\n", 1500, 5)),
          {"ACC-0002"}},
         {"deux scans de suite",
          puis(rafale("ACC-0001\n", 1000, 5), rafale("ACC-0002\n", 1300, 5)),
@@ -276,29 +292,39 @@ TEST(Rafale, UnLecteurSeDistingueDeQuelquUnQuiTape) {
         rafale::Detecteur d;
         std::vector<std::optional<std::string>> codes;
         for (auto [touche, instant] : c.touches) {
-            if (touche == '\n')
-                codes.push_back(d.entree(instant));
-            else
+            if (touche == '\n') {
+                auto code = d.entree(instant);
+                codes.push_back(code ? std::optional(code->texte) : std::nullopt);
+            } else {
                 d.caractere(std::string(1, touche), instant);
+            }
         }
         EXPECT_EQ(codes, c.codes);
     }
 
-    // A run starts where its first key came (the caller notes what to give back there),
-    // and any other key in between (Tab, an arrow) makes it a person's.
+    // Each key's place in its run, for the caller to note what to give back there; a code
+    // says where in the run it began (an amount typed just before stays typed).
     rafale::Detecteur d;
-    EXPECT_TRUE(d.caractere("5", 0));
-    EXPECT_TRUE(d.caractere("A", 400));
-    EXPECT_FALSE(d.caractere("B", 405));
-    d.caractere("C", 410);
-    d.caractere("D", 415);
+    EXPECT_EQ(d.caractere("5", 0), 0u);
+    EXPECT_EQ(d.caractere("0", 150), 1u);
+    EXPECT_EQ(d.caractere("A", 290), 2u);
+    for (auto [c, t] : rafale("CC-0001", 295, 5))
+        d.caractere(std::string(1, c), t);
+    auto code = d.entree(335);
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->texte, "ACC-0001");
+    EXPECT_EQ(code->debut, 2u);
+    EXPECT_EQ(d.caractere("X", 340), 0u);  // Enter ended the run
+    // Any other key in between (Tab, an arrow) makes it a person's.
+    for (auto [c, t] : rafale("BCDE", 400, 5))
+        d.caractere(std::string(1, c), t);
     d.interrompre();
-    EXPECT_EQ(d.entree(420), std::nullopt);
+    EXPECT_EQ(d.entree(425), std::nullopt);
     // The setting, as the shop's scanner needs it.
     d.regler({60, 3});
     for (auto [c, t] : rafale("XYZ", 1000, 50))
         d.caractere(std::string(1, c), t);
-    EXPECT_EQ(d.entree(1150), "XYZ");
+    EXPECT_EQ(d.entree(1150).value_or(rafale::Code{}).texte, "XYZ");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cctype>
 
 #include "base/config.h"
 #include "base/horloge.h"
@@ -94,8 +95,8 @@ protected:
     void envoyer(const std::string& texte, std::int64_t ms, bool entree = true) {
         instant += 1000;  // well after whatever came before
         pas = ms;
-        for (char c : texte)
-            QTest::keyClick(focus(vue), c);
+        for (char c : texte)  // a capital comes with Shift pressed first, as scanners send it
+            QTest::keyClick(focus(vue), c, std::isupper(c) ? Qt::ShiftModifier : Qt::NoModifier);
         if (entree)
             QTest::keyClick(focus(vue), Qt::Key_Return);
         pas = 200;
@@ -331,7 +332,7 @@ TEST_F(EncaissementOuvert, PaiementFractionneAuClavierSeulement) {
     EXPECT_EQ(texte(&vue, "resultat_details"),
               "Total : 4 000 FCFA\nMobile Money (réf. 7F3K) : 3 000 FCFA\nEspèces : 1 000 FCFA\n"
               "Reçu en espèces : 2 000 FCFA");
-    EXPECT_EQ(texte(&vue, "resultat_monnaie"), "Monnaie à rendre\n1 000 FCFA");
+    EXPECT_EQ(texte(&vue, "resultat_monnaie"), "1 000 FCFA");
     const QString paye = QStringLiteral("Mobile Money (réf. 7F3K) 3 000 FCFA, Espèces 1 000 FCFA");
     EXPECT_EQ(sales::detail_vente(id).vente->mode_paiement, "Mixte");
     paiements::PaiementsVente p = paiements::paiements_vente(id);

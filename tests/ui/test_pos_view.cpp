@@ -317,7 +317,7 @@ TEST_F(Caisse, ValidationDeBoutEnBout) {
     EXPECT_EQ(texte("resultat_titre"), QString("Vente #%1 enregistrée").arg(id));
     EXPECT_EQ(texte("resultat_details"),
               "Total : 6 500 FCFA\nEspèces : 6 500 FCFA\nReçu en espèces : 10 000 FCFA");
-    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n3 500 FCFA");
+    EXPECT_EQ(texte("resultat_monnaie"), "3 500 FCFA");
 
     sales::DetailVente d = sales::detail_vente(id);
     ASSERT_TRUE(d.vente);
@@ -376,7 +376,7 @@ TEST_F(Caisse, LeResultatResteJusquAuScanSuivant) {
     // Paid exactly in cash in one key: the change is said, 0.
     vue.valider();
     EXPECT_TRUE(resultat->isVisible());
-    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n0 FCFA");
+    EXPECT_EQ(texte("resultat_monnaie"), "0 FCFA");
     EXPECT_TRUE(boites_vues().empty());
 }
 
@@ -773,7 +773,7 @@ TEST_F(Caisse, EspecesInsuffisantesRefuseesEtComptesArrondis) {
     bouton("bouton_valider")->click();
     EXPECT_EQ(message(), "");
     ASSERT_EQ(sales::historique_ventes().size(), 1u);
-    EXPECT_EQ(texte("resultat_monnaie"), "Monnaie à rendre\n0.00 FCFA");
+    EXPECT_EQ(texte("resultat_monnaie"), "0.00 FCFA");
     ASSERT_EQ(boites_vues().size(), 1u);  // the question before emptying the cart
 }
 
