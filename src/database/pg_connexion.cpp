@@ -274,26 +274,21 @@ Resultat Lien::executer(const std::string& sql) {
     return verifier(PQexec(m_conn, sql.c_str()));
 }
 
-const std::string& Lien::preparee(std::string_view sql, int& nombre) {
+const Preparee& Lien::preparer(std::string_view sql) {
     auto trouvee = m_preparees.find(std::string(sql));
-    if (trouvee != m_preparees.end()) {
-        nombre = trouvee->second.nombre;
-        return trouvee->second.nom;
-    }
+    if (trouvee != m_preparees.end())
+        return trouvee->second;
     Preparee p;
     const std::string texte = numeroter(sql, &p.nombre);
-    p.nom = "v" + std::to_string(m_preparees.size() + 1);
+    p.nom = "v" + std::to_string(++m_numero);
     verifier(PQprepare(m_conn, p.nom.c_str(), texte.c_str(), 0, nullptr));
-    nombre = p.nombre;
-    return m_preparees.emplace(std::string(sql), std::move(p)).first->second.nom;
+    return m_preparees.emplace(std::string(sql), std::move(p)).first->second;
 }
 
-Resultat Lien::executer(std::string_view sql, const std::vector<Parametre>& valeurs) {
-    int nombre = 0;
-    const std::string& nom = preparee(sql, nombre);
-    if (static_cast<std::size_t>(nombre) != valeurs.size())
+Resultat Lien::executer(const Preparee& p, const std::vector<Parametre>& valeurs) {
+    if (static_cast<std::size_t>(p.nombre) != valeurs.size())
         throw Echec("07001", std::to_string(valeurs.size()) + " valeurs pour " +
-                                 std::to_string(nombre) + " paramètres");
+                                 std::to_string(p.nombre) + " paramètres");
     std::vector<const char*> textes(valeurs.size(), nullptr);
     for (std::size_t i = 0; i < valeurs.size(); ++i) {
         if (!valeurs[i])
@@ -304,7 +299,40 @@ Resultat Lien::executer(std::string_view sql, const std::vector<Parametre>& vale
         textes[i] = valeurs[i]->c_str();
     }
     return verifier(
-        PQexecPrepared(m_conn, nom.c_str(), nombre, textes.data(), nullptr, nullptr, 0));
+        PQexecPrepared(m_conn, p.nom.c_str(), p.nombre, textes.data(), nullptr, nullptr, 0));
+}
+
+Resultat Lien::decrire(const Preparee& p) {
+    return verifier(PQdescribePrepared(m_conn, p.nom.c_str()));
+}
+
+void Lien::oublier_preparees() {
+    if (m_preparees.empty())
+        return;
+    m_preparees.clear();
+    executer("DEALLOCATE ALL");
+}
+
+std::string decrire_adresse(const std::string& adresse) {
+    char* erreur = nullptr;
+    PQconninfoOption* options = PQconninfoParse(adresse.c_str(), &erreur);
+    PQfreemem(erreur);
+    if (!options)
+        return adresse;
+    std::string base, hote;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        if (!o->val)
+            continue;
+        if (std::string_view(o->keyword) == "dbname")
+            base = o->val;
+        else if (std::string_view(o->keyword) == "host")
+            hote = o->val;
+    }
+    PQconninfoFree(options);
+    std::string d = base.empty() ? std::string("par défaut") : base;
+    if (!hote.empty() && hote.front() != '/')
+        d += " sur " + hote;
+    return d;
 }
 
 }  // namespace db::pg

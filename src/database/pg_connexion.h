@@ -65,11 +65,22 @@ private:
 // A value bound to a placeholder, sent as text; no value is NULL.
 using Parametre = std::optional<std::string>;
 
+// A statement prepared on one connection: its name there and how many values it takes.
+struct Preparee {
+    std::string nom;
+    int nombre = 0;
+};
+
+// "boutique sur 192.168.1.10" for a connection URI or keyword string: its database and
+// host, never its password. The text itself when libpq cannot read it.
+std::string decrire_adresse(const std::string& adresse);
+
 // One connection to the server, closed with it.
 class Lien {
 public:
     // `adresse` is a libpq connection URI or keyword string. Fails with class 08 (the
-    // server's own sentence in what()) when the server cannot be reached or refuses us.
+    // server's own sentence in what()) when the server cannot be reached, 28P01 when it
+    // wants a password that was not given or refuses it.
     explicit Lien(const std::string& adresse);
     Lien(const Lien&) = delete;
     Lien& operator=(const Lien&) = delete;
@@ -79,26 +90,32 @@ public:
     bool actif() const;
     // Connects again with the same settings; prepared statements are forgotten.
     void reconnecter();
-    // The database's name and host, for messages ("boutique sur 192.168.1.10").
+    // The database's name and host, for messages.
     std::string description() const;
 
     // Runs one or several statements without parameters.
     Resultat executer(const std::string& sql);
-    // Runs one statement with `?` placeholders, prepared once per connection and kept.
-    Resultat executer(std::string_view sql, const std::vector<Parametre>& valeurs);
+    // Prepares a statement written with `?` placeholders, once per connection: the same
+    // text is looked up afterwards.
+    const Preparee& preparer(std::string_view sql);
+    // Runs a prepared statement with one value per placeholder.
+    Resultat executer(const Preparee& p, const std::vector<Parametre>& valeurs);
+    Resultat executer(std::string_view sql, const std::vector<Parametre>& valeurs) {
+        return executer(preparer(sql), valeurs);
+    }
+    // The columns a prepared statement will return, without running it.
+    Resultat decrire(const Preparee& p);
+    // Forgets every prepared statement (after a schema change their plans may be stale).
+    void oublier_preparees();
 
     pg_conn* poignee() { return m_conn; }
 
 private:
     Resultat verifier(pg_result* r);
-    const std::string& preparee(std::string_view sql, int& nombre);
 
     pg_conn* m_conn = nullptr;
-    struct Preparee {
-        std::string nom;
-        int nombre = 0;
-    };
     std::unordered_map<std::string, Preparee> m_preparees;
+    int m_numero = 0;
 };
 
 }  // namespace db::pg

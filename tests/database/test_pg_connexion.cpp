@@ -43,6 +43,18 @@ TEST(Numeroter, LesPointsDInterrogationHorsTextesEtCommentairesDeviennentNumerot
     }
 }
 
+TEST(DecrireAdresse, LaBaseEtLHoteSansJamaisLeMotDePasse) {
+    const std::vector<std::pair<std::string, std::string>> cas = {
+        {"postgresql://caisse:secret@192.168.1.10:5433/boutique", "boutique sur 192.168.1.10"},
+        {"postgresql://caisse@serveur/boutique?sslmode=require", "boutique sur serveur"},
+        {"postgresql:///boutique?host=/run/postgresql", "boutique"},
+        {"host=serveur dbname=boutique password=secret", "boutique sur serveur"},
+        {"postgresql://serveur", "par défaut sur serveur"},
+    };
+    for (const auto& [adresse, attendu] : cas)
+        EXPECT_EQ(db::pg::decrire_adresse(adresse), attendu) << adresse;
+}
+
 class LienServeur : public ::testing::Test {
 protected:
     void SetUp() override {
