@@ -204,6 +204,11 @@ std::int64_t Resultat::lignes_changees() const {
     return n && *n ? entier(n).value_or(0) : 0;
 }
 
+std::string Resultat::commande() const {
+    const char* c = m_res ? PQcmdStatus(m_res) : nullptr;
+    return c ? c : "";
+}
+
 // ---------------------------------------------------------------------------------------
 
 Lien::Lien(const std::string& adresse) {

@@ -57,6 +57,8 @@ public:
     Champ champ(int ligne, int colonne) const;
     // Rows changed by an INSERT, UPDATE or DELETE (0 for anything else).
     std::int64_t lignes_changees() const;
+    // The server's tag of the command that ran ("COMMIT", "ROLLBACK", "INSERT 0 1"...).
+    std::string commande() const;
 
 private:
     pg_result* m_res = nullptr;
