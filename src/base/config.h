@@ -20,6 +20,9 @@ inline fs::path QR_DIR;
 inline fs::path BARCODE_DIR;
 inline fs::path TICKETS_DIR;
 inline fs::path DB_PATH;
+// The store: a server address ("postgresql://utilisateur@hote/base"), or empty for the
+// SQLite file DB_PATH.
+inline std::string BASE;
 inline fs::path LOGO_TICKET;
 
 inline std::string NOM_BOUTIQUE;

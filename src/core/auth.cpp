@@ -199,7 +199,7 @@ std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_ut
             }
             return Issue{std::nullopt, detail::secondes_de_blocage(cur, cle) > 0};
         });
-    } catch (const SQLite::Exception& e) {
+    } catch (const db::ErreurBase& e) {
         throw ErreurMetier(
             "Connexion refusée : la base de données ne peut pas enregistrer la tentative (" +
             std::string(e.what()) +

@@ -48,11 +48,11 @@ SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
 // open (a return names no session; the cashier and the till's hours tell whose drawer paid).
 RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
     RetoursSession r;
-    for (const db::Ligne& l :
-         cur.tous("SELECT mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(total) AS montant"
-                  " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
-                  " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
-                  s.vendeur, s.ouverture, s.cloture, s.cloture)) {
+    for (const db::Ligne& l : cur.tous(
+             "SELECT mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(total), 0) AS montant"
+             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
+             " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
+             s.vendeur, s.ouverture, s.cloture, s.cloture)) {
         r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
         r.nb += l.entier("nb");
         r.montant += l.reel("montant");
@@ -71,8 +71,9 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     BilanSession b;
     b.session = s;
     auto ventes = cur.un(
-        "SELECT COUNT(*) AS nb, TOTAL(total) AS total, TOTAL(montant_recu) AS recu,"
-        " TOTAL(monnaie_rendue) AS monnaie FROM sales WHERE session_id = ?",
+        "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total, COALESCE(SUM(montant_recu), 0) "
+        "AS recu,"
+        " COALESCE(SUM(monnaie_rendue), 0) AS monnaie FROM sales WHERE session_id = ?",
         s.id);
     b.nb_ventes = ventes->entier("nb");
     b.total_ventes = ventes->reel("total");
@@ -188,11 +189,10 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
             throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
                                " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
         }
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
-            " VALUES (?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?) RETURNING id",
             caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
-        return cur.dernier_id();
     });
 }
 
@@ -206,12 +206,11 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
         throw ErreurMetier("Indiquez le motif de l'entrée ou de la sortie de caisse.");
     return db::db_cursor([&](db::Curseur& cur) {
         session_ouverte_exigee(cur, session_id);
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             session_id, horloge::maintenant_iso(), type, arrondi(montant), texte::trim(motif),
             vendeur);
-        return cur.dernier_id();
     });
 }
 

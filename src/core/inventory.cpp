@@ -73,11 +73,11 @@ std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_
         const std::string sql =
             "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m "
             "JOIN products p ON p.id = m.product_id " +
-            std::string(un_seul ? "WHERE m.product_id = ?2 " : "") +
-            "ORDER BY m.date DESC, m.id DESC LIMIT ?1";
-        auto stmt = un_seul ? cur.requete(sql, limite, *product_id) : cur.requete(sql, limite);
+            std::string(un_seul ? "WHERE m.product_id = ? " : "") +
+            "ORDER BY m.date DESC, m.id DESC LIMIT ?";
+        auto stmt = un_seul ? cur.requete(sql, *product_id, limite) : cur.requete(sql, limite);
         std::vector<MouvementHistorique> liste;
-        while (stmt.executeStep()) {
+        while (stmt.suivante()) {
             db::Ligne l(stmt);
             MouvementHistorique m;
             m.id = l.entier("id");

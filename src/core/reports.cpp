@@ -22,22 +22,21 @@ const std::string LIGNES =
 // The same, driven by the sales: a day's sales are found first, then their lines
 // through the index on sale_id (the planner would otherwise walk every line).
 const std::string LIGNES_DES_VENTES =
-    " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
-    " CROSS JOIN products p ON p.id = si.product_id";
+    " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
+    " JOIN products p ON p.id = si.product_id";
 
 // Every line of the store, driven by the products through the lines' covering product
 // index: the lines come out grouped by product, so grouping them all needs no sort, and
 // no line's row is read. Every line has its sale (a checked reference), so the sales
 // table has nothing to add when no period bounds the lines.
-const std::string TOUTES_LES_LIGNES =
-    " FROM products p CROSS JOIN sale_items si ON si.product_id = p.id";
+const std::string TOUTES_LES_LIGNES = " FROM products p JOIN sale_items si ON si.product_id = p.id";
 
 // Every row of a query over the filter's values.
 std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const detail::Bornes& f) {
     auto stmt = cur.requete(sql);
     detail::lier(stmt, f);
     std::vector<db::Ligne> res;
-    while (stmt.executeStep())
+    while (stmt.suivante())
         res.emplace_back(stmt);
     return res;
 }
@@ -45,13 +44,14 @@ std::vector<db::Ligne> lignes(db::Curseur& cur, const std::string& sql, const de
 // Every returned line taken with its return, the sale line it gives back and that
 // line's product; driven by the returns, whose date the period bounds.
 const std::string LIGNES_RETOURNEES =
-    " FROM sale_returns r CROSS JOIN return_items ri ON ri.return_id = r.id"
-    " CROSS JOIN sale_items si ON si.id = ri.sale_item_id"
-    " CROSS JOIN products p ON p.id = si.product_id";
+    " FROM sale_returns r JOIN return_items ri ON ri.return_id = r.id"
+    " JOIN sale_items si ON si.id = ri.sale_item_id"
+    " JOIN products p ON p.id = si.product_id";
 
 const std::string RETOURS_PAR_PRODUIT_SELECT =
-    std::string("SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte, TOTAL(") +
-    MONTANT_RETOUR_EXPR + ") AS ca, TOTAL(" + COUT_RETOUR_EXPR + ") AS cout";
+    std::string(
+        "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(ri.quantite) AS qte, COALESCE(SUM(") +
+    MONTANT_RETOUR_EXPR + "), 0) AS ca, COALESCE(SUM(" + COUT_RETOUR_EXPR + "), 0) AS cout";
 
 // A product's sums over some lines, before rounding.
 struct Cumul {
@@ -152,26 +152,25 @@ Bornes bornes(const std::optional<std::string>& date_debut,
 }
 
 Bornes filtre_du_jour(const std::string& cle) {
-    Bornes b{{"s.date LIKE ? || '%'"}, {cle}};
-    // A key of digits and separators only matches exactly the dates that begin with it,
-    // which is also a range of the date index: the range lets a day's sales be found
-    // without reading every sale. Letters (matched in either case) and wildcards keep
-    // the LIKE alone.
-    const bool simple = !cle.empty() && cle.find_first_not_of("0123456789-: ") == std::string::npos;
-    if (simple) {
-        std::string apres = cle;
-        ++apres.back();  // every text beginning with the key sorts before this one
-        b.conditions.push_back("s.date >= ?");
-        b.valeurs.push_back(cle);
-        b.conditions.push_back("s.date < ?");
-        b.valeurs.push_back(apres);
-    }
-    return b;
+    // Stored dates hold an upper-case "T": the key is matched in either case.
+    std::string haute = cle;
+    for (char& c : haute)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    // A key without wildcards matches exactly the dates that begin with it, which is a
+    // range of the date index: a day's sales are found without reading every sale.
+    // Wildcards keep a LIKE.
+    const bool simple =
+        !haute.empty() && haute.find_first_not_of("0123456789-: T") == std::string::npos;
+    if (!simple)
+        return Bornes{{"UPPER(s.date) LIKE ? || '%'"}, {haute}};
+    std::string apres = haute;
+    ++apres.back();  // every text beginning with the key sorts before this one
+    return Bornes{{"s.date >= ?", "s.date < ?"}, {haute, apres}};
 }
 
-void lier(SQLite::Statement& stmt, const Bornes& b, int premier) {
+void lier(db::Requete& stmt, const Bornes& b, int premier) {
     for (const std::string& v : b.valeurs)
-        stmt.bind(premier++, v);
+        stmt.lier(premier++, v);
 }
 
 }  // namespace detail
@@ -185,13 +184,14 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
         MargePeriode m;
         const db::Ligne totaux =
             lignes(cur,
-                   "SELECT TOTAL(si.sous_total) AS ca, TOTAL(" + std::string(COUT_EXPR) +
-                       ") AS cout" + source + filtre.where(),
+                   "SELECT COALESCE(SUM(si.sous_total), 0) AS ca, COALESCE(SUM(" +
+                       std::string(COUT_EXPR) + "), 0) AS cout" + source + filtre.where(),
                    filtre)[0];
         const db::Ligne rendus =
             lignes(cur,
-                   "SELECT TOTAL(" + std::string(MONTANT_RETOUR_EXPR) + ") AS ca, TOTAL(" +
-                       COUT_RETOUR_EXPR + ") AS cout" + LIGNES_RETOURNEES + filtre_retours.where(),
+                   "SELECT COALESCE(SUM(" + std::string(MONTANT_RETOUR_EXPR) +
+                       "), 0) AS ca, COALESCE(SUM(" + COUT_RETOUR_EXPR + "), 0) AS cout" +
+                       LIGNES_RETOURNEES + filtre_retours.where(),
                    filtre_retours)[0];
         m.ca = detail::arrondir(totaux.reel("ca") - rendus.reel("ca"), 2);
         m.cout = detail::arrondir(totaux.reel("cout") - rendus.reel("cout"), 2);
@@ -203,8 +203,8 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
         for (const db::Ligne& l :
              lignes(cur,
                     "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
-                    " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                        std::string(COUT_EXPR) + ") AS cout" + source + filtre.where() +
+                    " COALESCE(SUM(si.sous_total), 0) AS ca, COALESCE(SUM(" +
+                        std::string(COUT_EXPR) + "), 0) AS cout" + source + filtre.where() +
                         " GROUP BY p.id ORDER BY ca - cout DESC",
                     filtre))
             produits.push_back(cumul_de(l));
@@ -234,12 +234,13 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
     const std::string where = jour.where();
     const std::string where_retours = jour_retours.where();
     return db::db_lecture([&](db::Curseur& cur) {
-        auto ventes =
-            lignes(cur, "SELECT COUNT(*) AS nb, TOTAL(s.total) AS ca FROM sales s" + where, jour);
+        auto ventes = lignes(
+            cur, "SELECT COUNT(*) AS nb, COALESCE(SUM(s.total), 0) AS ca FROM sales s" + where,
+            jour);
         r.nb_ventes = ventes[0].entier("nb");
         double ca = ventes[0].reel("ca");
         double cout = lignes(cur,
-                             "SELECT TOTAL(" + std::string(COUT_EXPR) + ") AS cout" +
+                             "SELECT COALESCE(SUM(" + std::string(COUT_EXPR) + "), 0) AS cout" +
                                  LIGNES_DES_VENTES + where,
                              jour)[0]
                           .reel("cout");
@@ -248,7 +249,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         double rembourse = 0;
         for (const db::Ligne& l :
              lignes(cur,
-                    "SELECT r.mode_remboursement AS mode, COUNT(*) AS nb, TOTAL(r.total) AS ca"
+                    "SELECT r.mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(r.total), "
+                    "0) AS ca"
                     " FROM sale_returns r" +
                         where_retours + " GROUP BY r.mode_remboursement ORDER BY ca DESC",
                     jour_retours)) {
@@ -260,8 +262,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         if (retours) {
             ca -= rembourse;
             cout -= lignes(cur,
-                           "SELECT TOTAL(" + std::string(COUT_RETOUR_EXPR) + ") AS cout" +
-                               LIGNES_RETOURNEES + where_retours,
+                           "SELECT COALESCE(SUM(" + std::string(COUT_RETOUR_EXPR) +
+                               "), 0) AS cout" + LIGNES_RETOURNEES + where_retours,
                            jour_retours)[0]
                         .reel("cout");
         }
@@ -269,7 +271,7 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         for (const db::Ligne& l :
              lignes(cur,
                     "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, COUNT(*) AS nb,"
-                    " TOTAL(s.total) AS ca FROM sales s" +
+                    " COALESCE(SUM(s.total), 0) AS ca FROM sales s" +
                         where + " GROUP BY s.vendeur ORDER BY ca DESC",
                     jour))
             r.par_vendeur.push_back({l.texte("vendeur"), l.entier("nb"), l.reel("ca")});
@@ -280,8 +282,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         for (const db::Ligne& l :
              lignes(cur,
                     "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
-                    " TOTAL(si.sous_total) AS ca, TOTAL(" +
-                        std::string(COUT_EXPR) + ") AS cout" + LIGNES_DES_VENTES + where +
+                    " COALESCE(SUM(si.sous_total), 0) AS ca, COALESCE(SUM(" +
+                        std::string(COUT_EXPR) + "), 0) AS cout" + LIGNES_DES_VENTES + where +
                         " GROUP BY p.id ORDER BY qte DESC" + (retours ? "" : " LIMIT 10"),
                     jour))
             articles.push_back(cumul_de(l));
@@ -291,8 +293,9 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
             // the mode it was paid out in.
             for (const db::Ligne& l :
                  lignes(cur,
-                        "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, TOTAL(r.total) AS ca"
-                        " FROM sale_returns r CROSS JOIN sales s ON s.id = r.sale_id" +
+                        "SELECT COALESCE(s.vendeur, '(inconnu)') AS vendeur, "
+                        "COALESCE(SUM(r.total), 0) AS ca"
+                        " FROM sale_returns r JOIN sales s ON s.id = r.sale_id" +
                             where_retours + " GROUP BY s.vendeur",
                         jour_retours))
                 deduire(r.par_vendeur, &EntreeVendeur::vendeur, l.texte("vendeur"), l.reel("ca"));

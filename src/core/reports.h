@@ -165,7 +165,7 @@ std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre);
 std::string sql_par_mode(const Bornes& filtre);
 
 // Binds the filter's values from the first parameter on.
-void lier(SQLite::Statement& stmt, const Bornes& b, int premier = 1);
+void lier(db::Requete& stmt, const Bornes& b, int premier = 1);
 
 // Rows a sheet holds, heading row included. Tests lower it.
 inline std::int64_t LIGNES_PAR_FEUILLE = 1048576;

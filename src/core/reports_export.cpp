@@ -141,11 +141,11 @@ public:
         verifier(worksheet_write_number(m_ws, static_cast<lxw_row_t>(m_ligne), col, v, nullptr));
     }
     // NULL leaves the cell blank.
-    void texte(lxw_col_t col, SQLite::Column c) {
-        if (c.isNull())
+    void texte(lxw_col_t col, const db::Valeur& c) {
+        if (std::holds_alternative<std::monostate>(c))
             return;
         // A text stored by another tool may not be UTF-8: the workbook must stay readable.
-        const std::string t = texte::utf8_sur(c.getString());
+        const std::string t = texte::utf8_sur(*db::en_texte(c));
         verifier(
             worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col, t.c_str(), nullptr));
     }
@@ -166,11 +166,11 @@ void largeurs(lxw_worksheet* ws, std::initializer_list<double> valeurs) {
 
 // Runs the query of the period in its own scope and hands each row to `ecrire`.
 void parcourir(const std::string& sql, const detail::Bornes& filtre,
-               const std::function<void(SQLite::Statement&)>& ecrire) {
+               const std::function<void(db::Requete&)>& ecrire) {
     db::db_lecture([&](db::Curseur& cur) {
         auto stmt = cur.requete(sql);
         detail::lier(stmt, filtre);
-        while (stmt.executeStep())
+        while (stmt.suivante())
             ecrire(stmt);
     });
 }
@@ -216,7 +216,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         if (!rappel)
             return 0;
         std::int64_t n = 0;
-        parcourir(sql, filtre, [&](SQLite::Statement& st) { n = st.getColumn(0).getInt64(); });
+        parcourir(sql, filtre, [&](db::Requete& st) { n = st.entier(0); });
         return n;
     };
 
@@ -236,14 +236,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
         " FROM sales s" +
             filtre.where() + " ORDER BY s.date, s.id",
-        filtre, [&](SQLite::Statement& st) {
+        filtre, [&](db::Requete& st) {
             suivi_ventes.avancer();
             lv.suivante();
-            lv.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
-            lv.texte(1, st.getColumn(1));
-            lv.texte(2, st.getColumn(2));
-            lv.texte(3, st.getColumn(3));
-            lv.nombre(4, st.getColumn(4).getDouble());
+            lv.nombre(0, static_cast<double>(st.entier(0)));
+            lv.texte(1, st.valeur(1));
+            lv.texte(2, st.valeur(2));
+            lv.texte(3, st.valeur(3));
+            lv.nombre(4, st.reel(4));
         });
 
     lxw_worksheet* detail_lignes = classeur.feuille("Détail lignes");
@@ -255,8 +255,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     // Sales first, in the order of the date index, then their lines through the sale
     // index: the rows come out sorted, with no sort of the whole period held aside.
     const std::string lignes_des_ventes =
-        " FROM sales s CROSS JOIN sale_items si ON si.sale_id = s.id"
-        " CROSS JOIN products p ON p.id = si.product_id" +
+        " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
+        " JOIN products p ON p.id = si.product_id" +
         filtre.where();
     progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes",
                                     compter("SELECT COUNT(*)" + lignes_des_ventes));
@@ -264,17 +264,17 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
         " si.sous_total, s.vendeur" +
             lignes_des_ventes + " ORDER BY s.date, s.id, si.id",
-        filtre, [&](SQLite::Statement& st) {
+        filtre, [&](db::Requete& st) {
             suivi_lignes.avancer();
             ll.suivante();
-            ll.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
-            ll.texte(1, st.getColumn(1));
-            ll.texte(2, st.getColumn(2));
-            ll.texte(3, st.getColumn(3));
-            ll.nombre(4, static_cast<double>(st.getColumn(4).getInt64()));
-            ll.nombre(5, st.getColumn(5).getDouble());
-            ll.nombre(6, st.getColumn(6).getDouble());
-            ll.texte(7, st.getColumn(7));
+            ll.nombre(0, static_cast<double>(st.entier(0)));
+            ll.texte(1, st.valeur(1));
+            ll.texte(2, st.valeur(2));
+            ll.texte(3, st.valeur(3));
+            ll.nombre(4, static_cast<double>(st.entier(4)));
+            ll.nombre(5, st.reel(5));
+            ll.nombre(6, st.reel(6));
+            ll.texte(7, st.valeur(7));
         });
 
     lxw_worksheet* resume = classeur.feuille("Résumé par jour");
@@ -288,18 +288,19 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
                                 filtre_retours.valeurs.end());
     parcourir(
-        "SELECT jour, SUM(nb), TOTAL(ca) FROM ("
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, TOTAL(COALESCE(s.total, 0)) AS ca"
+        "SELECT jour, SUM(nb), COALESCE(SUM(ca), 0) FROM ("
+        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, COALESCE(SUM(COALESCE(s.total, 0)), "
+        "0) AS ca"
         " FROM sales s" +
             filtre.where() +
             " GROUP BY jour UNION ALL"
-            " SELECT substr(r.date, 1, 10), 0, -TOTAL(r.total) FROM sale_returns r" +
+            " SELECT substr(r.date, 1, 10), 0, -COALESCE(SUM(r.total), 0) FROM sale_returns r" +
             filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
-        deux_filtres, [&](SQLite::Statement& st) {
+        deux_filtres, [&](db::Requete& st) {
             lr.suivante();
-            lr.texte(0, st.getColumn(0));
-            lr.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
-            lr.nombre(2, st.getColumn(2).getDouble());
+            lr.texte(0, st.valeur(0));
+            lr.nombre(1, static_cast<double>(st.entier(1)));
+            lr.nombre(2, st.reel(2));
         });
 
     lxw_worksheet* feuille_retours = classeur.feuille("Retours");
@@ -321,19 +322,19 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         " JOIN return_items ri ON ri.return_id = r.id"
         " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
             filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
-        filtre_retours, [&](SQLite::Statement& st) {
+        filtre_retours, [&](db::Requete& st) {
             suivi_retours.avancer();
             lrt.suivante();
-            lrt.nombre(0, static_cast<double>(st.getColumn(0).getInt64()));
-            lrt.texte(1, st.getColumn(1));
-            lrt.nombre(2, static_cast<double>(st.getColumn(2).getInt64()));
-            lrt.texte(3, st.getColumn(3));
-            lrt.texte(4, st.getColumn(4));
-            lrt.nombre(5, static_cast<double>(st.getColumn(5).getInt64()));
-            lrt.nombre(6, st.getColumn(6).getDouble());
-            lrt.nombre(7, st.getColumn(7).getDouble());
+            lrt.nombre(0, static_cast<double>(st.entier(0)));
+            lrt.texte(1, st.valeur(1));
+            lrt.nombre(2, static_cast<double>(st.entier(2)));
+            lrt.texte(3, st.valeur(3));
+            lrt.texte(4, st.valeur(4));
+            lrt.nombre(5, static_cast<double>(st.entier(5)));
+            lrt.nombre(6, st.reel(6));
+            lrt.nombre(7, st.reel(7));
             for (int c = 8; c <= 11; ++c)
-                lrt.texte(static_cast<lxw_col_t>(c), st.getColumn(c));
+                lrt.texte(static_cast<lxw_col_t>(c), st.valeur(c));
         });
 
     lxw_worksheet* modes = classeur.feuille("Paiements par mode");
@@ -343,11 +344,11 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     // The breakdown's query reads the filter twice.
     detail::Bornes deux_fois = filtre;
     deux_fois.valeurs.insert(deux_fois.valeurs.end(), filtre.valeurs.begin(), filtre.valeurs.end());
-    parcourir(detail::sql_par_mode(filtre), deux_fois, [&](SQLite::Statement& st) {
+    parcourir(detail::sql_par_mode(filtre), deux_fois, [&](db::Requete& st) {
         lm.suivante();
-        lm.texte(0, st.getColumn(0));
-        lm.nombre(1, static_cast<double>(st.getColumn(1).getInt64()));
-        lm.nombre(2, st.getColumn(2).getDouble());
+        lm.texte(0, st.valeur(0));
+        lm.nombre(1, static_cast<double>(st.entier(1)));
+        lm.nombre(2, st.reel(2));
     });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);

@@ -9,9 +9,9 @@ std::string sql_par_mode(const Bornes& filtre) {
     const std::string where = filtre.where();
     // The sales are found first through the filter, then their payments by sale_id; a
     // sale without payment rows (an older release's) stands for one payment of its mode.
-    return "SELECT mode, COUNT(DISTINCT sale_id) AS nb, TOTAL(montant) AS ca FROM ("
+    return "SELECT mode, COUNT(DISTINCT sale_id) AS nb, COALESCE(SUM(montant), 0) AS ca FROM ("
            " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
-           " FROM sales s CROSS JOIN sale_payments sp ON sp.sale_id = s.id" +
+           " FROM sales s JOIN sale_payments sp ON sp.sale_id = s.id" +
            where +
            " UNION ALL"
            " SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s" +
@@ -25,9 +25,10 @@ std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre) {
     lier(stmt, filtre);
     lier(stmt, filtre, 1 + static_cast<int>(filtre.valeurs.size()));
     std::vector<EntreePaiement> res;
-    while (stmt.executeStep())
-        res.push_back({stmt.getColumn("mode").getString(), stmt.getColumn("nb").getInt64(),
-                       stmt.getColumn("ca").getDouble()});
+    while (stmt.suivante()) {
+        const db::Ligne l(stmt);
+        res.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
+    }
     return res;
 }
 

@@ -64,7 +64,8 @@ EtatRetours etat_retours(std::int64_t sale_id) {
                                    l.texte("nom"), l.entier("quantite"), l.entier("deja"),
                                    l.reel("prix_unitaire")});
         auto t = cur.un(
-            "SELECT COUNT(*) AS nb, TOTAL(total) AS total FROM sale_returns WHERE sale_id = ?",
+            "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total FROM sale_returns WHERE "
+            "sale_id = ?",
             sale_id);
         etat.nb_retours = t->entier("nb");
         etat.total_rembourse = t->reel("total");
@@ -127,11 +128,10 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
         for (const LigneARetourner& l : a_rendre)
             total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
 
-        cur.executer(
+        const std::int64_t return_id = cur.inserer(
             "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif)"
-            " VALUES (?, ?, ?, ?, ?, ?)",
+            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison);
-        const std::int64_t return_id = cur.dernier_id();
         const std::string suffixe = "vente #" + std::to_string(sale_id);
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;

@@ -90,9 +90,9 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     const double total = total_panier(panier);
     bornes::verifier_montant(total, "le total de la vente");
 
-    cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?)",
-                 horloge::maintenant_iso(), total, mode_paiement, vendeur);
-    const std::int64_t sale_id = cur.dernier_id();
+    const std::int64_t sale_id = cur.inserer(
+        "INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?) RETURNING id",
+        horloge::maintenant_iso(), total, mode_paiement, vendeur);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
     auto article = cur.requete(
@@ -117,14 +117,17 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 
 VentesDuJour ventes_du_jour() {
     auto l = db::db_lecture([](db::Curseur& cur) {
-        // The day key holds digits and hyphens only: a safe GLOB prefix, served by the
-        // index on sales(date).
+        // Today's dates sort from the day key to the key with its last digit raised: a
+        // range of the index on sales(date).
         // Today's refunds come off the revenue, whatever the day of the sales they return.
+        const std::string jour = horloge::aujourdhui();
+        std::string lendemain = jour;
+        ++lendemain.back();
         return cur.un(
             "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme,"
-            " (SELECT TOTAL(total) FROM sale_returns WHERE date GLOB ?1) AS rembourse"
-            " FROM sales WHERE date GLOB ?1",
-            horloge::aujourdhui() + "*");
+            " (SELECT COALESCE(SUM(total), 0) FROM sale_returns WHERE date >= ? AND date < ?)"
+            " AS rembourse FROM sales WHERE date >= ? AND date < ?",
+            jour, lendemain, jour, lendemain);
     });
     const double somme = l->reel("somme") - l->reel("rembourse");
     return {l->entier("nombre"),

@@ -35,7 +35,7 @@ std::map<std::string, std::string> get_all() {
         try {
             for (const db::Ligne& l : cur.tous("SELECT cle, valeur FROM settings"))
                 valeurs[l.texte("cle")] = l.texte("valeur");
-        } catch (const SQLite::Exception&) {
+        } catch (const db::ErreurBase&) {
             return std::map<std::string, std::string>{};  // no readable table: nothing stored
         }
         return valeurs;

@@ -35,7 +35,7 @@ BaseTropRecente::BaseTropRecente(int actuelle, int cible)
                          "corrompre les données.") {}
 
 int version_actuelle(db::Curseur& cur) {
-    return cur.scalaire<int>("PRAGMA user_version").value_or(0);
+    return cur.scalaire<int>(cur.dialecte().lire_version()).value_or(0);
 }
 
 std::vector<Migration> migrations_en_attente(db::Curseur& cur) {
@@ -87,15 +87,14 @@ std::vector<std::string> appliquer_migrations(db::Curseur& cur) {
 namespace detail {
 
 void ecrire_version(db::Curseur& cur, int numero) {
-    // PRAGMA takes no bound parameter; the value is a whole number we format ourselves.
-    cur.script(("PRAGMA user_version = " + std::to_string(numero)).c_str());
+    cur.script(cur.dialecte().ecrire_version(numero));
 }
 
 std::set<std::string> colonnes(db::Curseur& cur, const std::string& table) {
     std::set<std::string> noms;
-    auto stmt = cur.requete("SELECT name FROM pragma_table_info(?)", table);
-    while (stmt.executeStep())
-        noms.insert(stmt.getColumn(0).getString());
+    auto stmt = cur.requete(cur.dialecte().colonnes_de_table(), table);
+    while (stmt.suivante())
+        noms.insert(stmt.texte(0));
     return noms;
 }
 
@@ -112,9 +111,8 @@ bool ajouter_colonne(db::Curseur& cur, const std::string& table, const std::stri
                      const std::string& declaration) {
     if (colonnes(cur, table).count(colonne))
         return false;
-    cur.script(("ALTER TABLE " + identifiant(table) + " ADD COLUMN " + identifiant(colonne) + " " +
-                declaration)
-                   .c_str());
+    cur.script("ALTER TABLE " + identifiant(table) + " ADD COLUMN " + identifiant(colonne) + " " +
+               declaration);
     return true;
 }
 
@@ -216,12 +214,10 @@ void v9_archives_et_recherche(db::Curseur& cur) {
     {
         auto stmt = cur.requete(
             "SELECT id, nom, sku, marque, modele_compatible, code_barres FROM products");
-        auto texte = [&](int i) {
-            return stmt.getColumn(i).isNull() ? std::string() : stmt.getColumn(i).getString();
-        };
-        while (stmt.executeStep())
+        auto texte = [&](int i) { return stmt.texte(i); };
+        while (stmt.suivante())
             textes.emplace_back(
-                stmt.getColumn(0).getInt64(),
+                stmt.entier(0),
                 models::detail::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
     }
     auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");

@@ -1,10 +1,9 @@
 #include "database/models.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <limits>
 #include <set>
 
 #include "base/bornes.h"
@@ -56,7 +55,7 @@ namespace {
 // name once per query, so an older database's column order reads alike.
 class LecteurProduit {
 public:
-    explicit LecteurProduit(const SQLite::Statement& stmt) : m_stmt(stmt) {
+    explicit LecteurProduit(const db::Requete& stmt) : m_stmt(stmt) {
         static constexpr const char* NOMS[] = {"id",
                                                "sku",
                                                "nom",
@@ -72,8 +71,17 @@ public:
                                                "date_creation",
                                                "categorie",
                                                "archive"};
-        for (std::size_t i = 0; i < std::size(NOMS); ++i)
-            m_pos[i] = stmt.getColumnIndex(NOMS[i]);
+        std::vector<std::string> presents;
+        for (int c = 0; c < stmt.nb_colonnes(); ++c)
+            presents.push_back(stmt.nom_colonne(c));
+        for (std::size_t i = 0; i < std::size(NOMS); ++i) {
+            auto it = std::find(presents.begin(), presents.end(), NOMS[i]);
+            if (it == presents.end())
+                throw db::ErreurBase(db::ErreurBase::Genre::requete,
+                                     db::phrase_erreur(db::ErreurBase::Genre::requete, "",
+                                                       std::string("colonne ") + NOMS[i]));
+            m_pos[i] = static_cast<int>(it - presents.begin());
+        }
     }
 
     Produit lire() const {
@@ -99,18 +107,19 @@ public:
     }
 
 private:
-    SQLite::Column col(int i) const { return m_stmt.getColumn(m_pos[i]); }
-    bool nul(int i) const { return col(i).isNull(); }
-    std::int64_t entier(int i) const { return col(i).getInt64(); }
-    double reel(int i) const { return col(i).getDouble(); }
+    bool nul(int i) const { return m_stmt.est_null(m_pos[i]); }
+    std::int64_t entier(int i) const { return m_stmt.entier(m_pos[i]); }
+    double reel(int i) const { return m_stmt.reel(m_pos[i]); }
     std::optional<std::string> texte(int i) const {
-        SQLite::Column c = col(i);
-        if (c.isNull())
+        db::Valeur v = m_stmt.valeur(m_pos[i]);
+        if (auto t = std::get_if<std::string>(&v))
+            return std::move(*t);
+        if (std::holds_alternative<std::monostate>(v))
             return std::nullopt;
-        return std::string(c.getText(), static_cast<std::size_t>(c.getBytes()));
+        return m_stmt.texte(m_pos[i]);
     }
 
-    const SQLite::Statement& m_stmt;
+    const db::Requete& m_stmt;
     int m_pos[15];
 };
 
@@ -120,7 +129,7 @@ std::vector<Produit> produits(const std::string& sql, const A&... args) {
         std::vector<Produit> liste;
         auto stmt = cur.requete(sql, args...);
         const LecteurProduit lecteur(stmt);
-        while (stmt.executeStep())
+        while (stmt.suivante())
             liste.push_back(lecteur.lire());
         return liste;
     });
@@ -138,21 +147,20 @@ std::optional<Produit> un_produit(const std::string& sql, const A&... args) {
 void verifier_code_libre(db::Curseur& cur, const std::string& code,
                          std::optional<std::int64_t> sauf) {
     const std::vector<std::string> conflits = codes_barres::codes_en_conflit(code);
-    // "+archive": the lookup goes through the maker code's index, not the catalogue's.
+    // The active products' maker code index serves it (ids start at 1: 0 excludes none).
     std::string sql =
-        "SELECT nom, sku FROM products WHERE +archive = 0 AND id IS NOT ? AND "
+        "SELECT nom, sku FROM products WHERE archive = 0 AND id <> COALESCE(?, 0) AND "
         "code_barres IN (?";
     for (std::size_t i = 1; i < conflits.size(); ++i)
         sql += ", ?";
     sql += ") ORDER BY id LIMIT 1";
-    SQLite::Statement stmt(cur.connexion(), sql);
-    db::Curseur::lier(stmt, 1, sauf);
+    db::Requete stmt = cur.requete(sql);
+    stmt.lier(1, sauf);
     for (std::size_t i = 0; i < conflits.size(); ++i)
-        db::Curseur::lier(stmt, static_cast<int>(i) + 2, conflits[i]);
-    if (stmt.executeStep())
+        stmt.lier(static_cast<int>(i) + 2, conflits[i]);
+    if (stmt.suivante())
         throw ErreurMetier("Le code-barres « " + code + " » est déjà utilisé par « " +
-                           stmt.getColumn(0).getString() + " » (" + stmt.getColumn(1).getString() +
-                           ").");
+                           stmt.texte(0) + " » (" + stmt.texte(1) + ").");
 }
 
 void maj_recherche(db::Curseur& cur, std::int64_t product_id) {
@@ -175,9 +183,16 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue&
     std::string sql = "WHERE archive = ?";
     std::vector<db::Valeur> valeurs{std::int64_t{filtre.archives ? 1 : 0}};
     if (!cherche.empty()) {
-        // A plain substring test: the user's "%" and "_" mean themselves.
-        sql += " AND instr(recherche, ?) > 0";
-        valeurs.emplace_back(cherche);
+        // A plain substring test: the user's "%" and "_" mean themselves, escaped. The
+        // folded text has no upper case, so no engine's case rule matters.
+        std::string motif;
+        for (char c : cherche) {
+            if (c == '%' || c == '_' || c == '!')
+                motif += '!';
+            motif += c;
+        }
+        sql += " AND recherche LIKE '%' || ? || '%' ESCAPE '!'";
+        valeurs.emplace_back(motif);
     }
     if (filtre.category_id && *filtre.category_id != 0) {
         sql += " AND category_id = ?";
@@ -208,8 +223,7 @@ std::int64_t ajouter_categorie(const std::string& nom) {
         // An existing name yields its own id, so the caller always gets a usable one.
         if (auto id = cur.scalaire<std::int64_t>("SELECT id FROM categories WHERE nom = ?", nom))
             return *id;
-        cur.executer("INSERT INTO categories (nom) VALUES (?)", nom);
-        return cur.dernier_id();
+        return cur.inserer("INSERT INTO categories (nom) VALUES (?) RETURNING id", nom);
     });
 }
 
@@ -245,14 +259,13 @@ std::pair<std::int64_t, std::string> creer_produit(
                 code_sku = detail::format_sku(++numero);
         }
         const std::string maintenant = horloge::maintenant_iso();
-        cur.executer(
+        const std::int64_t id = cur.inserer(
             "INSERT INTO products (sku, nom, category_id, marque, modele_compatible, prix_achat, "
             "prix_vente, quantite, seuil_alerte, code_barres, date_creation, recherche) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
             code_sku, nom, category_id, marque, modele_compatible, prix_achat, prix_vente, quantite,
             seuil, barres, maintenant,
             detail::texte_recherche(nom, code_sku, marque, modele_compatible, barres.value_or("")));
-        const std::int64_t id = cur.dernier_id();
         if (quantite > 0)
             cur.executer(
                 "INSERT INTO stock_movements (product_id, type, quantite, motif, date) "
@@ -278,7 +291,10 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
         bool premier = true;
         for (const auto& [nom, valeur] : champs) {
             if (!colonnes.count(nom))
-                throw SQLite::Exception("no such column: " + nom, SQLITE_ERROR);
+                throw db::ErreurBase(db::ErreurBase::Genre::requete,
+                                     db::phrase_erreur(db::ErreurBase::Genre::requete, "",
+                                                       "colonne inconnue : " + nom),
+                                     "no such column: " + nom);
             if (nom == "prix_achat" || nom == "prix_vente") {
                 if (const double* v = std::get_if<double>(&valeur))
                     bornes::verifier_montant(
@@ -298,12 +314,12 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
                      cur.un("SELECT 1 FROM products WHERE id = ? AND archive = 0", product_id))
                 verifier_code_libre(cur, *code, product_id);
         }
-        SQLite::Statement stmt(cur.connexion(), sql);
+        db::Requete stmt = cur.requete(sql);
         int i = 1;
         for (const auto& [nom, valeur] : valeurs)
-            db::Curseur::lier(stmt, i++, valeur);
-        db::Curseur::lier(stmt, i, product_id);
-        stmt.exec();
+            stmt.lier(i++, valeur);
+        stmt.lier(i, product_id);
+        stmt.executer();
         maj_recherche(cur, product_id);
     });
 }
@@ -348,11 +364,11 @@ std::int64_t compter_produits(const FiltreCatalogue& filtre) {
     const std::string& where = cond.first;
     std::vector<db::Valeur>& valeurs = cond.second;
     return db::db_cursor([&](db::Curseur& cur) {
-        SQLite::Statement stmt(cur.connexion(), "SELECT COUNT(*) FROM products " + where);
+        db::Requete stmt = cur.requete("SELECT COUNT(*) FROM products " + where);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
-            db::Curseur::lier(stmt, static_cast<int>(i) + 1, valeurs[i]);
-        stmt.executeStep();
-        return static_cast<std::int64_t>(stmt.getColumn(0).getInt64());
+            stmt.lier(static_cast<int>(i) + 1, valeurs[i]);
+        stmt.suivante();
+        return stmt.entier(0);
     });
 }
 
@@ -362,19 +378,20 @@ std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t d
     auto cond = condition(filtre);
     const std::string& where = cond.first;
     std::vector<db::Valeur>& valeurs = cond.second;
-    valeurs.emplace_back(nombre < 0 ? std::int64_t{-1} : nombre);
+    // No bound: a limit no store reaches (a negative one is refused by some engines).
+    valeurs.emplace_back(nombre < 0 ? std::numeric_limits<std::int64_t>::max() : nombre);
     valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
     // The window is chosen on the index alone; only its rows are read from the table.
     const std::string sql = std::string(detail::PRODUIT_SELECT) +
                             "WHERE p.id IN (SELECT id FROM products " + where +
                             " ORDER BY nom, id LIMIT ? OFFSET ?) ORDER BY p.nom, p.id";
     return db::db_cursor([&](db::Curseur& cur) {
-        SQLite::Statement stmt(cur.connexion(), sql);
+        db::Requete stmt = cur.requete(sql);
         for (std::size_t i = 0; i < valeurs.size(); ++i)
-            db::Curseur::lier(stmt, static_cast<int>(i) + 1, valeurs[i]);
+            stmt.lier(static_cast<int>(i) + 1, valeurs[i]);
         std::vector<Produit> liste;
         const LecteurProduit lecteur(stmt);
-        while (stmt.executeStep())
+        while (stmt.suivante())
             liste.push_back(lecteur.lire());
         return liste;
     });
@@ -387,23 +404,23 @@ std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int
     std::vector<db::Valeur>& valeurs = cond.second;
     valeurs.emplace_back(product_id);
     return db::db_cursor([&](db::Curseur& cur) -> std::optional<std::int64_t> {
-        SQLite::Statement lu(cur.connexion(), "SELECT nom FROM products " + where + " AND id = ?");
+        db::Requete lu = cur.requete("SELECT nom FROM products " + where + " AND id = ?");
         for (std::size_t i = 0; i < valeurs.size(); ++i)
-            db::Curseur::lier(lu, static_cast<int>(i) + 1, valeurs[i]);
-        if (!lu.executeStep())
+            lu.lier(static_cast<int>(i) + 1, valeurs[i]);
+        if (!lu.suivante())
             return std::nullopt;
-        const std::string nom = lu.getColumn(0).getString();
+        const std::string nom = lu.texte(0);
         // Rows before it in (nom, id) order.
-        SQLite::Statement avant(cur.connexion(), "SELECT COUNT(*) FROM products " + where +
-                                                     " AND (nom < ? OR (nom = ? AND id < ?))");
+        db::Requete avant = cur.requete("SELECT COUNT(*) FROM products " + where +
+                                        " AND (nom < ? OR (nom = ? AND id < ?))");
         std::size_t i = 0;
         for (; i + 1 < valeurs.size(); ++i)
-            db::Curseur::lier(avant, static_cast<int>(i) + 1, valeurs[i]);
-        db::Curseur::lier(avant, static_cast<int>(i) + 1, nom);
-        db::Curseur::lier(avant, static_cast<int>(i) + 2, nom);
-        db::Curseur::lier(avant, static_cast<int>(i) + 3, product_id);
-        avant.executeStep();
-        return avant.getColumn(0).getInt64();
+            avant.lier(static_cast<int>(i) + 1, valeurs[i]);
+        avant.lier(static_cast<int>(i) + 1, nom);
+        avant.lier(static_cast<int>(i) + 2, nom);
+        avant.lier(static_cast<int>(i) + 3, product_id);
+        avant.suivante();
+        return avant.entier(0);
     });
 }
 
@@ -421,7 +438,7 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
     if (propre.empty())
         return std::nullopt;
     // At most three stored forms (the code itself first); the missing ones bind NULL,
-    // which matches nothing. "+p.archive" keeps the lookup on the SKU and code indexes.
+    // which matches nothing. The SKU and the active products' code indexes serve it.
     std::vector<std::string> formes = codes_barres::formes_stockees(propre);
     std::optional<std::string> f2, f3;
     if (formes.size() > 1)
@@ -430,9 +447,9 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
         f3 = formes[2];
     // One index probe per term; the few rows found are put in id order here.
     static const std::string SQL = std::string(detail::PRODUIT_SELECT) +
-                                   "WHERE +p.archive = 0 AND (p.sku = ?1 OR p.code_barres = ?1 "
-                                   "OR p.code_barres = ?2 OR p.code_barres = ?3)";
-    auto trouves = produits(SQL, propre, f2, f3);
+                                   "WHERE p.archive = 0 AND (p.sku = ? OR p.code_barres = ? "
+                                   "OR p.code_barres = ? OR p.code_barres = ?)";
+    auto trouves = produits(SQL, propre, propre, f2, f3);
     if (trouves.empty())
         return std::nullopt;
     std::sort(trouves.begin(), trouves.end(),
@@ -463,7 +480,7 @@ std::optional<Produit> produit_par_id(std::int64_t product_id) {
 
 std::vector<Produit> produits_en_alerte() {
     return produits(std::string(detail::PRODUIT_SELECT) +
-                    "WHERE +p.archive = 0 AND p.quantite <= p.seuil_alerte "
+                    "WHERE p.archive = 0 AND p.quantite <= p.seuil_alerte "
                     "ORDER BY p.quantite, p.id");
 }
 

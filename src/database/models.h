@@ -67,7 +67,7 @@ std::pair<std::int64_t, std::string> creer_produit(
 void maj_qr_path(std::int64_t product_id, const std::string& qr_path);
 
 // Sets the given columns. A name that is not a column of `products` throws
-// SQLite::Exception and changes nothing; no field at all opens no scope. A maker code
+// db::ErreurBase and changes nothing; no field at all opens no scope. A maker code
 // taken by another active product throws ErreurMetier as creer_produit does.
 void modifier_produit(std::int64_t product_id, const Champs& champs);
 

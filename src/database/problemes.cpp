@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "database/db.h"
 #include "database/migrations.h"
+#include "database/moteur_sqlite.h"
 
 namespace db {
 
@@ -112,17 +113,18 @@ void verifier_avant_ouverture() {
     std::error_code ec;
     const auto etat = fs::status(base, ec);
     if (fs::exists(etat) && !fs::is_regular_file(etat))
-        throw ErreurBase("La base de données « " + base.string() +
+        throw ErreurBase(ErreurBase::Genre::introuvable,
+                         "La base de données « " + base.string() +
                              " » n'est pas un fichier (un dossier ou autre chose porte son nom) : "
                              "renommez-le ou déplacez-le, puis relancez le programme.",
-                         SQLITE_CANTOPEN);
+                         "", SQLITE_CANTOPEN);
     // The journal is made beside the store: its folder must take files too.
     if (!inscriptible(dossier))
-        throw ErreurBase(*message_probleme(SQLITE_READONLY), SQLITE_READONLY);
+        throw erreur_sqlite(SQLITE_READONLY, -1, "");
     if (!fs::exists(etat))
         return;
     if (!inscriptible(base))
-        throw ErreurBase(*message_probleme(SQLITE_READONLY), SQLITE_READONLY);
+        throw erreur_sqlite(SQLITE_READONLY, -1, "");
 
     try {
         SQLite::Database lecture(base, SQLite::OPEN_READONLY);
@@ -142,29 +144,15 @@ void verifier_avant_ouverture() {
             for (const std::string& c : requises)
                 if (!trouvee->second.count(c))
                     throw ErreurBase(
+                        ErreurBase::Genre::endommagee,
                         endommagee("la table « " + table + " » n'a pas la colonne « " + c + " »"),
-                        SQLITE_CORRUPT);
+                        "", SQLITE_CORRUPT);
         }
     } catch (const ErreurBase&) {
         throw;
     } catch (const SQLite::Exception& e) {
-        detail::relancer_traduit(e);
+        throw erreur_sqlite(e.getErrorCode(), e.getExtendedErrorCode(), e.what());
     }
 }
-
-namespace detail {
-
-void relancer_traduit(const SQLite::Exception& e) {
-    if (dynamic_cast<const ErreurBase*>(&e))
-        throw;
-    int code = e.getErrorCode();
-    if (code < 0)
-        throw;
-    if (auto message = message_probleme(code))
-        throw ErreurBase(*message, code);
-    throw;
-}
-
-}  // namespace detail
 
 }  // namespace db

@@ -1,22 +1,14 @@
 #pragma once
 
-#include <SQLiteCpp/Exception.h>
-
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// Store failures told to the user: a French sentence naming the file and the way out,
-// instead of SQLite's own English text.
-namespace db {
+#include "database/erreur_base.h"
 
-// A store that cannot be used as it is (damaged, read-only, locked, disk full...). It is
-// a SQLite::Exception with the original result code, so callers that handle store
-// errors handle it too; what() is the sentence for the user.
-class ErreurBase : public SQLite::Exception {
-public:
-    ErreurBase(const std::string& message, int code) : SQLite::Exception(message, code) {}
-};
+// Store failures of the SQLite file told to the user: a French sentence naming the file
+// and the way out, instead of SQLite's own English text.
+namespace db {
 
 // The folder of the copies taken before migrations.
 std::filesystem::path dossier_sauvegardes();
@@ -30,11 +22,5 @@ std::optional<std::string> message_probleme(int code, const std::string& detail 
 // it was: something else than a file under the store's name, a store or folder that
 // cannot be written, tables missing columns that no migration adds. Throws ErreurBase.
 void verifier_avant_ouverture();
-
-namespace detail {
-// Rethrows the exception being handled, as an ErreurBase when it is a store problem.
-// Only to be called inside a catch block.
-[[noreturn]] void relancer_traduit(const SQLite::Exception& e);
-}  // namespace detail
 
 }  // namespace db

@@ -33,6 +33,9 @@ TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
     const fs::path src = fs::path(POS_SOURCE_DIR) / "src";
     const std::regex projet(R"re(^\s*#\s*include\s*"([^"]+)")re");
     const std::regex qt(R"re(^\s*#\s*include\s*<Q)re");
+    // The engines' libraries stay inside the store: no header above it sees them, so
+    // the rest of the program never depends on which engine runs.
+    const std::regex moteur(R"re(^\s*#\s*include\s*[<"](SQLiteCpp/|sqlite3|libpq|postgresql/))re");
     int fichiers = 0;
     for (const auto& entree : fs::recursive_directory_iterator(src)) {
         if (!entree.is_regular_file())
@@ -55,6 +58,14 @@ TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
                     continue;  // a header beside the file
                 EXPECT_TRUE(permis.at(la_couche).count(couche(inclus)))
                     << relatif << " inclut " << inclus;
+            }
+            if (la_couche != "database") {
+                EXPECT_FALSE(std::regex_search(ligne, moteur))
+                    << relatif << " inclut une bibliothèque de base de données : " << ligne;
+            }
+            if (la_couche == "database" && relatif.extension() == ".h") {
+                EXPECT_FALSE(std::regex_search(ligne, moteur))
+                    << relatif << " expose une bibliothèque de base de données : " << ligne;
             }
             if (la_couche != "ui" && la_couche != "app") {
                 EXPECT_FALSE(std::regex_search(ligne, qt)) << relatif << " inclut Qt : " << ligne;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -46,11 +48,10 @@ class AvecVentes : public AvecBase {
 protected:
     std::int64_t produit(const std::string& sku, const std::string& nom, double prix_achat) {
         return db::db_cursor([&](db::Curseur& cur) {
-            cur.executer(
+            return cur.inserer(
                 "INSERT INTO products (sku, nom, prix_achat, prix_vente, quantite)"
-                " VALUES (?, ?, ?, 0, 100)",
+                " VALUES (?, ?, ?, 0, 100) RETURNING id",
                 sku, nom, prix_achat);
-            return cur.dernier_id();
         });
     }
 
@@ -58,9 +59,10 @@ protected:
                        const std::optional<std::string>& mode = "Espèces",
                        const std::optional<std::string>& vendeur = "admin") {
         return db::db_cursor([&](db::Curseur& cur) {
-            cur.executer("INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?,?,?,?)",
-                         date, total, mode, vendeur);
-            return cur.dernier_id();
+            return cur.inserer(
+                "INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?,?,?,?) "
+                "RETURNING id",
+                date, total, mode, vendeur);
         });
     }
 

@@ -4,6 +4,8 @@
 #include <functional>
 #include <regex>
 
+#include <SQLiteCpp/SQLiteCpp.h>
+
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/auth.h"
@@ -26,11 +28,10 @@ const std::string& hash_secret() {
 std::int64_t ajouter_compte(const std::string& nom, const std::string& role = "vendeur",
                             int doit_changer = 0) {
     return db::db_cursor([&](db::Curseur& cur) {
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation)"
-            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00')",
+            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00') RETURNING id",
             nom, hash_secret(), role, doit_changer);
-        return cur.dernier_id();
     });
 }
 

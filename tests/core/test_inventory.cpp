@@ -67,7 +67,7 @@ TEST_F(Stock, ChaqueRefusDonneSonMessageEtNEcritRien) {
     }
 
     // No lookup on receipt: the store's reference error, and nothing written.
-    EXPECT_THROW(inventory::entree_stock(999, 3), SQLite::Exception);
+    EXPECT_THROW(inventory::entree_stock(999, 3), db::ErreurBase);
     EXPECT_EQ(test::empreinte(), avant);
 }
 

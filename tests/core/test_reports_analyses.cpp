@@ -3,8 +3,8 @@
 #include <cmath>
 #include <tuple>
 
-#include "core/reports.h"
 #include "base/horloge.h"
+#include "core/reports.h"
 #include "reports_fixture.h"
 #include "support/base_ancienne.h"
 
@@ -51,16 +51,26 @@ TEST(Bornes, ConditionsEtValeursSelonLesJoursDonnes) {
     }
 }
 
-// Keys of digits and separators also bound the date index; others keep the LIKE alone.
-TEST(FiltreDuJour, PlageAjouteeSeulementPourUneCleSansLettreNiJoker) {
+// Keys without wildcards are a range of the date index; others keep a LIKE.
+TEST(FiltreDuJour, PlageSeulePourUneCleSansJoker) {
     using reports::detail::filtre_du_jour;
-    EXPECT_EQ(filtre_du_jour("2026-03-01").where(),
-              " WHERE s.date LIKE ? || '%' AND s.date >= ? AND s.date < ?");
-    EXPECT_EQ(filtre_du_jour("2026-03-01").valeurs,
-              (std::vector<std::string>{"2026-03-01", "2026-03-01", "2026-03-02"}));
-    EXPECT_EQ(filtre_du_jour("2026-03-09").valeurs.back(), "2026-03-0:");
-    for (const char* cle : {"", "2026-03-0_", "2026-%", "2026-03-01t", "2026-03-01T10"})
-        EXPECT_EQ(filtre_du_jour(cle).where(), " WHERE s.date LIKE ? || '%'") << cle;
+    struct Cas {
+        const char* cle;
+        const char* where;
+        std::vector<std::string> valeurs;
+    };
+    const std::vector<Cas> cas = {
+        {"2026-03-01", " WHERE s.date >= ? AND s.date < ?", {"2026-03-01", "2026-03-02"}},
+        {"2026-03-09", " WHERE s.date >= ? AND s.date < ?", {"2026-03-09", "2026-03-0:"}},
+        {"2026-03-01t1", " WHERE s.date >= ? AND s.date < ?", {"2026-03-01T1", "2026-03-01T2"}},
+        {"", " WHERE UPPER(s.date) LIKE ? || '%'", {""}},
+        {"2026-03-0_", " WHERE UPPER(s.date) LIKE ? || '%'", {"2026-03-0_"}},
+        {"2026-%", " WHERE UPPER(s.date) LIKE ? || '%'", {"2026-%"}},
+    };
+    for (const Cas& c : cas) {
+        EXPECT_EQ(filtre_du_jour(c.cle).where(), c.where) << c.cle;
+        EXPECT_EQ(filtre_du_jour(c.cle).valeurs, c.valeurs) << c.cle;
+    }
 }
 
 class MargePeriode : public test::AvecVentes {};

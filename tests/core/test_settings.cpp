@@ -65,7 +65,7 @@ TEST_F(Reglages, BatchIsStoredEntirelyOrNotAtAll) {
     });
     // "nom_boutique" is written before "telephone" fails.
     EXPECT_THROW(settings::set_many({{"nom_boutique", "X"}, {"telephone", "77 000 00 00"}}),
-                 SQLite::Exception);
+                 db::ErreurBase);
     EXPECT_TRUE(lignes().empty());
 }
 

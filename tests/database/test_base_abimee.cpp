@@ -132,7 +132,8 @@ TEST(BaseAbimee, UneBaseTenueParUnAutreProgrammeEstDiteOccupee) {
             EXPECT_THAT(e.what(),
                         testing::StartsWith("La base est utilisée par un autre programme (« " +
                                             config::DB_PATH.string() + " »)"));
-            EXPECT_EQ(e.getErrorCode(), SQLITE_BUSY);
+            EXPECT_EQ(e.genre(), db::ErreurBase::Genre::occupee);
+            EXPECT_EQ(e.code() & 0xFF, SQLITE_BUSY);
         }
     }
     db::BUSY_TIMEOUT_MS = 5000;

@@ -28,8 +28,7 @@ TEST_F(AvecMaison, LaPorteeValideRetourneEtAnnule) {
 
     // A value returned from inside the scope is returned, and the scope commits.
     auto id = db::db_cursor([](db::Curseur& cur) {
-        cur.executer("INSERT INTO t (x) VALUES (?)", 1);
-        return cur.dernier_id();
+        return cur.inserer("INSERT INTO t (x) VALUES (?) RETURNING rowid", 1);
     });
     EXPECT_EQ(id, 1);
 
@@ -51,7 +50,7 @@ TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
                      cur.executer("INSERT INTO products (sku, nom, category_id) VALUES (?, ?, ?)",
                                   "X-1", "x", 999);
                  }),
-                 SQLite::Exception);
+                 db::ErreurBase);
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("INSERT INTO products (sku, nom) VALUES ('A', 'a'), ('B', 'b')");
         cur.executer(
@@ -59,12 +58,11 @@ TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
     });
     EXPECT_THROW(
         db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM products WHERE id = 2"); }),
-        SQLite::Exception);
+        db::ErreurBase);
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("DELETE FROM stock_movements");
         cur.executer("DELETE FROM products WHERE id = 2");
-        cur.executer("INSERT INTO products (sku, nom) VALUES ('C', 'c')");
-        EXPECT_EQ(cur.dernier_id(), 3);
+        EXPECT_EQ(cur.inserer("INSERT INTO products (sku, nom) VALUES ('C', 'c') RETURNING id"), 3);
     });
 }
 
@@ -90,9 +88,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
             EXPECT_EQ(cats[i].entier("id"), static_cast<std::int64_t>(i + 1));
             EXPECT_EQ(cats[i].texte("nom"), db::CATEGORIES_DE_BASE[i]);
         }
-        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
-                                     "AND name LIKE 'idx_%'"),
-                  15);  // search, report, return and catalogue indexes, then payments and drawer sessions
+        EXPECT_EQ(
+            *cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                               "AND name LIKE 'idx_%'"),
+            15);  // search, report, return and catalogue indexes, then payments and drawer sessions
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
                   15);  // the eight of the schema, returns, then payments and drawer sessions
@@ -109,7 +108,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
 
 TEST_F(AvecMaison, UnFichierQuiNEstPasUneBaseEstRefuseSansEtreTouche) {
     std::ofstream(config::DB_PATH, std::ios::binary) << std::string(4096, 'x');
-    EXPECT_THROW(db::init_db(), SQLite::Exception);
+    EXPECT_THROW(db::init_db(), db::ErreurBase);
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), std::string(4096, 'x'));
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
 }
@@ -148,7 +147,7 @@ TEST_F(AvecBase, UneBaseVerrouilleeEchoueApresLeDelaiSansBloquer) {
     EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
                      cur.executer("INSERT INTO categories (nom) VALUES ('Verrou')");
                  }),
-                 SQLite::Exception);
+                 db::ErreurBase);
     close(vers_enfant[1]);
     int statut = 0;
     waitpid(pid, &statut, 0);

@@ -95,7 +95,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
         EXPECT_EQ(*cur.scalaire<int>("SELECT remis_en_stock FROM return_items"), 1);
         EXPECT_THROW(cur.executer("INSERT INTO return_items (return_id, sale_item_id, quantite,"
                                   " prix_unitaire) VALUES (1, 99, 1, 1)"),
-                     SQLite::Exception);
+                     db::ErreurBase);
     });
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE);
         base.exec("CREATE VIEW idx_sales_date AS SELECT 1");
     }
-    EXPECT_THROW(db::init_db(), SQLite::Exception);
+    EXPECT_THROW(db::init_db(), db::ErreurBase);
     EXPECT_EQ(version(), 3);
     auto cols = colonnes_ordonnees("sale_items");
     EXPECT_EQ(std::count(cols.begin(), cols.end(), "cout_unitaire"), 0);

@@ -98,13 +98,13 @@ TEST_F(Catalogue, UnSkuDonneDejaPrisEchoueSansRienEcrire) {
     auto avant = test::empreinte();
     EXPECT_THROW(
         models::creer_produit("B", std::nullopt, "", "", 0, 0, 4, std::nullopt, "MAISON-1"),
-        SQLite::Exception);
+        db::ErreurBase);
     EXPECT_EQ(test::empreinte(), avant);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM products"), 1);
 }
 
 TEST_F(Catalogue, UneCategorieInconnueEchoueSansRienEcrire) {
-    EXPECT_THROW(models::creer_produit("A", 999, "", "", 0, 0, 2), SQLite::Exception);
+    EXPECT_THROW(models::creer_produit("A", 999, "", "", 0, 0, 2), db::ErreurBase);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM products"), 0);
     EXPECT_EQ(compter("SELECT COUNT(*) FROM stock_movements"), 0);
 }
@@ -159,7 +159,7 @@ TEST_F(Catalogue, ModifierProduitNeChangeQueLesChampsDonnes) {
 TEST_F(Catalogue, ModifierProduitSansChampNOuvrePasLaBase) {
     config::DB_PATH = maison.chemin() / "absent" / "stock.db";  // any scope would fail here
     EXPECT_NO_THROW(models::modifier_produit(1, {}));
-    EXPECT_THROW(models::modifier_produit(1, {{"nom", std::string("X")}}), SQLite::Exception);
+    EXPECT_THROW(models::modifier_produit(1, {{"nom", std::string("X")}}), db::ErreurBase);
 }
 
 TEST_F(Catalogue, UnChampQuiNEstPasUneColonneEchoueCommeLaBaseSansRienChanger) {
@@ -169,7 +169,7 @@ TEST_F(Catalogue, UnChampQuiNEstPasUneColonneEchoueCommeLaBaseSansRienChanger) {
         try {
             models::modifier_produit(id, {{"prix_achat", 1.0}, {champ, std::string("pirate")}});
             ADD_FAILURE() << champ << " accepté";
-        } catch (const SQLite::Exception&) {
+        } catch (const db::ErreurBase&) {
         }
         auto p = *models::produit_par_id(id);
         EXPECT_EQ(p.nom, "Coque") << champ;
@@ -342,11 +342,12 @@ namespace {
 // A sale line of the product, written as the till writes it.
 void vendre(std::int64_t product_id) {
     db::db_cursor([&](db::Curseur& cur) {
-        cur.executer("INSERT INTO sales (date, total) VALUES ('2026-03-01T10:00:00', 100)");
+        const std::int64_t sale_id = cur.inserer(
+            "INSERT INTO sales (date, total) VALUES ('2026-03-01T10:00:00', 100) RETURNING id");
         cur.executer(
             "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, sous_total) "
             "VALUES (?, ?, 1, 100, 100)",
-            cur.dernier_id(), product_id);
+            sale_id, product_id);
     });
 }
 
@@ -390,7 +391,7 @@ TEST_F(Catalogue, UnProduitVenduEstArchiveUnAutreSupprime) {
 
     // Its SKU stays taken; its maker code may go to a new product.
     EXPECT_THROW(models::creer_produit("X", std::nullopt, "", "", 0, 0, 0, std::nullopt, sku_vendu),
-                 SQLite::Exception);
+                 db::ErreurBase);
     EXPECT_EQ(models::creer_produit("Y").second, "ACC-0002");  // the deleted one's
     auto [nouveau, s3] = models::creer_produit("Coque nouvelle", 1, "", "", 0, 0, 0, std::nullopt,
                                                "", "4006381333931");

@@ -28,11 +28,10 @@ inline std::int64_t compte(const std::string& nom, const std::string& role,
     if (h == hashes.end())
         h = hashes.emplace(mdp, auth::hacher_mdp(mdp)).first;
     return db::db_cursor([&](db::Curseur& cur) {
-        cur.executer(
+        return cur.inserer(
             "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation)"
-            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00')",
+            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00') RETURNING id",
             nom, h->second, role, doit_changer ? 1 : 0);
-        return cur.dernier_id();
     });
 }
 

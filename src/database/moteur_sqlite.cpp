@@ -1,0 +1,269 @@
+// The SQLite engine: one file on this PC, through SQLiteCpp. The only place, with the
+// file-level tools (backups, start-up checks), that names SQLite's library.
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <chrono>
+
+#include "base/config.h"
+#include "database/db.h"
+#include "database/moteur_sqlite.h"
+
+namespace db {
+
+const char* const SCHEMA = R"SQL(
+CREATE TABLE IF NOT EXISTS categories (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nom TEXT NOT NULL UNIQUE
+);
+CREATE TABLE IF NOT EXISTS products (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    sku TEXT NOT NULL UNIQUE,
+    nom TEXT NOT NULL,
+    category_id INTEGER REFERENCES categories(id),
+    marque TEXT,
+    modele_compatible TEXT,
+    prix_achat REAL NOT NULL DEFAULT 0,
+    prix_vente REAL NOT NULL DEFAULT 0,
+    quantite INTEGER NOT NULL DEFAULT 0,
+    seuil_alerte INTEGER NOT NULL DEFAULT 5,
+    qr_path TEXT,
+    code_barres TEXT,
+    date_creation TEXT
+);
+CREATE TABLE IF NOT EXISTS stock_movements (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    product_id INTEGER NOT NULL REFERENCES products(id),
+    type TEXT NOT NULL,
+    quantite INTEGER NOT NULL,
+    motif TEXT,
+    date TEXT
+);
+CREATE TABLE IF NOT EXISTS sales (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    date TEXT,
+    total REAL NOT NULL,
+    mode_paiement TEXT,
+    vendeur TEXT
+);
+CREATE TABLE IF NOT EXISTS sale_items (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    sale_id INTEGER NOT NULL REFERENCES sales(id),
+    product_id INTEGER NOT NULL REFERENCES products(id),
+    quantite INTEGER NOT NULL,
+    prix_unitaire REAL NOT NULL,
+    cout_unitaire REAL NOT NULL DEFAULT 0,
+    sous_total REAL NOT NULL
+);
+CREATE TABLE IF NOT EXISTS users (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    nom_utilisateur TEXT NOT NULL UNIQUE,
+    mdp_hash TEXT NOT NULL,
+    role TEXT NOT NULL,
+    doit_changer_mdp INTEGER NOT NULL DEFAULT 0,
+    date_creation TEXT
+);
+CREATE TABLE IF NOT EXISTS settings (
+    cle TEXT PRIMARY KEY,
+    valeur TEXT
+);
+CREATE TABLE IF NOT EXISTS login_attempts (
+    nom_utilisateur TEXT PRIMARY KEY,
+    echecs INTEGER NOT NULL DEFAULT 0,
+    dernier_echec TEXT,
+    verrouille_jusqu_a TEXT
+);
+)SQL";
+
+namespace {
+
+// Waits for a lock held elsewhere in short tries (see ouvrir_sqlite).
+int attendre_verrou(void*, int essais) {
+    using horloge_stable = std::chrono::steady_clock;
+    thread_local horloge_stable::time_point debut;
+    if (essais == 0)
+        debut = horloge_stable::now();
+    if (horloge_stable::now() - debut >= std::chrono::milliseconds(BUSY_TIMEOUT_MS))
+        return 0;
+    // 0.2 to 1 ms, varied so that two waiters do not wake together.
+    thread_local unsigned graine = static_cast<unsigned>(::getpid()) * 2654435761u;
+    graine = graine * 1103515245u + 12345u;
+    ::usleep(200 + (graine >> 16) % 800);
+    return 1;
+}
+
+[[noreturn]] void traduire(const SQLite::Exception& e) {
+    throw erreur_sqlite(e.getErrorCode(), e.getExtendedErrorCode(), e.what());
+}
+
+// Runs f, turning SQLiteCpp's failures into the store's own.
+template <class F>
+auto garde(F&& f) -> decltype(f()) {
+    try {
+        return f();
+    } catch (const SQLite::Exception& e) {
+        traduire(e);
+    }
+}
+
+class InstructionSqlite final : public Instruction {
+public:
+    InstructionSqlite(SQLite::Database& base, std::string_view sql)
+        : m_stmt(garde([&] { return SQLite::Statement(base, std::string(sql)); })) {}
+
+    void lier_null(int i) override {
+        garde([&] { m_stmt.bind(i); });
+    }
+    void lier_entier(int i, std::int64_t v) override {
+        garde([&] { m_stmt.bind(i, static_cast<int64_t>(v)); });
+    }
+    void lier_reel(int i, double v) override {
+        garde([&] { m_stmt.bind(i, v); });
+    }
+    void lier_texte(int i, std::string_view v) override {
+        garde([&] { m_stmt.bind(i, std::string(v)); });
+    }
+
+    bool avancer() override {
+        return garde([&] { return m_stmt.executeStep(); });
+    }
+    int executer() override {
+        return garde([&] { return m_stmt.exec(); });
+    }
+    void reinitialiser() override {
+        garde([&] { m_stmt.reset(); });
+    }
+
+    int nb_colonnes() const override { return m_stmt.getColumnCount(); }
+    std::string nom_colonne(int i) const override {
+        return garde([&] { return std::string(m_stmt.getColumnName(i)); });
+    }
+    Valeur colonne(int i) const override {
+        return garde([&]() -> Valeur {
+            const SQLite::Column c = m_stmt.getColumn(i);
+            switch (c.getType()) {
+                case SQLITE_INTEGER:
+                    return static_cast<std::int64_t>(c.getInt64());
+                case SQLITE_FLOAT:
+                    return c.getDouble();
+                case SQLITE_TEXT:
+                case SQLITE_BLOB:
+                    return c.getString();
+                default:
+                    return std::monostate{};
+            }
+        });
+    }
+
+private:
+    SQLite::Statement m_stmt;
+};
+
+class DialecteSqlite final : public Dialecte {
+public:
+    std::string nom() const override { return "SQLite"; }
+    std::string schema() const override { return SCHEMA; }
+    std::string lire_version() const override { return "PRAGMA user_version"; }
+    std::string ecrire_version(int numero) const override {
+        // PRAGMA takes no bound parameter; the value is a whole number we format ourselves.
+        return "PRAGMA user_version = " + std::to_string(numero);
+    }
+    std::string colonnes_de_table() const override {
+        return "SELECT name FROM pragma_table_info(?)";
+    }
+    // BEGIN IMMEDIATE has taken the whole store's write lock already.
+    std::string pour_modifier() const override { return ""; }
+};
+
+class ConnexionSqlite final : public Connexion {
+public:
+    explicit ConnexionSqlite(const std::string& chemin)
+        : m_base(garde([&] {
+              return SQLite::Database(chemin, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                      BUSY_TIMEOUT_MS);
+          })) {
+        // SQLite's own wait sleeps up to 100 ms between tries: a copy of the program that
+        // records sale after sale takes the lock back in that gap every time, and the
+        // other one waits out its whole timeout. Short tries give it its turn.
+        sqlite3_busy_handler(m_base.getHandle(), attendre_verrou, nullptr);
+        // Enforcement is per connection and ignored inside a transaction: first thing.
+        script("PRAGMA foreign_keys = ON");
+    }
+
+    std::unique_ptr<Instruction> preparer(std::string_view sql) override {
+        return std::make_unique<InstructionSqlite>(m_base, sql);
+    }
+    void script(const std::string& sql) override {
+        garde([&] { m_base.exec(sql); });
+    }
+    void commencer(bool ecriture) override { script(ecriture ? "BEGIN IMMEDIATE" : "BEGIN"); }
+    void valider() override { script("COMMIT"); }
+    void annuler() noexcept override {
+        // Fails only when no transaction is open (SQLite ended it itself): nothing to undo.
+        sqlite3_exec(m_base.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    const Dialecte& dialecte() const override {
+        static const DialecteSqlite d;
+        return d;
+    }
+
+private:
+    SQLite::Database m_base;
+};
+
+}  // namespace
+
+ErreurBase erreur_sqlite(int code, int code_etendu, const std::string& texte) {
+    using G = ErreurBase::Genre;
+    G genre = G::requete;
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            genre = G::occupee;
+            break;
+        case SQLITE_CONSTRAINT:
+            genre = G::contrainte;
+            break;
+        case SQLITE_CANTOPEN:
+            genre = G::introuvable;
+            break;
+        case SQLITE_FULL:
+            genre = G::disque_plein;
+            break;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            genre = G::endommagee;
+            break;
+        case SQLITE_READONLY:
+        case SQLITE_PERM:
+            genre = G::lecture_seule;
+            break;
+        case SQLITE_IOERR:
+            genre = G::entree_sortie;
+            break;
+        default:
+            break;
+    }
+    const int precis = code_etendu > 0 ? code_etendu : code;
+    std::string message =
+        message_probleme(precis > 0 ? precis : 0)
+            .value_or(phrase_erreur(genre, "« " + config::DB_PATH.string() + " »", texte));
+    return ErreurBase(genre, message, texte, precis);
+}
+
+std::unique_ptr<Connexion> ouvrir_sqlite(const std::string& chemin) {
+    // A new store holds password hashes: created private to its owner (SQLite would use
+    // 0644). An empty file is a valid empty database. Anything in the way is left for
+    // SQLite to report.
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+    return std::make_unique<ConnexionSqlite>(chemin);
+}
+
+}  // namespace db
