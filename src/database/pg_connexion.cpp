@@ -229,6 +229,9 @@ Lien::Lien(const std::string& adresse) {
         m_conn = nullptr;
         throw Echec(mot_de_passe ? "28P01" : "08001", message);
     }
+    // The server's notices ("there is no transaction in progress"...) are no failure, and
+    // the store never writes to the terminal.
+    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
 }
 
 Lien::~Lien() {

@@ -12,6 +12,7 @@
 #include "support/base_ancienne.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int version() {
 }
 
 TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
@@ -72,6 +74,7 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
 }
 
 TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     auto faites = db::init_db();
     const std::vector<std::string> attendues = {
@@ -103,6 +106,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
 }
 
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
     auto contenu = test::contenu_base(config::DB_PATH);
@@ -123,6 +127,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 6);
     db::init_db();
     fs::remove_all(config::DATA_DIR / "sauvegardes");
@@ -133,6 +138,7 @@ TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
 }
 
 TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     {
         // Newer and lacking a table: the schema script must not run either.
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -159,6 +165,7 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
 }
 
 TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 6);
     auto compte = [](const char* sql) {
         return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
@@ -192,6 +199,7 @@ TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
 }
 
 TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     {
         // An object already named like an index of step 5 makes that step fail.
@@ -206,6 +214,7 @@ TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
 }
 
 TEST_F(AvecMaison, CeQuiCompteCommeDesDonnees) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     db::db_cursor([](db::Curseur& cur) { cur.script(db::SCHEMA); });
     auto donnees = [] {
         return db::db_cursor(
@@ -224,6 +233,7 @@ TEST_F(AvecMaison, CeQuiCompteCommeDesDonnees) {
 }
 
 TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     db::db_cursor([](db::Curseur& cur) {
         cur.script(db::SCHEMA);
         EXPECT_TRUE(migrations::detail::colonnes(cur, "settings") ==

@@ -35,3 +35,11 @@ private:
 };
 
 }  // namespace test
+
+// First line of a test that only makes sense on the SQLite file (its copies, its damage, its
+// permissions, the files of older releases): skipped, with its reason, on the server.
+#define SEULEMENT_SUR_FICHIER(raison)                                        \
+    do {                                                                     \
+        if (::test::sur_serveur())                                           \
+            GTEST_SKIP() << "propre au fichier SQLite (" << (raison) << ")"; \
+    } while (0)
