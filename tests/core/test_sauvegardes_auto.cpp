@@ -16,6 +16,7 @@
 #include "support/contenu_base.h"
 #include "support/disque_plein.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -27,6 +28,7 @@ using test::fichiers;
 class SauvegardesAuto : public test::AvecBase {};
 
 TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     horloge::fixer("2026-05-01T08:00:00");
     auto bilan = sauvegardes_auto::copie_automatique();
     EXPECT_TRUE(bilan.due);
@@ -49,6 +51,7 @@ TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
 }
 
 TEST_F(SauvegardesAuto, LaRotationGardeQuatorzeJoursEtDouzeMois) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     // A year of older copies (two a month), and files that are not automatic copies.
     const fs::path dossier = dossier_sauvegardes();
     fs::create_directories(dossier);
@@ -88,6 +91,7 @@ TEST_F(SauvegardesAuto, LaRotationGardeQuatorzeJoursEtDouzeMois) {
 }
 
 TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const std::int64_t produit =
         models::creer_produit("Coque", std::nullopt, "", "", 800, 1500, 10).first;
     // A store bigger than the file-size limit below; its own small writes stay under it.
@@ -154,6 +158,7 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
 }
 
 TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path dossier = dossier_sauvegardes();
     fs::create_directories(dossier);
     const auto il_y_a = [](std::chrono::seconds d) { return fs::file_time_type::clock::now() - d; };
@@ -181,6 +186,7 @@ TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
 }
 
 TEST_F(SauvegardesAuto, LeSecondDossier) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path cle = maison.chemin() / "cle-usb";
     fs::create_directories(cle);
     sauvegardes_auto::choisir_dossier_externe(cle);
@@ -209,6 +215,7 @@ TEST_F(SauvegardesAuto, LeSecondDossier) {
 }
 
 TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     sauvegarde::Resume r;
     r.date = "2026-03-01T12:00:00";
     r.produits = 1;
@@ -227,6 +234,7 @@ TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
 }
 
 TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     models::creer_produit("Dans la copie", std::nullopt, "", "", 800, 1500, 10);
     const fs::path fichier = maison.chemin() / "ma-copie.db";
     sauvegardes_auto::sauvegarder_vers(fichier);
@@ -251,6 +259,7 @@ TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
 // The copy an administrator asks for tells its pages in the step the window shows, and a
 // stop half-way leaves neither the file nor its temporary one.
 TEST_F(SauvegardesAuto, SauvegarderMaintenantSuitLesPagesEtSeLaisseArreter) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("CREATE TABLE lest (b BLOB)");
         cur.executer("INSERT INTO lest VALUES (zeroblob(6000000))");  // two slices of pages
