@@ -117,9 +117,9 @@ std::int64_t nb_admins(db::Curseur& cur) {
 void inserer_compte(db::Curseur& cur, std::string_view nom, std::string_view mdp,
                     std::string_view role, bool doit_changer, const std::string& date) {
     cur.executer(
-        "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation) "
-        "VALUES (?, ?, ?, ?, ?)",
-        nom, hacher_mdp(mdp), role, doit_changer ? 1 : 0, date);
+        "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"
+        " nom_cle) VALUES (?, ?, ?, ?, ?, ?)",
+        nom, hacher_mdp(mdp), role, doit_changer ? 1 : 0, date, texte::minuscules_ascii(nom));
 }
 
 }  // namespace
@@ -188,8 +188,8 @@ std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_ut
             detail::enregistrer_echec(cur, cle);
             auto ligne = cur.un(
                 "SELECT id, nom_utilisateur, mdp_hash, role, doit_changer_mdp FROM users "
-                "WHERE LOWER(nom_utilisateur) = LOWER(?) ORDER BY id LIMIT 1",
-                nom);
+                "WHERE nom_cle = ? ORDER BY id LIMIT 1",
+                texte::minuscules_ascii(nom));
             // An unknown name costs one derivation too: the answer's delay tells nothing.
             const bool bon = verifier_mdp(
                 mdp, ligne ? ligne->texte_opt("mdp_hash") : std::optional(EMPREINTE_FACTICE));

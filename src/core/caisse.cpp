@@ -36,12 +36,15 @@ std::optional<SessionCaisse> lire_session(db::Curseur& cur, std::int64_t id) {
 }
 
 SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
-    auto s = lire_session(cur, id);
-    if (!s)
+    // Locked to the end of the scope: a closing and a movement of one drawer never cross.
+    auto l =
+        cur.un("SELECT * FROM cash_sessions WHERE id = ?" + cur.dialecte().pour_modifier(), id);
+    if (!l)
         throw ErreurMetier("Session de caisse introuvable.");
-    if (!s->ouverte())
+    SessionCaisse s = session_depuis(*l);
+    if (!s.ouverte())
         throw ErreurMetier("Cette caisse est déjà clôturée.");
-    return *s;
+    return s;
 }
 
 // Refunds paid out of the session's drawer: the returns its cashier recorded while it was
@@ -189,10 +192,17 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
             throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
                                " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
         }
-        return cur.inserer(
-            "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
-            " VALUES (?, ?, ?, ?) RETURNING id",
-            caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
+        try {
+            return cur.inserer(
+                "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
+                " VALUES (?, ?, ?, ?) RETURNING id",
+                caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
+        } catch (const db::ErreurBase& e) {
+            // Another till opened it since the check: the store's one-open-drawer index.
+            if (e.genre() == db::ErreurBase::Genre::contrainte)
+                throw ErreurMetier("La caisse est déjà ouverte.");
+            throw;
+        }
     });
 }
 

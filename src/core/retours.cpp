@@ -93,7 +93,9 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
         motif && !motif->empty() ? motif : std::optional<std::string>();
 
     return db::db_cursor([&](db::Curseur& cur) {
-        if (!cur.un("SELECT 1 FROM sales WHERE id = ?", sale_id))
+        // The sale's row stays locked to the end: two returns of one sale are counted one
+        // after the other against what it sold.
+        if (!cur.un("SELECT 1 FROM sales WHERE id = ?" + cur.dialecte().pour_modifier(), sale_id))
             throw ErreurMetier("Vente introuvable.");
 
         // Check pass: each sale line against what it sold minus all its returns, the

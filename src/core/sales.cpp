@@ -95,10 +95,25 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         horloge::maintenant_iso(), total, mode_paiement, vendeur);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
+    // Stock goes down once per product, in id order so that two tills lock the same rows
+    // in the same order, and only while enough remains: another till may have sold the
+    // last units since the check.
+    auto baisse =
+        cur.requete("UPDATE products SET quantite = quantite - ? WHERE id = ? AND quantite >= ?");
+    for (const auto& [product_id, voulu] : demande) {
+        if (db::Curseur::relancer(baisse, voulu, product_id, voulu) != 1) {
+            const std::int64_t reste =
+                cur.scalaire<std::int64_t>("SELECT quantite FROM products WHERE id = ?", product_id)
+                    .value_or(0);
+            throw ErreurMetier("Stock insuffisant pour « " + stocks[product_id].nom +
+                               " » (disponible : " + std::to_string(reste) +
+                               ", demandé : " + std::to_string(voulu) + ").");
+        }
+    }
+
     auto article = cur.requete(
         "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, cout_unitaire,"
         " sous_total) VALUES (?, ?, ?, ?, ?, ?)");
-    auto baisse = cur.requete("UPDATE products SET quantite = quantite - ? WHERE id = ?");
     auto mouvement = cur.requete(
         "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
         " VALUES (?, 'sortie', ?, ?, ?)");
@@ -106,7 +121,6 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
         db::Curseur::relancer(article, sale_id, ligne.product_id, ligne.quantite,
                               ligne.prix_unitaire, stocks[ligne.product_id].prix_achat, sous_total);
-        db::Curseur::relancer(baisse, ligne.quantite, ligne.product_id);
         db::Curseur::relancer(mouvement, ligne.product_id, ligne.quantite, motif,
                               horloge::maintenant_iso());
     }

@@ -160,13 +160,15 @@ public:
         return id_insere(stmt);
     }
 
-    // Runs a prepared statement once more with new values, for loops writing many rows.
+    // Runs a prepared statement once more with new values, for loops writing many rows;
+    // returns the number of rows it changed.
     template <class... A>
-    static void relancer(Requete& s, const A&... args) {
+    static int relancer(Requete& s, const A&... args) {
         int i = 1;
         (s.lier(i++, args), ...);
-        s.executer();
+        const int n = s.executer();
         s.reinitialiser();
+        return n;
     }
 
     // Runs a prepared "INSERT ... RETURNING id" statement once more with new values.

@@ -8,6 +8,7 @@
 #include "base/config.h"
 #include "base/fichier.h"
 #include "base/horloge.h"
+#include "base/texte.h"
 #include "database/models.h"
 #include "database/sauvegarde.h"
 
@@ -26,6 +27,7 @@ const std::vector<Migration> MIGRATIONS = {
     {8, "Retours de vente", detail::v8_retours_de_vente},
     {9, "Produits archivés et recherche sans accents", detail::v9_archives_et_recherche},
     {10, "Paiements multiples et sessions de caisse", detail::v10_paiements_et_caisse},
+    {11, "Règles sûres avec plusieurs caisses", detail::v11_regles_a_plusieurs_caisses},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -278,6 +280,55 @@ void v10_paiements_et_caisse(db::Curseur& cur) {
     ajouter_colonne(cur, "sales", "monnaie_rendue", "REAL");
     ajouter_colonne(cur, "sales", "session_id", "INTEGER REFERENCES cash_sessions(id)");
     cur.script("CREATE INDEX IF NOT EXISTS idx_sales_session ON sales(session_id)");
+}
+
+// With several tills on one store, a rule checked then written may be passed by two at
+// once: the store itself now refuses what breaks it.
+void v11_regles_a_plusieurs_caisses(db::Curseur& cur) {
+    // Stock never below zero. A negative count left by an older release is set to zero,
+    // the change written to the movements like any count.
+    const std::string maintenant = horloge::maintenant_iso();
+    for (const db::Ligne& l : cur.tous("SELECT id, quantite FROM products WHERE quantite < 0"))
+        cur.executer(
+            "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
+            " VALUES (?, 'ajustement', ?, 'Stock négatif remis à zéro (mise à jour)', ?)",
+            l.entier("id"), -l.entier("quantite"), maintenant);
+    cur.executer("UPDATE products SET quantite = 0 WHERE quantite < 0");
+    cur.dialecte().ajouter_controle(cur.connexion(), "products", "quantite >= 0");
+
+    // One active product per maker code. Of older duplicates the first keeps the catalogue;
+    // the others are archived, not changed: restoring one names the product holding it.
+    cur.executer(
+        "UPDATE products SET archive = 1 WHERE archive = 0 AND code_barres IS NOT NULL"
+        " AND EXISTS (SELECT 1 FROM products d WHERE d.archive = 0"
+        " AND d.code_barres = products.code_barres AND d.id < products.id)");
+    cur.script(
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_products_code_actif ON products(code_barres)"
+        " WHERE archive = 0");
+
+    // One open drawer per cashier on a till. Older duplicates are closed when the next
+    // one opened, with no count: nobody counted them.
+    cur.executer(
+        "UPDATE cash_sessions SET cloture = (SELECT MIN(n.ouverture) FROM cash_sessions n"
+        " WHERE n.vendeur = cash_sessions.vendeur AND n.caisse = cash_sessions.caisse"
+        " AND n.cloture IS NULL AND n.id > cash_sessions.id)"
+        " WHERE cloture IS NULL AND EXISTS (SELECT 1 FROM cash_sessions n"
+        " WHERE n.vendeur = cash_sessions.vendeur AND n.caisse = cash_sessions.caisse"
+        " AND n.cloture IS NULL AND n.id > cash_sessions.id)");
+    cur.script(
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_cash_sessions_ouverte ON cash_sessions(vendeur,"
+        " caisse) WHERE cloture IS NULL");
+
+    // User names are found through their stored folded form (A to Z only, as the login
+    // always matched them), the same on every engine.
+    ajouter_colonne(cur, "users", "nom_cle", "TEXT");
+    std::vector<std::pair<std::int64_t, std::string>> noms;
+    for (const db::Ligne& l : cur.tous("SELECT id, nom_utilisateur FROM users"))
+        noms.emplace_back(l.entier("id"), texte::minuscules_ascii(l.texte("nom_utilisateur")));
+    auto maj = cur.requete("UPDATE users SET nom_cle = ? WHERE id = ?");
+    for (const auto& [id, cle] : noms)
+        db::Curseur::relancer(maj, cle, id);
+    cur.script("CREATE INDEX IF NOT EXISTS idx_users_nom_cle ON users(nom_cle)");
 }
 
 }  // namespace detail

@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 10;
+inline constexpr int VERSION_CIBLE = 11;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {
@@ -58,6 +58,7 @@ void v7_index_rapports(db::Curseur& cur);
 void v8_retours_de_vente(db::Curseur& cur);
 void v9_archives_et_recherche(db::Curseur& cur);
 void v10_paiements_et_caisse(db::Curseur& cur);
+void v11_regles_a_plusieurs_caisses(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations

@@ -54,6 +54,8 @@ public:
 };
 
 // The texts each engine writes its own way.
+class Connexion;
+
 class Dialecte {
 public:
     virtual ~Dialecte() = default;
@@ -76,6 +78,9 @@ public:
     // Appended to a SELECT that reads rows the scope is about to change: " FOR UPDATE"
     // on an engine with row locks, "" where the scope's write lock already serialises.
     virtual std::string pour_modifier() const = 0;
+    // Adds the check `condition` to an existing table whose rows all satisfy it.
+    virtual void ajouter_controle(Connexion& c, const std::string& table,
+                                  const std::string& condition) const = 0;
 };
 
 class Connexion {

@@ -186,6 +186,30 @@ public:
     }
     // BEGIN IMMEDIATE has taken the whole store's write lock already.
     std::string pour_modifier() const override { return ""; }
+
+    // SQLite adds no check to a table; rebuilding one under foreign keys cannot be done
+    // inside the migrations' transaction (the switch is ignored there, and dropping the
+    // old table orphans its references). The rows are known to satisfy the check: its
+    // text is added to the stored definition, and the schema's version raised so that
+    // every connection reads it again.
+    void ajouter_controle(Connexion& c, const std::string& table,
+                          const std::string& condition) const override {
+        auto version = c.preparer("PRAGMA schema_version");
+        version->avancer();
+        const std::int64_t numero = std::get<std::int64_t>(version->colonne(0));
+        version.reset();
+        c.script("PRAGMA writable_schema = ON");
+        auto maj = c.preparer(
+            "UPDATE sqlite_master SET sql = substr(rtrim(sql), 1, length(rtrim(sql)) - 1) ||"
+            " ', CHECK (' || ? || '))' WHERE type = 'table' AND name = ?"
+            " AND instr(sql, ?) = 0");
+        maj->lier_texte(1, condition);
+        maj->lier_texte(2, table);
+        maj->lier_texte(3, "CHECK (" + condition + ")");
+        maj->executer();
+        c.script("PRAGMA schema_version = " + std::to_string(numero + 1));
+        c.script("PRAGMA writable_schema = OFF");
+    }
 };
 
 class ConnexionSqlite final : public Connexion {

@@ -8,6 +8,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "base/texte.h"
 #include "core/auth.h"
 #include "database/db.h"
 #include "support/maison.h"
@@ -29,9 +30,9 @@ std::int64_t ajouter_compte(const std::string& nom, const std::string& role = "v
                             int doit_changer = 0) {
     return db::db_cursor([&](db::Curseur& cur) {
         return cur.inserer(
-            "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation)"
-            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00') RETURNING id",
-            nom, hash_secret(), role, doit_changer);
+            "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"
+            " nom_cle) VALUES (?, ?, ?, ?, '2024-01-01T08:00:00', ?) RETURNING id",
+            nom, hash_secret(), role, doit_changer, texte::minuscules_ascii(nom));
     });
 }
 

@@ -103,6 +103,58 @@ TEST_F(Ventes, ChaqueRefusDonneSonMessageEtNEcritRien) {
     EXPECT_EQ(stock(chargeur), 1);
 }
 
+// Another till sells between this sale's check and its write: a trigger on new sales
+// takes units away at that moment. The stock goes down only if enough is left, else the
+// whole sale is refused with nothing written.
+TEST_F(Ventes, UnStockVenduAilleursEntreLeControleEtLEcritureNeDescendJamaisSousZero) {
+    struct Cas {
+        std::int64_t stock, pris_ailleurs;
+        std::vector<sales::LignePanier> panier;
+        std::string message;
+        std::int64_t stock_apres;
+    };
+    const std::vector<Cas> cas = {
+        {5, 1, {{coque, 3, 2500}}, "(acceptée)", 1},
+        {5,
+         2,
+         {{coque, 2, 2500}, {cable, 1, 1500}, {coque, 2, 2500}},
+         "Stock insuffisant pour « Coque » (disponible : 3, demandé : 4).",
+         5},
+        {1,
+         1,
+         {{cable, 1, 1500}, {coque, 1, 2500}},
+         "Stock insuffisant pour « Coque » (disponible : 0, demandé : 1).",
+         1},
+    };
+    for (const Cas& c : cas) {
+        db::db_cursor([&](db::Curseur& cur) {
+            cur.executer("UPDATE products SET quantite = ? WHERE id = ?", c.stock, coque);
+            cur.script("DROP TRIGGER IF EXISTS autre_caisse");
+            cur.script(
+                "CREATE TRIGGER autre_caisse AFTER INSERT ON sales BEGIN UPDATE products"
+                " SET quantite = quantite - " +
+                std::to_string(c.pris_ailleurs) + " WHERE id = " + std::to_string(coque) + "; END");
+        });
+        const auto avant = test::empreinte();
+        EXPECT_EQ(refus(c.panier), c.message) << c.message;
+        if (c.message != "(acceptée)") {
+            EXPECT_EQ(test::empreinte(), avant) << c.message;
+        }
+        EXPECT_EQ(stock(coque), c.stock_apres) << c.message;
+    }
+    // The store itself refuses a count below zero, whoever writes it.
+    try {
+        db::db_cursor([&](db::Curseur& cur) {
+            cur.script("DROP TRIGGER autre_caisse");
+            cur.executer("UPDATE products SET quantite = quantite - 2 WHERE id = ?", coque);
+        });
+        ADD_FAILURE() << "un stock négatif a été écrit";
+    } catch (const db::ErreurBase& e) {
+        EXPECT_EQ(e.genre(), db::ErreurBase::Genre::contrainte);
+    }
+    EXPECT_EQ(stock(coque), 1);
+}
+
 TEST_F(Ventes, UneVenteEcritTouteSaTraceDansUneTransaction) {
     auto [id, total] = sales::finaliser_vente({{coque, 2, 2500}, {cable, 3, 1400}}, "Carte");
     EXPECT_EQ(total, 2 * 2500 + 3 * 1400);

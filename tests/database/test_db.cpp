@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
+    EXPECT_EQ(faites.back(), "v11 — Règles sûres avec plusieurs caisses");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -98,10 +98,10 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
             EXPECT_EQ(cats[i].entier("id"), static_cast<std::int64_t>(i + 1));
             EXPECT_EQ(cats[i].texte("nom"), db::CATEGORIES_DE_BASE[i]);
         }
-        EXPECT_EQ(
-            *cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
-                               "AND name LIKE 'idx_%'"),
-            15);  // search, report, return and catalogue indexes, then payments and drawer sessions
+        EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
+                                     "AND name LIKE 'idx_%'"),
+                  16);  // search, report, return and catalogue indexes, payments and drawer
+                        // sessions, then folded user names
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
                   15);  // the eight of the schema, returns, then payments and drawer sessions

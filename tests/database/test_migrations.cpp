@@ -10,6 +10,7 @@
 #include "database/migrations.h"
 #include "database/models.h"
 #include "support/base_ancienne.h"
+#include "support/comptage.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
 #include "support/serveur_pg.h"
@@ -61,7 +62,7 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     auto produits = colonnes_ordonnees("products");
     EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
               (std::vector<std::string>{"code_barres", "archive", "recherche"}));
-    EXPECT_EQ(colonnes_ordonnees("users").back(), "doit_changer_mdp");
+    EXPECT_EQ(colonnes_ordonnees("users").back(), "nom_cle");
     db::db_cursor([](db::Curseur& cur) {
         auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
         EXPECT_EQ(l->reel("cout_unitaire"), 0.0);
@@ -84,7 +85,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v10 — Paiements multiples et sessions de caisse");
+    EXPECT_EQ(faites.back(), "v11 — Règles sûres avec plusieurs caisses");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -103,6 +104,67 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_TRUE(copies[0].filename().string().ends_with("-avant-v3.db"));
+}
+
+// What an older release could leave (stock below zero, one maker code on two active
+// products, two open drawers for one cashier on one till) is made to fit the new rules
+// without losing anything; then the store itself refuses what breaks them.
+TEST_F(AvecMaison, LesReglesAPlusieursCaissesTiennentApresLaMiseAJour) {
+    test::construire_base_ancienne(config::DB_PATH, 9);
+    db::db_cursor([](db::Curseur& cur) {
+        migrations::detail::appliquer(
+            cur, {migrations::MIGRATIONS.begin(), migrations::MIGRATIONS.begin() + 10});
+        cur.executer("UPDATE products SET quantite = -3 WHERE sku = 'ACC-0002'");
+        cur.executer(
+            "UPDATE products SET code_barres = '3760000000017'"
+            " WHERE sku IN ('ACC-0001', 'ACC-0003')");
+        cur.script(
+            "INSERT INTO cash_sessions (caisse, vendeur, ouverture) VALUES"
+            " ('P1', 'kim', '2026-03-01T08:00:00'), ('P1', 'kim', '2026-03-02T08:00:00'),"
+            " ('P2', 'kim', '2026-03-02T09:00:00')");
+    });
+    ASSERT_EQ(version(), 10);
+    db::init_db();
+    EXPECT_EQ(version(), 11);
+    auto compte = [](const char* sql) { return test::compter(sql); };
+    EXPECT_EQ(compte("SELECT quantite FROM products WHERE sku = 'ACC-0002'"), 0);
+    EXPECT_EQ(compte("SELECT SUM(quantite) FROM stock_movements WHERE type = 'ajustement'"
+                     " AND product_id = 2 AND motif LIKE 'Stock négatif%'"),
+              3);
+    EXPECT_EQ(compte("SELECT archive FROM products WHERE sku = 'ACC-0001'"), 0);
+    EXPECT_EQ(compte("SELECT archive FROM products WHERE sku = 'ACC-0003'"), 1);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM cash_sessions WHERE id = 1"
+                     " AND cloture = '2026-03-02T08:00:00'"),
+              1);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM cash_sessions WHERE cloture IS NULL"), 2);
+    EXPECT_EQ(compte("SELECT COUNT(*) FROM users WHERE nom_cle = 'patron'"), 1);
+
+    struct Cas {
+        const char* sql;
+        bool refuse;
+    };
+    const std::vector<Cas> cas = {
+        {"UPDATE products SET quantite = quantite - 1 WHERE sku = 'ACC-0002'", true},
+        {"UPDATE products SET archive = 0 WHERE sku = 'ACC-0003'", true},
+        {"INSERT INTO cash_sessions (caisse, vendeur, ouverture)"
+         " VALUES ('P1', 'kim', '2026-03-03T08:00:00')",
+         true},
+        {"DELETE FROM products WHERE sku = 'ACC-0001'", true},  // references still checked
+        {"UPDATE products SET code_barres = '3760000000017' WHERE sku = 'ACC-0002'", true},
+        {"INSERT INTO cash_sessions (caisse, vendeur, ouverture)"
+         " VALUES ('P1', 'lea', '2026-03-03T08:00:00')",
+         false},
+        {"UPDATE products SET quantite = quantite + 1 WHERE sku = 'ACC-0002'", false},
+    };
+    for (const Cas& c : cas) {
+        try {
+            db::db_cursor([&](db::Curseur& cur) { cur.executer(c.sql); });
+            EXPECT_FALSE(c.refuse) << c.sql;
+        } catch (const db::ErreurBase& e) {
+            EXPECT_TRUE(c.refuse) << c.sql;
+            EXPECT_EQ(e.genre(), db::ErreurBase::Genre::contrainte) << c.sql;
+        }
+    }
 }
 
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {

@@ -303,11 +303,8 @@ TEST_F(Catalogue, ProduitParCodeCompareExactementLeTexteNettoye) {
 TEST_F(Catalogue, LesAlertesVontDuPlusPetitStock) {
     auto [a, sa] = models::creer_produit("Au seuil", std::nullopt, "", "", 0, 0, 5, 5);
     models::creer_produit("Au-dessus", std::nullopt, "", "", 0, 0, 6, 5);
-    auto [b, sb] = models::creer_produit("Négatif", std::nullopt, "", "", 0, 0, 0, 2);
-    db::db_cursor([&](db::Curseur& cur) {
-        cur.executer("UPDATE products SET quantite = -3 WHERE id = ?", b);
-    });
-    EXPECT_THAT(noms(models::produits_en_alerte()), ElementsAre("Négatif", "Au seuil"));
+    models::creer_produit("Épuisé", std::nullopt, "", "", 0, 0, 0, 2);
+    EXPECT_THAT(noms(models::produits_en_alerte()), ElementsAre("Épuisé", "Au seuil"));
 }
 
 TEST_F(Catalogue, LaMargeEstArrondieAuCentimeLePlusProche) {
@@ -439,19 +436,20 @@ TEST_F(Catalogue, UnCodeFabricantNeSertQuUnProduitActif) {
     EXPECT_FALSE(models::produit_par_id(b)->code_barres);
 }
 
-TEST_F(Catalogue, LesDoublonsDUneAncienneBaseDonnentLePlusPetitId) {
-    // Written before codes were checked.
+TEST_F(Catalogue, DesDoublonsDUneAncienneBaseSeulLActifEstTrouve) {
+    // Written before codes were checked; the update archived all of them but one.
     db::db_cursor([](db::Curseur& cur) {
         for (const char* sku : {"ACC-0001", "ACC-0002", "ACC-0003"})
-            cur.executer("INSERT INTO products (sku, nom, code_barres) VALUES (?, ?, ?)", sku,
-                         std::string("Produit ") + sku, std::string("3760123456789"));
+            cur.executer(
+                "INSERT INTO products (sku, nom, code_barres, archive) VALUES (?, ?, ?, ?)", sku,
+                std::string("Produit ") + sku, std::string("3760123456789"),
+                std::string(sku) == "ACC-0002" ? 0 : 1);
     });
-    models::supprimer_produit(1);  // never sold: deleted
     auto trouve = models::chercher_code("3760123456789");
     ASSERT_TRUE(trouve);
     EXPECT_EQ(trouve->produit.sku, "ACC-0002");
-    EXPECT_EQ(trouve->nombre, 2);
-    auto seul = models::chercher_code("ACC-0003");
+    EXPECT_EQ(trouve->nombre, 1);
+    auto seul = models::chercher_code("ACC-0002");
     EXPECT_EQ(seul->nombre, 1);
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/texte.h"
 #include "core/auth.h"
 #include "database/db.h"
 #include "ui/toolkit/toolkit.h"
@@ -29,9 +30,9 @@ inline std::int64_t compte(const std::string& nom, const std::string& role,
         h = hashes.emplace(mdp, auth::hacher_mdp(mdp)).first;
     return db::db_cursor([&](db::Curseur& cur) {
         return cur.inserer(
-            "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation)"
-            " VALUES (?, ?, ?, ?, '2024-01-01T08:00:00') RETURNING id",
-            nom, h->second, role, doit_changer ? 1 : 0);
+            "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"
+            " nom_cle) VALUES (?, ?, ?, ?, '2024-01-01T08:00:00', ?) RETURNING id",
+            nom, h->second, role, doit_changer ? 1 : 0, texte::minuscules_ascii(nom));
     });
 }
 
