@@ -30,10 +30,11 @@ build: configure
 run: build
 	./$(BUILD)/vimarda
 
+# The services (a spooler, a private PostgreSQL) are stopped however the run ends.
 test: build
-	bash scripts/ci-services.sh start
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900; \
-	  status=$$?; cd $(CURDIR) && bash scripts/ci-services.sh stop; exit $$status
+	@trap 'bash $(CURDIR)/scripts/ci-services.sh stop' EXIT; trap 'exit 130' INT TERM; \
+	  bash scripts/ci-services.sh start && \
+	  cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
 bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DPOS_BENCH=ON

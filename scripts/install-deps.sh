@@ -7,7 +7,7 @@ PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config make ccache
   # libraries
-  libsqlite3-dev libsqlitecpp-dev libssl-dev libqrencode-dev libzint-dev
+  libsqlite3-dev libsqlitecpp-dev libpq-dev libssl-dev libqrencode-dev libzint-dev
   libpng-dev libfreetype-dev fonts-dejavu-core libhpdf-dev libxlsxwriter-dev
   libutf8proc-dev
   # desktop GUI and its fonts (pictograms, full-width signs)
@@ -21,6 +21,8 @@ PACKAGES=(
   sqlite3
   # fuzzing: clang with its libFuzzer, ASan and UBSan runtimes
   clang libclang-rt-14-dev
+  # the shop server, and the private one the tests start
+  postgresql
   # printing through a real spooler in CI, opening documents
   cups cups-client printer-driver-cups-pdf xdg-utils
   # looking at the program headless, and at its documents and code pictures

@@ -72,6 +72,11 @@ int lancer(int argc, char** argv) {
         return 0;
     }
 
+    if (options.transferer_vers) {
+        const fs::path home_choisi =
+            options.home ? fs::absolute(*options.home) : config::home_par_defaut();
+        return sauvegarde_commande::transferer(home_choisi, options.transferer_vers->string());
+    }
     if (options.sauvegarder || options.restaurer) {
         const fs::path home_choisi =
             options.home ? fs::absolute(*options.home) : config::home_par_defaut();

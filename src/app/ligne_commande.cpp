@@ -65,9 +65,11 @@ Options analyser(const std::vector<std::string_view>& arguments, const char* vim
         o.*std::get<std::optional<std::filesystem::path> Options::*>(d->cible) =
             std::filesystem::path(*valeur);
     }
-    if (o.erreur.empty() && o.sauvegarder && o.restaurer)
-        o.erreur = erreur_usage("les options " + entre_guillemets("--sauvegarder") + " et " +
-                                entre_guillemets("--restaurer") + " ne vont pas ensemble.");
+    if (o.erreur.empty() &&
+        (o.sauvegarder ? 1 : 0) + (o.restaurer ? 1 : 0) + (o.transferer_vers ? 1 : 0) > 1)
+        o.erreur = erreur_usage("les options " + entre_guillemets("--sauvegarder") + ", " +
+                                entre_guillemets("--restaurer") + " et " +
+                                entre_guillemets("--transferer-vers") + " ne vont pas ensemble.");
     return o;
 }
 

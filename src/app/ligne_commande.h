@@ -19,7 +19,9 @@ struct Options {
     std::optional<std::filesystem::path> home;         // --home, else VIMARDA_HOME, else none
     std::optional<std::filesystem::path> sauvegarder;  // copy the store there and exit
     std::optional<std::filesystem::path> restaurer;    // put this copy in place and exit
-    std::string erreur;                                // non-empty: print it and exit with 2
+    // copy the store into this empty server database (a libpq URI) and exit
+    std::optional<std::filesystem::path> transferer_vers;
+    std::string erreur;  // non-empty: print it and exit with 2
 };
 
 // Where an option writes: a switch, or a value that follows it.
@@ -43,6 +45,9 @@ inline const Definition OPTIONS[] = {
      &Options::sauvegarder},
     {"--restaurer", "", "FICHIER",
      "remplace le magasin par la copie FICHIER (programme fermé) et quitte", &Options::restaurer},
+    {"--transferer-vers", "", "URI",
+     "copie le magasin dans la base PostgreSQL vide URI (programme fermé) et quitte",
+     &Options::transferer_vers},
     {"--version", "-V", "", "affiche la version et quitte", &Options::version},
     {"--help", "-h", "", "affiche cette aide et quitte", &Options::aide},
 };

@@ -7,6 +7,8 @@
 #include "app/instance_unique.h"
 #include "base/config.h"
 #include "core/sauvegardes_auto.h"
+#include "database/pg_connexion.h"
+#include "database/transfert.h"
 
 namespace app::sauvegarde_commande {
 
@@ -57,6 +59,30 @@ int restaurer(const fs::path& home, const fs::path& fichier) {
                   << sauvegardes_auto::texte_resume(resume) << ").\n";
         if (avant)
             std::cout << "L'ancien magasin est gardé dans " << guillemets(*avant) << ".\n";
+        return 0;
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        return 1;
+    }
+}
+
+int transferer(const fs::path& home, const std::string& adresse) {
+    try {
+        config::charger(home);
+        auto verrou = VerrouMaison::prendre(fichier_verrou(home));
+        if (!verrou) {
+            std::cerr << "Transfert refusé : Vimarda est ouvert sur ce poste ; fermez-le avant "
+                         "de transférer le magasin.\n";
+            return 1;
+        }
+        const transfert::Bilan bilan = transfert::transferer_vers(config::DB_PATH, adresse);
+        std::int64_t lignes = 0;
+        for (const auto& [table, n] : bilan)
+            lignes += n;
+        std::cout << "Magasin " << guillemets(config::DB_PATH) << " transféré vers « "
+                  << db::pg::decrire_adresse(adresse) << " » : " << lignes << " lignes dans "
+                  << bilan.size() << " tables, vérifiées. Pointez maintenant chaque caisse vers "
+                  << "cette base (réglage « base »).\n";
         return 0;
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 
 // The backup actions of the command line, run without any window, for a cron job or a
 // technician. Each prints one French line (success on the standard output, the reason on
@@ -12,5 +13,10 @@ int sauvegarder(const std::filesystem::path& home, const std::filesystem::path& 
 
 // --restaurer FICHIER: asks nothing; refused while a program holds the home.
 int restaurer(const std::filesystem::path& home, const std::filesystem::path& fichier);
+
+// --transferer-vers URI: copies the home's SQLite store into the empty PostgreSQL database
+// URI; refused while a program holds the home, since sales recorded meanwhile would stay
+// behind in the file.
+int transferer(const std::filesystem::path& home, const std::string& adresse);
 
 }  // namespace app::sauvegarde_commande

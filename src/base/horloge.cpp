@@ -1,5 +1,6 @@
 #include "base/horloge.h"
 
+#include <atomic>
 #include <charconv>
 #include <ctime>
 #include <stdexcept>
@@ -9,11 +10,21 @@ namespace horloge {
 
 namespace {
 std::optional<Instant> g_fixe;
+// Set by the store's connections, possibly on a worker thread.
+std::atomic<std::int64_t> g_decalage_ms{0};
 
 }  // namespace
 
 Instant maintenant() {
-    return g_fixe ? *g_fixe : Clock::now();
+    return g_fixe ? *g_fixe : Clock::now() + std::chrono::milliseconds(g_decalage_ms.load());
+}
+
+void caler(std::chrono::milliseconds decalage) {
+    g_decalage_ms.store(decalage.count());
+}
+
+std::chrono::milliseconds decalage() {
+    return std::chrono::milliseconds(g_decalage_ms.load());
 }
 
 void fixer(Instant instant) {

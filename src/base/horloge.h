@@ -14,6 +14,11 @@ using Instant = Clock::time_point;
 // The current instant: the real clock, or the fixed one while a test holds it.
 Instant maintenant();
 
+// How far the store server's clock is ahead of this PC's: the real clock is read with it
+// added, so that every till stamps with one time. Zero by default; a fixed clock ignores it.
+void caler(std::chrono::milliseconds decalage);
+std::chrono::milliseconds decalage();
+
 void fixer(Instant instant);
 // Fixes the clock at a local time "YYYY-MM-DDTHH:MM:SS"; throws std::invalid_argument
 // for any other text.

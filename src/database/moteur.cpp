@@ -5,14 +5,17 @@
 #include <mutex>
 
 #include "base/config.h"
+#include "database/moteur_postgresql.h"
 
 namespace db {
 
 namespace {
 
+// The server engine comes with the program: a file of a static library that registered
+// itself would be left out of the link, since nothing else names it.
 struct Registre {
     std::mutex verrou;
-    std::map<std::string, FabriqueConnexion> fabriques;
+    std::map<std::string, FabriqueConnexion> fabriques = {{"postgresql", ouvrir_postgresql}};
 };
 
 Registre& registre() {

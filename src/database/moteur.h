@@ -70,6 +70,11 @@ public:
     virtual std::string ecrire_version(int numero) const = 0;
     // The names of a table's columns, one per row, the table's name bound as `?`.
     virtual std::string colonnes_de_table() const = 0;
+    // The store's tables, one name per row, without the engine's own bookkeeping.
+    virtual std::string tables() const = 0;
+    // One row, one integer column: the highest id the store ever gave in the table bound
+    // as `?`, deleted rows included; no row or NULL when it keeps no such count.
+    virtual std::string dernier_id_donne() const = 0;
     // Appended to a SELECT that reads rows the scope is about to change: " FOR UPDATE"
     // on an engine with row locks, "" where the scope's write lock already serialises.
     virtual std::string pour_modifier() const = 0;

@@ -177,6 +177,14 @@ public:
     std::string colonnes_de_table() const override {
         return "SELECT name FROM pragma_table_info(?)";
     }
+    std::string tables() const override {
+        return "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite%' "
+               "ORDER BY name";
+    }
+    // AUTOINCREMENT keeps the highest id it gave in sqlite_sequence.
+    std::string dernier_id_donne() const override {
+        return "SELECT seq FROM sqlite_sequence WHERE name = ?";
+    }
     // BEGIN IMMEDIATE has taken the whole store's write lock already.
     std::string pour_modifier() const override { return ""; }
 

@@ -125,7 +125,12 @@ TEST(LigneCommande, SauvegarderEtRestaurer) {
     const std::vector<std::pair<std::vector<std::string_view>, std::string>> refus = {
         {{"--restaurer"}, "«\u00a0--restaurer\u00a0» attend «\u00a0FICHIER\u00a0»"},
         {{"--sauvegarder", "a.db", "--restaurer", "b.db"}, "ne vont pas ensemble"},
+        {{"--transferer-vers"}, "«\u00a0--transferer-vers\u00a0» attend «\u00a0URI\u00a0»"},
+        {{"--restaurer", "b.db", "--transferer-vers", "postgresql://h/b"}, "ne vont pas ensemble"},
     };
+    o = analyser({"--transferer-vers", "postgresql://caisse@192.168.1.10/boutique"}, nullptr);
+    EXPECT_EQ(o.erreur, "");
+    EXPECT_EQ(o.transferer_vers->string(), "postgresql://caisse@192.168.1.10/boutique");
     for (const auto& [arguments, erreur] : refus)
         EXPECT_NE(analyser(arguments, nullptr).erreur.find(erreur), std::string::npos)
             << analyser(arguments, nullptr).erreur;

@@ -35,6 +35,20 @@ TEST(Horloge, FixeeElleAvanceSurDemande) {
     EXPECT_NE(horloge::aujourdhui(), "2026-05-02");
 }
 
+TEST(Horloge, LeDecalageDuServeurSAjouteALHorlogeReelleSeulement) {
+    using namespace std::chrono;
+    horloge::caler(hours(2));
+    const auto ecart = horloge::maintenant() - system_clock::now();
+    EXPECT_GT(ecart, hours(2) - minutes(1));
+    EXPECT_LT(ecart, hours(2) + minutes(1));
+    // A test's fixed clock is the time itself.
+    horloge::fixer("2026-05-01T14:03:09");
+    EXPECT_EQ(horloge::maintenant_iso(), "2026-05-01T14:03:09");
+    horloge::liberer();
+    horloge::caler(milliseconds(0));
+    EXPECT_LT(abs(horloge::maintenant() - system_clock::now()), minutes(1));
+}
+
 TEST(Horloge, DatesSaisies) {
     using horloge::Date;
     struct Cas {

@@ -21,6 +21,7 @@
 #include "database/models.h"
 #include "support/comptage.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using test::compter;
 
@@ -157,6 +158,7 @@ Bilan bilan() {
 class ArretBrutal : public test::AvecBase {};
 
 TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
+    SEULEMENT_SUR_FICHIER("le journal du fichier après un arrêt brutal");
     for (int i = 1; i <= NB_PRODUITS; ++i)
         models::creer_produit("Produit " + std::to_string(i), std::nullopt, "", "", 800, 1250.5,
                               30);

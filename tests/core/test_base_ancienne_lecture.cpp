@@ -13,6 +13,7 @@
 #include "database/models.h"
 #include "support/base_ancienne.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using ::testing::ElementsAre;
 
@@ -21,6 +22,7 @@ namespace {
 class BaseAncienne : public test::AvecMaison, public ::testing::WithParamInterface<int> {};
 
 TEST_P(BaseAncienne, LesLecteursLisentParNomApresMigration) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     const int version = GetParam();
     test::construire_base_ancienne(config::DB_PATH, version);
     db::init_db();

@@ -23,6 +23,7 @@
 #include "support/comptage.h"
 #include "support/enfant.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +78,7 @@ const std::vector<Cas>& cas() {
 }
 
 TEST_F(PannesDisque, UnDisquePleinFaitEchouerChaqueEcritureSansRienLaisser) {
+    SEULEMENT_SUR_FICHIER("un disque plein sous le fichier");
     const auto avant = fichiers(maison.chemin());
     const auto ventes = test::compter("SELECT COUNT(*) FROM sales");
     for (const Cas& c : cas()) {
@@ -95,6 +97,7 @@ TEST_F(PannesDisque, UnDisquePleinFaitEchouerChaqueEcritureSansRienLaisser) {
 }
 
 TEST_F(PannesDisque, DesDossiersEnLectureSeuleFontEchouerChaqueEcritureSansRienLaisser) {
+    SEULEMENT_SUR_FICHIER("un disque plein sous le fichier");
     test::confier_a_l_enfant(maison.chemin());
     for (const fs::path& d :
          {config::EXPORTS_DIR, config::TICKETS_DIR, config::QR_DIR, config::DATA_DIR})
@@ -117,6 +120,7 @@ TEST_F(PannesDisque, DesDossiersEnLectureSeuleFontEchouerChaqueEcritureSansRienL
 }
 
 TEST(SauvegardeAvantMigration, UnDisquePleinOuUnDossierFermeNeLaissentAucuneCopie) {
+    SEULEMENT_SUR_FICHIER("un disque plein sous le fichier");
     test::MaisonTemp maison;
     test::construire_base_ancienne(config::DB_PATH, 3);
     const std::string contenu = test::lire_fichier(config::DB_PATH);

@@ -18,6 +18,7 @@
 #include "support/contenu_base.h"
 #include "support/disque_plein.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ using test::fichiers;
 class SauvegardesAuto : public test::AvecBase {};
 
 TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     horloge::fixer("2026-05-01T08:00:00");
     auto bilan = sauvegardes_auto::copie_automatique();
     EXPECT_TRUE(bilan.due);
@@ -52,6 +54,7 @@ TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
 }
 
 TEST_F(SauvegardesAuto, LaRotationGardeQuatorzeJoursEtDouzeMois) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     // A year of older copies (two a month), and files that are not automatic copies.
     const fs::path dossier = dossier_sauvegardes();
     fs::create_directories(dossier);
@@ -91,6 +94,7 @@ TEST_F(SauvegardesAuto, LaRotationGardeQuatorzeJoursEtDouzeMois) {
 }
 
 TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const std::int64_t produit =
         models::creer_produit("Coque", std::nullopt, "", "", 800, 1500, 10).first;
     // A store bigger than the file-size limit below; its own small writes stay under it.
@@ -159,6 +163,7 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
 // A failure the store cannot keep either (here it is held by another program; a full
 // disk does the same) still reaches the next administrator.
 TEST_F(SauvegardesAuto, UnEchecQueLaBaseNePeutGarderEstDitQuandMeme) {
+    SEULEMENT_SUR_FICHIER("un verrou pris sur le fichier");
     horloge::fixer("2026-05-01T08:00:00");
     db::BUSY_TIMEOUT_MS = 50;
     {
@@ -177,6 +182,7 @@ TEST_F(SauvegardesAuto, UnEchecQueLaBaseNePeutGarderEstDitQuandMeme) {
 // What a killed "Sauvegarder maintenant" left beside the user's file goes at the next copy
 // to that file; another program's copy under way keeps its own.
 TEST_F(SauvegardesAuto, UneCopieTueeNeLaissePasDeResteAuPasSuivant) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path cle = maison.chemin() / "cle";
     fs::create_directories(cle);
     const pid_t mort = ::fork();
@@ -192,6 +198,7 @@ TEST_F(SauvegardesAuto, UneCopieTueeNeLaissePasDeResteAuPasSuivant) {
 }
 
 TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path dossier = dossier_sauvegardes();
     fs::create_directories(dossier);
     const auto il_y_a = [](std::chrono::seconds d) { return fs::file_time_type::clock::now() - d; };
@@ -219,6 +226,7 @@ TEST_F(SauvegardesAuto, LesTemporairesDesCopiesInterrompuesSontRetires) {
 }
 
 TEST_F(SauvegardesAuto, LeSecondDossier) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path cle = maison.chemin() / "cle-usb";
     fs::create_directories(cle);
     sauvegardes_auto::choisir_dossier_externe(cle);
@@ -247,6 +255,7 @@ TEST_F(SauvegardesAuto, LeSecondDossier) {
 }
 
 TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     sauvegarde::Resume r;
     r.date = "2026-03-01T12:00:00";
     r.produits = 1;
@@ -265,6 +274,7 @@ TEST(TextesSauvegardes, ConfirmationEtDerniereCopie) {
 }
 
 TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     auth::assurer_utilisateurs_defaut();  // a copy without an administrator is refused
     models::creer_produit("Dans la copie", std::nullopt, "", "", 800, 1500, 10);
     const fs::path fichier = maison.chemin() / "ma-copie.db";
@@ -290,6 +300,7 @@ TEST_F(SauvegardesAuto, SauvegarderPuisRestaurerALaMain) {
 // The copy an administrator asks for tells its pages in the step the window shows, and a
 // stop half-way leaves neither the file nor its temporary one.
 TEST_F(SauvegardesAuto, SauvegarderMaintenantSuitLesPagesEtSeLaisseArreter) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("CREATE TABLE lest (b BLOB)");
         cur.executer("INSERT INTO lest VALUES (zeroblob(6000000))");  // two slices of pages

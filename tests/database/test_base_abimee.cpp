@@ -23,6 +23,7 @@
 #include "support/base_ancienne.h"
 #include "support/enfant.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,7 @@ struct Cas {
 };
 
 TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
+    SEULEMENT_SUR_FICHIER("un fichier abîmé, tenu par un autre programme ou ses droits");
     const std::string sauvegardes = "Des copies se trouvent dans ";
     const std::vector<Cas> cas = {
         {"fichier tronqué",
@@ -128,6 +130,7 @@ TEST(BaseAbimee, LeDemarrageAttendUnEnregistrementEnCours) {
 }
 
 TEST(BaseAbimee, UneBaseTenueParUnAutreProgrammeEstDiteOccupee) {
+    SEULEMENT_SUR_FICHIER("un fichier abîmé, tenu par un autre programme ou ses droits");
     test::MaisonTemp maison;
     db::init_db();
     const std::string avant = test::lire_fichier(config::DB_PATH);
@@ -162,6 +165,7 @@ TEST(BaseAbimee, UneBaseTenueParUnAutreProgrammeEstDiteOccupee) {
 namespace {
 
 TEST(FichiersDeLaBase, UneBaseNeuveEstPriveeEtUneBaseExistanteGardeSesDroits) {
+    SEULEMENT_SUR_FICHIER("un fichier abîmé, tenu par un autre programme ou ses droits");
     test::MaisonTemp maison;
     db::init_db();
     struct stat st {};
@@ -176,6 +180,7 @@ TEST(FichiersDeLaBase, UneBaseNeuveEstPriveeEtUneBaseExistanteGardeSesDroits) {
 }
 
 TEST(FichiersDeLaBase, UneSauvegardeTueeEnPleineCopieEstEntiereOuAbsente) {
+    SEULEMENT_SUR_FICHIER("un fichier abîmé, tenu par un autre programme ou ses droits");
     test::MaisonTemp maison;
     test::construire_base_ancienne(config::DB_PATH, 3);
     {

@@ -11,6 +11,7 @@
 #include "database/db.h"
 #include "database/migrations.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ std::int64_t compter(const char* table) {
 }
 
 TEST_F(AvecMaison, LaPorteeValideRetourneEtAnnule) {
+    SEULEMENT_SUR_FICHIER("le rowid d'une table sans clé");
     db::db_cursor([](db::Curseur& cur) { cur.script("CREATE TABLE t (x INTEGER)"); });
 
     // A value returned from inside the scope is returned, and the scope commits.
@@ -63,12 +65,19 @@ TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("DELETE FROM stock_movements");
         cur.executer("DELETE FROM products WHERE id = 2");
-        cur.executer("INSERT INTO products (sku, nom) VALUES ('C', 'c')");
-        EXPECT_EQ(cur.dernier_id(), 3);
+        // Never the deleted product's id again (the server may also pass over an id that a
+        // refused insertion had taken).
+        const std::int64_t id =
+            cur.inserer("INSERT INTO products (sku, nom) VALUES ('C', 'c') RETURNING id");
+        EXPECT_GE(id, 3);
+        EXPECT_LE(id, 4);
     });
 }
 
 TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
+    SEULEMENT_SUR_FICHIER(
+        "un fichier neuf passe par chaque migration, une base neuve du serveur naît à la dernière "
+        "version");
     auto faites = db::init_db();
     const std::vector<std::string> attendues = {
         "v1 — Colonne vendeur sur les ventes",
@@ -110,13 +119,15 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
 }
 
 TEST_F(AvecMaison, UnFichierQuiNEstPasUneBaseEstRefuseSansEtreTouche) {
+    SEULEMENT_SUR_FICHIER("un fichier qui n'est pas une base");
     std::ofstream(config::DB_PATH, std::ios::binary) << std::string(4096, 'x');
-    EXPECT_THROW(db::init_db(), SQLite::Exception);
+    EXPECT_THROW(db::init_db(), db::ErreurBase);
     EXPECT_EQ(test::lire_fichier(config::DB_PATH), std::string(4096, 'x'));
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
 }
 
 TEST_F(AvecBase, UneBaseVerrouilleeEchoueApresLeDelaiSansBloquer) {
+    SEULEMENT_SUR_FICHIER("le verrou d'écriture du fichier");
     int vers_enfant[2], vers_parent[2];
     ASSERT_EQ(pipe(vers_enfant), 0);
     ASSERT_EQ(pipe(vers_parent), 0);

@@ -13,6 +13,7 @@
 #include "support/comptage.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -42,6 +43,7 @@ int version() {
 }
 
 TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 0);
     horloge::fixer("2026-05-01T14:03:09");
     auto faites = db::init_db();
@@ -73,6 +75,7 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
 }
 
 TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     auto faites = db::init_db();
     const std::vector<std::string> attendues = {
@@ -165,6 +168,7 @@ TEST_F(AvecMaison, LesReglesAPlusieursCaissesTiennentApresLaMiseAJour) {
 }
 
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     fs::permissions(config::DB_PATH, fs::perms(0640), fs::perm_options::replace);
     auto contenu = test::contenu_base(config::DB_PATH);
@@ -185,6 +189,7 @@ TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {
 }
 
 TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 6);
     db::init_db();
     fs::remove_all(config::DATA_DIR / "sauvegardes");
@@ -195,6 +200,7 @@ TEST_F(AvecMaison, UneBaseCouranteNEstNiSauvegardeeNiChangee) {
 }
 
 TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     {
         // Newer and lacking a table: the schema script must not run either.
         SQLite::Database base(config::DB_PATH, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -221,6 +227,7 @@ TEST_F(AvecMaison, UneBasePlusRecenteEstRefuseeIntacte) {
 }
 
 TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 6);
     auto compte = [](const char* sql) {
         return db::db_cursor([&](db::Curseur& cur) { return *cur.scalaire<std::int64_t>(sql); });
@@ -254,6 +261,7 @@ TEST_F(AvecMaison, DepuisLaVersionSixLesVentesEtLeStockRestent) {
 }
 
 TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 3);
     {
         // An object already named like an index of step 5 makes that step fail.
@@ -268,6 +276,7 @@ TEST_F(AvecMaison, UneEtapeQuiEchoueDefaitToutLeLot) {
 }
 
 TEST_F(AvecMaison, CeQuiCompteCommeDesDonnees) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     db::db_cursor([](db::Curseur& cur) { cur.script(db::SCHEMA); });
     auto donnees = [] {
         return db::db_cursor(
@@ -286,6 +295,7 @@ TEST_F(AvecMaison, CeQuiCompteCommeDesDonnees) {
 }
 
 TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     db::db_cursor([](db::Curseur& cur) {
         cur.script(db::SCHEMA);
         EXPECT_TRUE(migrations::detail::colonnes(cur, "settings") ==

@@ -13,6 +13,7 @@
 #include "database/models.h"
 #include "support/comptage.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using test::compter;
 using ::testing::ElementsAre;
@@ -157,6 +158,7 @@ TEST_F(Catalogue, ModifierProduitNeChangeQueLesChampsDonnes) {
 }
 
 TEST_F(Catalogue, ModifierProduitSansChampNOuvrePasLaBase) {
+    SEULEMENT_SUR_FICHIER("un fichier introuvable fait échouer toute portée");
     config::DB_PATH = maison.chemin() / "absent" / "stock.db";  // any scope would fail here
     EXPECT_NO_THROW(models::modifier_produit(1, {}));
     EXPECT_THROW(models::modifier_produit(1, {{"nom", std::string("X")}}), db::ErreurBase);
@@ -259,6 +261,7 @@ TEST_F(Catalogue, PagesDuCatalogueParNomPuisId) {
 }
 
 TEST_F(Catalogue, LesFenetresNeLisentQueLIndexDuCatalogue) {
+    SEULEMENT_SUR_FICHIER("le plan de requête de SQLite");
     db::db_cursor([](db::Curseur& cur) {
         for (const char* sql :
              {"SELECT id FROM products WHERE archive = 0 ORDER BY nom, id LIMIT 50 OFFSET 9000",

@@ -21,6 +21,7 @@
 #include "support/contenu_base.h"
 #include "support/disque_plein.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ void grossir_base(int produits) {
 }
 
 TEST_F(AvecBase, UneCopiePriseEnPleineEcritureEstCoherente) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     // Another connection writes sales of three lines, each in one transaction, one after
     // the other.
     std::atomic<bool> fin{false};
@@ -88,6 +90,7 @@ TEST_F(AvecBase, UneCopiePriseEnPleineEcritureEstCoherente) {
 }
 
 TEST_F(AvecBase, UneCopieDitOuElleEnEstEtSeLaisseAnnuler) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     grossir_base(40000);  // several slices of pages
     const fs::path copie = maison.chemin() / "copie.db";
     std::vector<std::pair<int, int>> etapes;
@@ -113,6 +116,7 @@ TEST_F(AvecBase, UneCopieDitOuElleEnEstEtSeLaisseAnnuler) {
 }
 
 TEST_F(AvecMaison, LaSauvegardeAvantMigrationContientCeQueGardeLeJournalWal) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     test::construire_base_ancienne(config::DB_PATH, 3);
     // A tool holds the store open in WAL mode; its last change is still in the -wal file.
     SQLite::Database outil(config::DB_PATH, SQLite::OPEN_READWRITE);
@@ -133,6 +137,7 @@ TEST_F(AvecMaison, LaSauvegardeAvantMigrationContientCeQueGardeLeJournalWal) {
 }
 
 TEST_F(AvecBase, UneCopieRateeNeLaissePasDeFichier) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     grossir_base(3000);
     const fs::path dossier = maison.chemin() / "copies";
     fs::create_directories(dossier);
@@ -217,6 +222,7 @@ protected:
 };
 
 TEST_F(Restauration, UneCopieBonneOuAncienneRemplaceLeMagasin) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     horloge::fixer("2026-06-02T18:30:00");
     const std::string actuel = test::contenu_base(config::DB_PATH);
     const fs::path depart = maison.chemin() / "depart.db";
@@ -270,6 +276,7 @@ TEST_F(Restauration, UneCopieBonneOuAncienneRemplaceLeMagasin) {
 // The day a restore is needed, the store itself is often the damaged file: its bytes are
 // kept as they are, and the copy goes in.
 TEST_F(Restauration, UnMagasinEndommageEstGardeTelQuelEtRemplace) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path bonne = copies / "bonne.db";
     test::construire_base_ancienne(bonne, 6);
     const std::string magasin = test::lire_fichier(config::DB_PATH);
@@ -285,6 +292,7 @@ TEST_F(Restauration, UnMagasinEndommageEstGardeTelQuelEtRemplace) {
 }
 
 TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path bonne = copies / "bonne.db";
     test::construire_base_ancienne(bonne, 6);
     const std::string octets_bonne = test::lire_fichier(bonne);
@@ -472,6 +480,7 @@ TEST_F(Restauration, UneOuvertureQuiEchoueRemetLAncienneBase) {
 
 // A restore killed at any instant leaves the old store or the new one, never a mix.
 TEST_F(AvecMaison, UnArretBrutalPendantUneRestauration) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     // Two stores of the current version: the old release's one migrated, and it grown.
     const fs::path a = maison.chemin() / "a.db", b = maison.chemin() / "b.db";
     test::construire_base_ancienne(config::DB_PATH, 6);

@@ -8,6 +8,8 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "database/db.h"
+#include "database/moteur_postgresql.h"
+#include "support/serveur_pg.h"
 
 namespace test {
 
@@ -19,11 +21,21 @@ MaisonTemp::MaisonTemp() {
     } while (fs::exists(m_chemin));
     fs::create_directories(m_chemin);
     config::charger(m_chemin);
+    config::BASE.clear();
+    if (sur_serveur() && hote_serveur()) {
+        m_serveur = std::make_unique<BaseServeur>();
+        config::BASE = m_serveur->adresse();
+    }
     horloge::liberer();
     db::BUSY_TIMEOUT_MS = 5000;
 }
 
 MaisonTemp::~MaisonTemp() {
+    if (m_serveur) {
+        db::fermer_connexions_postgresql();
+        m_serveur.reset();
+        config::BASE.clear();
+    }
     std::error_code ec;
     fs::permissions(m_chemin, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(m_chemin, ec);

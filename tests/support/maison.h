@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,11 @@ namespace test {
 
 namespace fs = std::filesystem;
 
+class BaseServeur;
+
 // A fresh temporary home per test: the configuration is loaded on it (defaults
-// restored, folders created), the clock is real again; the folder goes at the end.
+// restored, folders created), the clock is real again; the folder goes at the end. In
+// the suites' run on the server, the store is a new database there instead of the file.
 class MaisonTemp {
 public:
     MaisonTemp();
@@ -22,6 +26,7 @@ public:
 
 private:
     fs::path m_chemin;
+    std::unique_ptr<BaseServeur> m_serveur;
 };
 
 // Fixture: a temporary home without database.
