@@ -289,9 +289,11 @@ void v10_paiements_et_caisse(db::Curseur& cur) {
 // the product was first counted, and its cost once validated. A deleted product takes its
 // lines along, as it takes its movements.
 void v11_inventaires(db::Curseur& cur) {
+    // Written once for both engines: ids through the dialect, money as DOUBLE PRECISION
+    // (REAL is a 4-byte float on the server).
+    const std::string id = " id " + cur.dialecte().cle_auto() + ",";
     cur.script(
-        "CREATE TABLE IF NOT EXISTS stock_counts ("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
+        "CREATE TABLE IF NOT EXISTS stock_counts (" + id +
         " statut TEXT NOT NULL CHECK (statut IN ('en cours', 'validé', 'annulé')),"
         " perimetre TEXT NOT NULL,"
         " ouvert_le TEXT NOT NULL,"
@@ -303,21 +305,22 @@ void v11_inventaires(db::Curseur& cur) {
         "CREATE UNIQUE INDEX IF NOT EXISTS idx_stock_counts_en_cours ON stock_counts(statut)"
         " WHERE statut = 'en cours';"
         "CREATE TABLE IF NOT EXISTS stock_count_categories ("
-        " count_id INTEGER NOT NULL REFERENCES stock_counts(id),"
-        " category_id INTEGER NOT NULL,"
+        " count_id BIGINT NOT NULL REFERENCES stock_counts(id),"
+        " category_id BIGINT NOT NULL,"
         " PRIMARY KEY (count_id, category_id));"
-        "CREATE TABLE IF NOT EXISTS stock_count_lines ("
-        " id INTEGER PRIMARY KEY AUTOINCREMENT,"
-        " count_id INTEGER NOT NULL REFERENCES stock_counts(id),"
-        " product_id INTEGER NOT NULL REFERENCES products(id) ON DELETE CASCADE,"
-        " theorique INTEGER NOT NULL,"
-        " compte INTEGER CHECK (compte >= 0),"
+        "CREATE TABLE IF NOT EXISTS stock_count_lines (" +
+        id +
+        " count_id BIGINT NOT NULL REFERENCES stock_counts(id),"
+        " product_id BIGINT NOT NULL REFERENCES products(id) ON DELETE CASCADE,"
+        " theorique BIGINT NOT NULL,"
+        " compte BIGINT CHECK (compte >= 0),"
         " premier_comptage TEXT,"
         " compte_par TEXT,"
-        " prix_achat REAL,"
+        " prix_achat DOUBLE PRECISION,"
         " UNIQUE (count_id, product_id));"
         "CREATE INDEX IF NOT EXISTS idx_stock_count_lines_product ON stock_count_lines(product_id);"
         "CREATE INDEX IF NOT EXISTS idx_stock_counts_clos ON stock_counts(clos_le);");
+}
 
 // Who counted the drawer at the close, beside who closed it: a blind count is often made
 // by the cashier and closed by someone else.

@@ -78,6 +78,9 @@ public:
     // Appended to a SELECT that reads rows the scope is about to change: " FOR UPDATE"
     // on an engine with row locks, "" where the scope's write lock already serialises.
     virtual std::string pour_modifier() const = 0;
+    // The declaration of an id column the store numbers itself, for a migration's new
+    // table: never reused on SQLite, an identity on the server.
+    virtual std::string cle_auto() const = 0;
     // Adds the check `condition` to an existing table whose rows all satisfy it.
     virtual void ajouter_controle(Connexion& c, const std::string& table,
                                   const std::string& condition) const = 0;

@@ -187,6 +187,7 @@ public:
     }
     // BEGIN IMMEDIATE has taken the whole store's write lock already.
     std::string pour_modifier() const override { return ""; }
+    std::string cle_auto() const override { return "INTEGER PRIMARY KEY AUTOINCREMENT"; }
 
     // SQLite adds no check to a table; rebuilding one under foreign keys cannot be done
     // inside the migrations' transaction (the switch is ignored there, and dropping the
