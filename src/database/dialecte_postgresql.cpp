@@ -195,6 +195,10 @@ public:
                "sequencename) = pg_get_serial_sequence(?, 'id')";
     }
     std::string pour_modifier() const override { return " FOR UPDATE"; }
+    void ajouter_controle(Connexion& c, const std::string& table,
+                          const std::string& condition) const override {
+        c.script("ALTER TABLE \"" + table + "\" ADD CHECK (" + condition + ")");
+    }
 };
 
 }  // namespace
