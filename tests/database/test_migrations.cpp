@@ -110,6 +110,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
 // products, two open drawers for one cashier on one till) is made to fit the new rules
 // without losing anything; then the store itself refuses what breaks them.
 TEST_F(AvecMaison, LesReglesAPlusieursCaissesTiennentApresLaMiseAJour) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 9);
     db::db_cursor([](db::Curseur& cur) {
         migrations::detail::appliquer(
