@@ -71,6 +71,9 @@ int lancer(int argc, char** argv) {
         return 0;
     }
 
+    if (options.base)
+        config::BASE_DEMANDEE = options.base->string();
+
     if (options.sauvegarder || options.restaurer) {
         const fs::path home_choisi =
             options.home ? fs::absolute(*options.home) : config::home_par_defaut();
