@@ -77,6 +77,9 @@ int lancer(int argc, char** argv) {
             options.home ? fs::absolute(*options.home) : config::home_par_defaut();
         return sauvegarde_commande::transferer(home_choisi, options.transferer_vers->string());
     }
+    if (options.base)
+        config::BASE_DEMANDEE = options.base->string();
+
     if (options.sauvegarder || options.restaurer) {
         const fs::path home_choisi =
             options.home ? fs::absolute(*options.home) : config::home_par_defaut();

@@ -21,7 +21,8 @@ struct Options {
     std::optional<std::filesystem::path> restaurer;    // put this copy in place and exit
     // copy the store into this empty server database (a libpq URI) and exit
     std::optional<std::filesystem::path> transferer_vers;
-    std::string erreur;  // non-empty: print it and exit with 2
+    std::optional<std::filesystem::path> base;  // the store: a server address or a file
+    std::string erreur;                         // non-empty: print it and exit with 2
 };
 
 // Where an option writes: a switch, or a value that follows it.
@@ -41,6 +42,10 @@ inline const Definition OPTIONS[] = {
      "utilise ce dossier comme dossier de travail (prioritaire sur VIMARDA_HOME)", &Options::home},
     {"--demo", "", "", "remplit un dossier neuf d'un magasin de démonstration, puis démarre",
      &Options::demo},
+    {"--base", "", "ADRESSE",
+     "utilise cette base (postgresql://utilisateur@hote/base ou un fichier), prioritaire sur "
+     "VIMARDA_BASE et poste.conf",
+     &Options::base},
     {"--sauvegarder", "", "FICHIER", "écrit une copie vérifiée du magasin dans FICHIER et quitte",
      &Options::sauvegarder},
     {"--restaurer", "", "FICHIER",

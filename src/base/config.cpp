@@ -1,6 +1,7 @@
 #include "base/config.h"
 
 #include "base/fichier.h"
+#include "base/poste.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -54,6 +55,15 @@ void designer(const std::optional<fs::path>& home) {
     BARCODE_DIR = APP_HOME / "assets" / "barcodes";
     TICKETS_DIR = EXPORTS_DIR / "tickets";
     DB_PATH = DATA_DIR / "stock.db";
+    // A server address goes to the store's engines; a file path replaces the home's file.
+    const poste::ChoixBase base =
+        poste::choisir_base(BASE_DEMANDEE, std::getenv("VIMARDA_BASE"), APP_HOME / "poste.conf");
+    BASE_ORIGINE = base.origine;
+    BASE.clear();
+    if (base.adresse.find("://") != std::string::npos)
+        BASE = base.adresse;
+    else if (!base.adresse.empty())
+        DB_PATH = fs::absolute(base.adresse);
     LOGO_TICKET = APP_HOME / "assets" / "logo_boutique.png";
 }
 

@@ -21,8 +21,12 @@ inline fs::path BARCODE_DIR;
 inline fs::path TICKETS_DIR;
 inline fs::path DB_PATH;
 // The store: a server address ("postgresql://utilisateur@hote/base"), or empty for the
-// SQLite file DB_PATH.
+// SQLite file DB_PATH. Set by charger from BASE_DEMANDEE, VIMARDA_BASE or the home's
+// poste.conf, in that order; BASE_ORIGINE names the setting that gave it.
 inline std::string BASE;
+inline std::string BASE_ORIGINE;
+// The store named on the command line (--base), if any.
+inline std::optional<std::string> BASE_DEMANDEE;
 inline fs::path LOGO_TICKET;
 
 inline std::string NOM_BOUTIQUE;

@@ -130,6 +130,18 @@ std::vector<std::string> init_db() {
     // A store that cannot be used is said so now, before any login, and left untouched.
     if (!sur_serveur())
         verifier_avant_ouverture();
+    else {
+        // The login window never opens on a server that cannot be reached.
+        try {
+            db_lecture([](Curseur&) {});
+        } catch (const ErreurBase& e) {
+            throw ErreurBase(e.genre(),
+                             "La base de données « " + config::BASE + " » ne peut pas être " +
+                                 "utilisée (choisie par " + config::BASE_ORIGINE +
+                                 ") : " + e.what(),
+                             e.detail(), e.code());
+        }
+    }
     // A newer database is refused before anything, the schema script included, so
     // that its file is never changed.
     db_cursor([](Curseur& cur) {

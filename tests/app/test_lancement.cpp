@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 
 #include "app/instance_unique.h"
 #include "app/lancement.h"
@@ -39,6 +40,43 @@ TEST_F(AvecMaison, OptionsQuiRepondentSansOuvrirDeFenetre) {
     }
     // None of them touched a home.
     EXPECT_FALSE(fs::exists(maison.chemin() / "data" / "stock.db"));
+}
+
+// A store that cannot be reached stops the start with its address and the setting that
+// chose it; no login window opens, no local file stands in for it.
+TEST_F(AvecMaison, UneBaseInjoignableArreteLeDemarrageEnLaNommant) {
+    const fs::path home = maison.chemin() / "poste";
+    fs::create_directories(home);
+    std::ofstream(home / "poste.conf") << "base = nulle-part://conf/boutique\n";
+    struct Cas {
+        std::vector<std::string> arguments;
+        std::map<std::string, std::string> variables;
+        std::string adresse, origine;
+    };
+    const std::vector<Cas> cas = {
+        {{"--base", "nulle-part://option/boutique"},
+         {{"VIMARDA_BASE", "nulle-part://variable/boutique"}},
+         "nulle-part://option/boutique",
+         "l'option --base"},
+        {{},
+         {{"VIMARDA_BASE", "nulle-part://variable/boutique"}},
+         "nulle-part://variable/boutique",
+         "la variable VIMARDA_BASE"},
+        {{},
+         {},
+         "nulle-part://conf/boutique",
+         "la clé « base » de " + (home / "poste.conf").string()},
+    };
+    for (const Cas& c : cas) {
+        std::vector<std::string> arguments = {"--home", home.string()};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        Programme p(arguments, maison.chemin() / "journal", c.variables);
+        EXPECT_EQ(p.attendre(), 1) << c.adresse;
+        EXPECT_NE(p.erreurs().find("« " + c.adresse + " »"), std::string::npos) << p.erreurs();
+        EXPECT_NE(p.erreurs().find("(choisie par " + c.origine + ")"), std::string::npos)
+            << p.erreurs();
+    }
+    EXPECT_FALSE(fs::exists(home / "data" / "stock.db"));
 }
 
 // Read from the kernel's table of locks, never by trying the lock: a try from here could

@@ -177,3 +177,23 @@ TEST(ChoixDuMoteur, UnServeurSansMoteurEstRefuseEnFrancaisEtUnMoteurEnregistreEs
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ChoixDuMoteur, UnServeurInjoignableAuDemarrageEstNommeAvecSonReglage) {
+    test::MaisonTemp maison;
+    config::BASE = "nulle-part://kim@caisse/boutique";
+    config::BASE_ORIGINE = "la variable VIMARDA_BASE";
+    try {
+        db::init_db();
+        ADD_FAILURE() << "la base injoignable a été ouverte";
+    } catch (const db::ErreurBase& e) {
+        EXPECT_THAT(e.what(), testing::StartsWith("La base de données « nulle-part://kim@caisse/"
+                                                  "boutique » ne peut pas être utilisée (choisie "
+                                                  "par la variable VIMARDA_BASE) : "));
+    }
+    config::BASE.clear();
+    EXPECT_FALSE(std::filesystem::exists(config::DB_PATH));
+}
+
+}  // namespace

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "base/texte.h"
 #include "core/auth.h"
 #include "database/db.h"
 #include "ui/toolkit/toolkit.h"
@@ -28,11 +27,15 @@ inline std::int64_t compte(const std::string& nom, const std::string& role,
     auto h = hashes.find(mdp);
     if (h == hashes.end())
         h = hashes.emplace(mdp, auth::hacher_mdp(mdp)).first;
+    std::string cle = nom;  // the login's key: A to Z folded
+    for (char& c : cle)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
     return db::db_cursor([&](db::Curseur& cur) {
         return cur.inserer(
             "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"
             " nom_cle) VALUES (?, ?, ?, ?, '2024-01-01T08:00:00', ?) RETURNING id",
-            nom, h->second, role, doit_changer ? 1 : 0, texte::minuscules_ascii(nom));
+            nom, h->second, role, doit_changer ? 1 : 0, cle);
     });
 }
 

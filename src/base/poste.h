@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+// The settings of this PC that the store cannot hold, since they say where the store is:
+// a small "poste.conf" of `cle=valeur` lines in the home.
+namespace poste {
+
+// Its keys and values, trimmed. Blank lines, lines starting with "#" and lines without
+// "=" are skipped; a later line wins over an earlier one. No file: no key.
+std::map<std::string, std::string> lire(const std::filesystem::path& fichier);
+
+// Where the store is, and which setting said so (for messages).
+struct ChoixBase {
+    std::string adresse;  // a server address or a SQLite file; empty: the home's file
+    std::string origine;  // "l'option --base", "la variable VIMARDA_BASE", "… poste.conf"
+};
+
+// The first one given of: the command line's --base, the variable VIMARDA_BASE, the key
+// `base` of `fichier`. An empty value counts as not given.
+ChoixBase choisir_base(const std::optional<std::string>& option, const char* variable,
+                       const std::filesystem::path& fichier);
+
+}  // namespace poste
