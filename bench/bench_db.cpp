@@ -30,10 +30,7 @@ const fs::path& maison() {
             char sku[32];
             for (int i = 1; i <= 100000; ++i) {
                 std::snprintf(sku, sizeof sku, "ACC-%04d", i);
-                stmt.bind(1, sku);
-                stmt.bind(2, std::string("Produit ") + sku);
-                stmt.exec();
-                stmt.reset();
+                db::Curseur::relancer(stmt, sku, std::string("Produit ") + sku);
             }
         });
         return p;

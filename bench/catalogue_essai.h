@@ -53,17 +53,9 @@ inline void magasin(int n) {
                 const std::string nom = std::string(FAMILLES[i % 10]) + " " + std::to_string(i);
                 const std::string modele = "Galaxy A" + std::to_string(i % 90);
                 const std::string code = i % 2 ? code_stocke(i) : "";
-                stmt.bind(1, sku);
-                stmt.bind(2, nom);
-                stmt.bind(3, i % 8 + 1);
-                stmt.bind(4, modele);
-                if (i % 2)
-                    stmt.bind(5, code);
-                else
-                    stmt.bind(5);
-                stmt.bind(6, models::detail::texte_recherche(nom, sku, "Acme", modele, code));
-                stmt.exec();
-                stmt.reset();
+                db::Curseur::relancer(
+                    stmt, sku, nom, i % 8 + 1, modele, i % 2 ? std::optional(code) : std::nullopt,
+                    models::detail::texte_recherche(nom, sku, "Acme", modele, code));
             }
         });
         it = bases.emplace(n, config::DB_PATH).first;

@@ -442,7 +442,7 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
     if (propre.empty())
         return std::nullopt;
     // At most three stored forms (the code itself first); the missing ones bind NULL,
-    // which matches nothing. The SKU and the active products' code indexes serve it.
+    // which matches nothing. The SKU and code indexes serve it.
     std::vector<std::string> formes = codes_barres::formes_stockees(propre);
     std::optional<std::string> f2, f3;
     if (formes.size() > 1)
@@ -451,9 +451,12 @@ std::optional<CodeTrouve> chercher_code(const std::optional<std::string>& code) 
         f3 = formes[2];
     // One index probe per term; the few rows found are put in id order here.
     static const std::string SQL = std::string(detail::PRODUIT_SELECT) +
-                                   "WHERE p.archive = 0 AND (p.sku = ? OR p.code_barres = ? "
-                                   "OR p.code_barres = ? OR p.code_barres = ?)";
+                                   "WHERE p.sku = ? OR p.code_barres = ? "
+                                   "OR p.code_barres = ? OR p.code_barres = ?";
     auto trouves = produits(SQL, propre, propre, f2, f3);
+    // Archived products are left out here, not in SQL: a test on `archive` there would
+    // lead the engine to the catalogue's index and a walk over every active product.
+    std::erase_if(trouves, [](const Produit& p) { return p.archive; });
     if (trouves.empty())
         return std::nullopt;
     std::sort(trouves.begin(), trouves.end(),

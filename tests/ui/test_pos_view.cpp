@@ -1042,8 +1042,10 @@ TEST_F(Caisse, RetourReserveAuxComptesDeCaisse) {
 }
 
 TEST_F(Caisse, UnCodeEnDoubleDUneAncienneBaseEstSignaleDansLeBandeau) {
-    // An older release let two products share a maker code: the lowest id is taken.
+    // An older release let two products share a maker code: the lowest id is taken. (The
+    // update archives such doubles; the code's other standard forms can still meet.)
     db::db_cursor([&](db::Curseur& cur) {
+        cur.script("DROP INDEX ux_products_code_actif");
         cur.executer("UPDATE products SET code_barres = '6001234567890' WHERE id = ?", cable);
     });
     scanner("6001234567890");

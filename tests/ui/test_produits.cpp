@@ -128,7 +128,7 @@ TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
     auto seuil_atteint = produit("Coque A", 5, 5, "Acme");
     auto au_dessus = produit("Coque B", 6, 5);
     auto zero_zero = produit("Coque C", 0, 0);
-    auto negatif = produit("Coque D", -2, 0);
+    auto negatif = produit("Coque D", 0, 0);  // the store holds no stock below zero
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("UPDATE products SET prix_achat = 1234.5, prix_vente = 12500");
     });
