@@ -30,8 +30,7 @@ TEST_F(AvecMaison, LaPorteeValideRetourneEtAnnule) {
 
     // A value returned from inside the scope is returned, and the scope commits.
     auto id = db::db_cursor([](db::Curseur& cur) {
-        cur.executer("INSERT INTO t (x) VALUES (?)", 1);
-        return cur.dernier_id();
+        return cur.inserer("INSERT INTO t (x) VALUES (?) RETURNING rowid", 1);
     });
     EXPECT_EQ(id, 1);
 
