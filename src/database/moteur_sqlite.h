@@ -1,12 +1,14 @@
 #pragma once
 
-#include <SQLiteCpp/Database.h>
-
 #include <memory>
 #include <string>
 
 #include "database/erreur_base.h"
 #include "database/moteur.h"
+
+namespace SQLite {
+class Database;
+}
 
 // What the SQLite engine shows of itself beyond the common interface (database/moteur.h).
 namespace db {

@@ -93,13 +93,8 @@ MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques
     g->setRowStretch(90, 1);
     auto* apparence = menu_options(barre, {"dark", "light", "system"}, qs(config::APPARENCE));
     apparence->setObjectName("menu_apparence");
-    connect(apparence, &QComboBox::textActivated, this, [this](const QString& v) {
-        // Kept for the session: the login window after a logout looks the same.
-        proteger(this, [v] {
-            config::APPARENCE = ss(v);
-            set_appearance_mode(config::APPARENCE);
-        });
-    });
+    connect(apparence, &QComboBox::textActivated, this,
+            [this](const QString& v) { proteger(this, [v] { set_appearance_mode(ss(v)); }); });
     placer(g, apparence, 91, 0, cotes(20, 20, 0, 8));
     auto* sortie = bouton(barre, QStringLiteral("⎋  Déconnexion"), "neutre");
     sortie->setObjectName("bouton_deconnexion");

@@ -117,6 +117,7 @@ TEST(BaseAbimee, LeDemarrageDitCeQuiNeVaPasEtLaisseLeFichierIntact) {
 // A commit under way elsewhere (a backup, another tool) is waited for at start-up like
 // everywhere else, not taken for a store in use.
 TEST(BaseAbimee, LeDemarrageAttendUnEnregistrementEnCours) {
+    SEULEMENT_SUR_FICHIER("un verrou pris sur le fichier");
     test::MaisonTemp maison;
     db::init_db();
     SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);

@@ -52,7 +52,7 @@ TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
                      cur.executer("INSERT INTO products (sku, nom, category_id) VALUES (?, ?, ?)",
                                   "X-1", "x", 999);
                  }),
-                 SQLite::Exception);
+                 db::ErreurBase);
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("INSERT INTO products (sku, nom) VALUES ('A', 'a'), ('B', 'b')");
         cur.executer(
@@ -60,7 +60,7 @@ TEST_F(AvecBase, LesReferencesSontVerifieesEtLesIdsJamaisRedonnes) {
     });
     EXPECT_THROW(
         db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM products WHERE id = 2"); }),
-        SQLite::Exception);
+        db::ErreurBase);
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("DELETE FROM stock_movements");
         cur.executer("DELETE FROM products WHERE id = 2");
@@ -160,7 +160,7 @@ TEST_F(AvecBase, UneBaseVerrouilleeEchoueApresLeDelaiSansBloquer) {
     EXPECT_THROW(db::db_cursor([](db::Curseur& cur) {
                      cur.executer("INSERT INTO categories (nom) VALUES ('Verrou')");
                  }),
-                 SQLite::Exception);
+                 db::ErreurBase);
     close(vers_enfant[1]);
     int statut = 0;
     waitpid(pid, &statut, 0);

@@ -357,6 +357,7 @@ TEST_F(Restauration, UnFichierRefuseLaisseLeMagasinIntact) {
 // Copies a crafted file could carry into the shop: each is refused, with its reasons named,
 // before anything of the store is touched.
 TEST_F(Restauration, UneCopieQueLeProgrammeNeFeraitPasEstRefusee) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     struct Cas {
         std::string nom;
         const char* sql;                   // applied to a sound copy of the last release
@@ -421,6 +422,7 @@ TEST_F(Restauration, UneCopieQueLeProgrammeNeFeraitPasEstRefusee) {
 
 // A restore that finds no room for the copy says so as a restore, and changes nothing.
 TEST_F(Restauration, UneRestaurationSansPlaceLeDitEtNeChangeRien) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path grosse = copies / "grosse.db";
     test::construire_base_ancienne(grosse, 9);
     {
@@ -445,6 +447,7 @@ TEST_F(Restauration, UneRestaurationSansPlaceLeDitEtNeChangeRien) {
 
 // Every release's store passes the check, once brought up to date by the program itself.
 TEST_F(AvecMaison, LesBasesDeChaqueVersionSontAcceptees) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     for (int version = 0; version <= 9; ++version) {
         SCOPED_TRACE(version);
         const fs::path f = maison.chemin() / ("v" + std::to_string(version) + ".db");
@@ -459,6 +462,7 @@ TEST_F(AvecMaison, LesBasesDeChaqueVersionSontAcceptees) {
 
 // A store the program then fails to open is taken back out: the former one returns whole.
 TEST_F(Restauration, UneOuvertureQuiEchoueRemetLAncienneBase) {
+    SEULEMENT_SUR_FICHIER("les copies du fichier");
     const fs::path bonne = copies / "bonne.db";
     test::construire_base_ancienne(bonne, 9);
     const std::string magasin = test::lire_fichier(config::DB_PATH);
