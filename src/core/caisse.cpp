@@ -237,13 +237,17 @@ EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const 
 
 EspecesEnCaisse especes_en_caisse(const std::optional<std::string>& date_debut,
                                   const std::optional<std::string>& date_fin) {
-    const auto [debut, fin] = detail::bornes_jours(date_debut, date_fin);
-    return db::db_lecture([&](db::Curseur& cur) { return detail::especes_entre(cur, debut, fin); });
+    // Named, not bound: a lambda may not capture a structured binding everywhere.
+    const auto bornes = detail::bornes_jours(date_debut, date_fin);
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::especes_entre(cur, bornes.first, bornes.second); });
 }
 
 std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
     const std::optional<std::string>& date_debut, const std::optional<std::string>& date_fin) {
-    const auto [debut, fin] = detail::bornes_jours(date_debut, date_fin);
+    const auto bornes = detail::bornes_jours(date_debut, date_fin);
+    const std::string& debut = bornes.first;
+    const std::string& fin = bornes.second;
     return db::db_lecture([&](db::Curseur& cur) {
         std::vector<std::pair<std::string, EspecesEnCaisse>> jours;
         for (const db::Ligne& l : cur.tous(
