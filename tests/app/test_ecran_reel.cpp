@@ -100,15 +100,21 @@ private:
     pid_t m_pids[2] = {-1, -1};
 };
 
-std::int64_t nombre_de_ventes(const fs::path& home) {
+// The store read while the program writes to it: a reader waits out the program's
+// commits rather than failing on the first one it meets.
+SQLite::Database lire_magasin(const fs::path& home) {
     SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
-    base.setBusyTimeout(5000);
+    base.setBusyTimeout(20000);
+    return base;
+}
+
+std::int64_t nombre_de_ventes(const fs::path& home) {
+    SQLite::Database base = lire_magasin(home);
     return base.execAndGet("SELECT COUNT(*) FROM sales").getInt64();
 }
 
 bool caisse_ouverte(const fs::path& home, const std::string& vendeur) {
-    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
-    base.setBusyTimeout(5000);
+    SQLite::Database base = lire_magasin(home);
     SQLite::Statement q(base,
                         "SELECT COUNT(*) FROM cash_sessions WHERE vendeur = ? AND cloture IS NULL");
     q.bind(1, vendeur);
@@ -122,7 +128,7 @@ struct Article {
 
 // Ten products, each with stock enough for the five units the sales below take of it.
 std::vector<Article> articles_en_stock(const fs::path& home) {
-    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Database base = lire_magasin(home);
     SQLite::Statement q(
         base,
         "SELECT sku, prix_vente FROM products WHERE quantite >= 5 AND prix_vente > 0"
@@ -135,8 +141,7 @@ std::vector<Article> articles_en_stock(const fs::path& home) {
 
 // A recorded sale as the store has it: its items, its mode, its payments, the cash.
 std::string vente_enregistree(const fs::path& home, std::int64_t id) {
-    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
-    base.setBusyTimeout(5000);
+    SQLite::Database base = lire_magasin(home);
     SQLite::Statement v(base,
                         "SELECT (SELECT SUM(quantite) FROM sale_items WHERE sale_id = s.id),"
                         " mode_paiement, COALESCE(montant_recu, -1) FROM sales s WHERE id = ?");
@@ -245,7 +250,7 @@ TEST_F(AvecMaison, SurUnVraiEcranVingtVentesAuRythmeDuLecteur) {
     // Every key is stamped by the display as it is sent: the till may take its time now.
     ASSERT_TRUE(test::attendre_que([&] { return nombre_de_ventes(home) >= avant + 20; }))
         << "ventes enregistrées : " << std::to_string(nombre_de_ventes(home) - avant);
-    SQLite::Database base((home / "data" / "stock.db").string(), SQLite::OPEN_READONLY);
+    SQLite::Database base = lire_magasin(home);
     SQLite::Statement ids(base, "SELECT id FROM sales ORDER BY id DESC LIMIT 20");
     std::vector<std::int64_t> ventes;
     while (ids.executeStep())
