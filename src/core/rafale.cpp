@@ -39,9 +39,9 @@ std::optional<Code> Detecteur::entree(std::int64_t instant) {
     // Hold-ups are forgiven, not a code made of them.
     if (static_cast<std::int64_t>(n) < m_reglage.touches_min || 3 * lents > n)
         return std::nullopt;
-    Code code{{}, debut};
-    for (std::size_t i = debut; i < touches.size(); ++i)
-        code.texte += touches[i].texte;
+    Code code{{}, debut, {}};
+    for (std::size_t i = 0; i < touches.size(); ++i)
+        (i < debut ? code.avant.emplace_back() : code.texte) += touches[i].texte;
     return code;
 }
 

@@ -21,9 +21,12 @@ struct Reglage {
 };
 
 // A scanned code, and where in its run of keys it began (what came before was typed).
+// A hold-up on a code's very first keys makes them look typed; `avant` keeps the run's
+// earlier keys, in order, for a caller that can tell a known code from an unknown one.
 struct Code {
     std::string texte;
     std::size_t debut = 0;
+    std::vector<std::string> avant;
 };
 
 class Detecteur {

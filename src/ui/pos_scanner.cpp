@@ -1,16 +1,23 @@
-// The till's ear for the scanner: a code typed into another control than the scan entry
-// (the mode menu, the amount, the payments, a button) is taken back from that control and
-// goes to the cart, and the keyboard returns to the scan entry. Keys come through to their
-// control as they are typed, so that a person typing an amount sees it at once; only the
-// Enter that ends a scanner's burst is kept from it.
+// The till's ear for the scanner. A control that takes no text (a button, the mode menu,
+// the cart) hands every character to the scan entry, which takes the keyboard back: a code
+// scanned there reaches the cart however the machine spaces its keys. A code typed into a
+// field that takes text (the amount, a reference) is taken back from that field and goes
+// to the cart, and the keyboard returns to the scan entry. Keys come through to a field as
+// they are typed, so that a person typing an amount sees it at once; only the Enter that
+// ends a scanner's burst is kept from it.
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <chrono>
 
 #include "base/config.h"
+#include "core/catalogue.h"
+#include "core/panier.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -91,6 +98,22 @@ bool ecrit(const QKeyEvent& k) {
     return tenus == Qt::NoModifier && !k.text().isEmpty() && k.text().front().isPrint();
 }
 
+// A control where typed characters are its content.
+bool prend_du_texte(QWidget* w) {
+    if (auto* m = qobject_cast<QComboBox*>(w))
+        return m->isEditable();
+    return qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+           qobject_cast<QTextEdit*>(w) || qobject_cast<QPlainTextEdit*>(w);
+}
+
+// A code the till knows what to do with: a product's (n*CODE included) or a sale's.
+bool code_connu(const std::string& code) {
+    if (panier::detail::lire_reference(code).est_reference || models::chercher_code(code))
+        return true;
+    auto multiple = panier::detail::lire_multiple(code);
+    return multiple && models::chercher_code(multiple->code).has_value();
+}
+
 }  // namespace
 
 bool POSView::eventFilter(QObject* objet, QEvent* evenement) {
@@ -98,7 +121,10 @@ bool POSView::eventFilter(QObject* objet, QEvent* evenement) {
         return false;
     auto* cible = static_cast<QWidget*>(objet);
     // Once per key: at its first receiver (a key a control ignores goes on to its parents).
-    if (cible != QApplication::focusWidget() || cible == m_scan || !isVisible() ||
+    // That is its window's focus widget, active or not: with no window manager to activate
+    // it, the till's window may not be the application's active one, and still gets the keys.
+    QWidget* premier = cible->window()->focusWidget();
+    if (cible != (premier ? premier : cible->window()) || cible == m_scan || !isVisible() ||
         fenetre_de(cible) != window())
         return false;
     bool pris = false;
@@ -112,17 +138,44 @@ bool POSView::touche_ailleurs(QWidget* cible, const QKeyEvent& touche) {
                                      ? static_cast<std::int64_t>(touche.timestamp())
                                      : horloge_touches()();
     m_rafale.regler({config::SCAN_ECART_MS, config::SCAN_TOUCHES_MIN});
+    // Space still presses a focused button; any other character is the start of a code
+    // (or of a search typed by hand), which belongs to the scan entry.
+    if (ecrit(touche) && !prend_du_texte(cible) && touche.text() != QStringLiteral(" ")) {
+        m_rafale.interrompre();
+        m_rendre.clear();
+        m_scan->setFocus();
+        QKeyEvent copie(touche.type(), touche.key(), touche.modifiers(), touche.text(),
+                        touche.isAutoRepeat(), static_cast<quint16>(touche.count()));
+        copie.setTimestamp(touche.timestamp());
+        QApplication::sendEvent(m_scan, &copie);
+        return true;
+    }
     if (entree(touche) && (touche.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         std::optional<rafale::Code> code = m_rafale.entree(instant);
         std::vector<std::function<void()>> rendre = std::move(m_rendre);
         m_rendre.clear();
         if (!code)
             return false;
+        // The code's first keys held up on a busy machine look typed: while the code as
+        // read names nothing, the keys just before it are tried, as the catalogue decides.
+        std::size_t debut = code->debut;
+        std::string texte = code->texte;
+        if (!code_connu(texte)) {
+            std::string essai = texte;
+            for (std::size_t i = code->debut; i > 0 && code->debut - i < 4; --i) {
+                essai = code->avant[i - 1] + essai;
+                if (code_connu(essai)) {
+                    texte = essai;
+                    debut = i - 1;
+                    break;
+                }
+            }
+        }
         // The control gets back what it held before the code's first key; what a person
         // typed before stays.
-        if (code->debut < rendre.size())
-            rendre[code->debut]();
-        traiter_code(std::move(code->texte));
+        if (debut < rendre.size())
+            rendre[debut]();
+        traiter_code(std::move(texte));
         m_scan->setFocus();
         return true;
     }

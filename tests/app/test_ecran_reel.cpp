@@ -29,10 +29,23 @@ public:
             if (fs::exists("/tmp/.X" + std::to_string(n) + "-lock"))
                 continue;
             m_ecran = ":" + std::to_string(n);
+            // No auto-repeat: on a loaded bench xdotool may be held between a key's press
+            // and its release for longer than the repeat delay, and the display would then
+            // type the key again, which no cashier did.
             std::string prog = "Xvfb", ecran = m_ecran, option_ecran = "-screen", numero = "0",
-                        taille = "1280x800x24", sans_reseau = "-nolisten", tcp = "tcp";
-            char* argv[] = {prog.data(),   ecran.data(),       option_ecran.data(), numero.data(),
-                            taille.data(), sans_reseau.data(), tcp.data(),          nullptr};
+                        taille = "1280x800x24", sans_reseau = "-nolisten", tcp = "tcp",
+                        sans_repetition = "-r", delai = "-ardelay", jamais = "600000";
+            char* argv[] = {prog.data(),
+                            ecran.data(),
+                            option_ecran.data(),
+                            numero.data(),
+                            taille.data(),
+                            sans_reseau.data(),
+                            tcp.data(),
+                            sans_repetition.data(),
+                            delai.data(),
+                            jamais.data(),
+                            nullptr};
             posix_spawn_file_actions_t actions;
             posix_spawn_file_actions_init(&actions);
             posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
@@ -248,8 +261,15 @@ TEST_F(AvecMaison, SurUnVraiEcranVingtVentesAuRythmeDuLecteur) {
         }
     }
     // Every key is stamped by the display as it is sent: the till may take its time now.
-    ASSERT_TRUE(test::attendre_que([&] { return nombre_de_ventes(home) >= avant + 20; }))
-        << "ventes enregistrées : " << std::to_string(nombre_de_ventes(home) - avant);
+    if (!test::attendre_que([&] { return nombre_de_ventes(home) >= avant + 20; })) {
+        // What the cashier would have seen, for whoever reads the failure.
+        const fs::path image =
+            fs::temp_directory_path() / ("vimarda-ecran-" + std::to_string(getpid()) + ".png");
+        x.commande("import -window root '" + image.string() + "' 2>/dev/null");
+        FAIL() << "ventes enregistrées : " << nombre_de_ventes(home) - avant
+               << " ; écran : " << image.string() << "\n"
+               << p.erreurs();
+    }
     SQLite::Database base = lire_magasin(home);
     SQLite::Statement ids(base, "SELECT id FROM sales ORDER BY id DESC LIMIT 20");
     std::vector<std::int64_t> ventes;

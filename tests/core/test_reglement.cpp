@@ -314,6 +314,7 @@ TEST(Rafale, UnLecteurSeDistingueDeQuelquUnQuiTape) {
     ASSERT_TRUE(code);
     EXPECT_EQ(code->texte, "ACC-0001");
     EXPECT_EQ(code->debut, 2u);
+    EXPECT_EQ(code->avant, (std::vector<std::string>{"5", "0"}));
     EXPECT_EQ(d.caractere("X", 340), 0u);  // Enter ended the run
     // Any other key in between (Tab, an arrow) makes it a person's.
     for (auto [c, t] : rafale("BCDE", 400, 5))

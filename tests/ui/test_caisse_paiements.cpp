@@ -166,6 +166,18 @@ TEST_F(CaisseAuLecteur, UnScanArriveAuPanierQuelQueSoitLeFocus) {
         EXPECT_TRUE(vue.paiements_saisis().empty()) << "no payment from a scan's Enter";
         cible->setFocus();
     }
+    // From a control that takes no text, a code reaches the cart however its keys are
+    // spaced (a busy machine, or a person typing a code by hand).
+    for (const char* nom : {"bouton_valider", "menu_paiement"}) {
+        SCOPED_TRACE(nom);
+        test::enfant<QWidget>(&vue, nom)->setFocus();
+        const std::int64_t articles = vue.contenu().articles();
+        const QString mode = menu()->currentText();
+        envoyer(coque, 120);
+        EXPECT_EQ(vue.contenu().articles(), articles + 1);
+        EXPECT_EQ(focus(vue), scan());
+        EXPECT_EQ(menu()->currentText(), mode);
+    }
     EXPECT_TRUE(boites.relever().empty());
 }
 
@@ -195,6 +207,22 @@ TEST_F(CaisseAuLecteur, UnMontantTapeResteUnMontant) {
     auto p = paiements::paiements_vente(*vue.derniere_vente());
     EXPECT_EQ(p.montant_recu, 10000);
     EXPECT_EQ(p.monnaie_rendue, 3500);
+
+    // A busy machine held back the code's second key: its first looks typed, and the
+    // catalogue tells that it was the code's. The amount stays as the person typed it.
+    recu()->setFocus();
+    envoyer("10000", 180, false);
+    QTest::keyClick(focus(vue), coque[0]);  // at the person's pace
+    pas = 90;
+    QTest::keyClick(focus(vue), coque[1]);
+    pas = 5;
+    for (char c : coque.substr(2))
+        QTest::keyClick(focus(vue), c);
+    QTest::keyClick(focus(vue), Qt::Key_Return);
+    pas = 200;
+    EXPECT_EQ(vue.contenu().articles(), 1);
+    EXPECT_EQ(recu()->text(), "10000");
+    EXPECT_EQ(message(vue), "");
 }
 
 TEST_F(CaisseAuLecteur, EspecesCourtesRefuseesQuelQueSoitLOrdreDesTouches) {
