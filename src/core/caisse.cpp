@@ -55,7 +55,8 @@ RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
     RetoursSession r;
     for (const db::Ligne& l : cur.tous(
              "SELECT mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(total), 0) AS montant"
-             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? IS NULL OR date <= ?)"
+             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (CAST(? AS TEXT) IS NULL OR "
+             "date <= ?)"
              " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
              s.vendeur, s.ouverture, s.cloture, s.cloture)) {
         r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});

@@ -204,8 +204,10 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
              lignes(cur,
                     "SELECT p.id AS pid, p.sku AS sku, p.nom AS nom, SUM(si.quantite) AS qte,"
                     " COALESCE(SUM(si.sous_total), 0) AS ca, COALESCE(SUM(" +
-                        std::string(COUT_EXPR) + "), 0) AS cout" + source + filtre.where() +
-                        " GROUP BY p.id ORDER BY ca - cout DESC",
+                        std::string(COUT_EXPR) +
+                        "), 0) AS cout, COALESCE(SUM(si.sous_total), 0) - COALESCE(SUM(" +
+                        COUT_EXPR + "), 0) AS benefice" + source + filtre.where() +
+                        " GROUP BY p.id ORDER BY benefice DESC",
                     filtre))
             produits.push_back(cumul_de(l));
         if (deduire(produits, lignes(cur,

@@ -32,7 +32,7 @@ inline constexpr const char* COUT_EXPR =
 // sale line `si` and product `p`: the sale line's unit cost by the rule above, for the
 // items back in stock only (a faulty item's cost stays a loss).
 inline constexpr const char* COUT_RETOUR_EXPR =
-    "(CASE WHEN ri.remis_en_stock THEN ri.quantite * "
+    "(CASE WHEN ri.remis_en_stock <> 0 THEN ri.quantite * "
     "COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0) ELSE 0 END)";
 
 // What a returned line refunds.

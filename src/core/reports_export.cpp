@@ -299,7 +299,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             filtre.where() +
             " GROUP BY jour UNION ALL"
             " SELECT substr(r.date, 1, 10), 0, -COALESCE(SUM(r.total), 0) FROM sale_returns r" +
-            filtre_retours.where() + " GROUP BY 1) GROUP BY jour ORDER BY jour",
+            filtre_retours.where() + " GROUP BY 1) j GROUP BY jour ORDER BY jour",
         deux_filtres, [&](db::Requete& st) {
             lr.suivante();
             lr.texte(0, st.valeur(0));
@@ -321,7 +321,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                 filtre_retours.where()));
     parcourir(
         "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
-        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock THEN 'oui' ELSE 'non' END,"
+        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock <> 0 THEN 'oui' ELSE 'non' "
+        "END,"
         " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
         " JOIN return_items ri ON ri.return_id = r.id"
         " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +

@@ -10,6 +10,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/ticket.h"
+#include "database/copie_serveur.h"
 #include "database/db.h"
 
 namespace sauvegardes_auto {
@@ -71,12 +72,23 @@ bool temporaire(const std::string& nom) {
            chiffres(reste.substr(tiret + 1));
 }
 
+// "stock-{AAAAMMJJ-HHMMSS}-auto.db", or ".dump" for the server's own copy.
+std::string nom_copie_auto() {
+    std::string nom = sauvegarde::nom_horodate("-auto");
+    if (db::sur_serveur())
+        nom = nom.substr(0, nom.size() - 3) + ".dump";
+    return nom;
+}
+
 // One copy in one place: the reason of its failure, if it failed.
 std::optional<std::string> copier_dans(const fs::path& dossier, const std::string& nom,
                                        std::optional<fs::path>& ecrite) {
     const fs::path cible = dossier / nom;
     try {
-        sauvegarde::copier_base(config::DB_PATH, cible);
+        if (db::sur_serveur())
+            sauvegarde::copier_serveur(config::BASE, cible);
+        else
+            sauvegarde::copier_base(config::DB_PATH, cible);
         ecrite = cible;
         faire_tourner(dossier);
         return std::nullopt;
@@ -102,7 +114,7 @@ Bilan copie_automatique() {
                 return bilan;
         }
         bilan.due = true;
-        const std::string nom = sauvegarde::nom_horodate("-auto");
+        const std::string nom = nom_copie_auto();
 
         std::error_code ec;
         for (const fs::path& dossier : {config::DATA_DIR, locale})
@@ -236,7 +248,10 @@ void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel
         };
     }
     try {
-        sauvegarde::copier_base(config::DB_PATH, fichier, progres);
+        if (db::sur_serveur())
+            sauvegarde::copier_serveur(config::BASE, fichier);
+        else
+            sauvegarde::copier_base(config::DB_PATH, fichier, progres);
     } catch (const ErreurSauvegarde&) {
         // The copy cleaned up after itself: a stop asked for is no failure.
         if (annulee)
@@ -301,8 +316,9 @@ std::optional<fs::path> restaurer(const fs::path& fichier) {
 namespace detail {
 
 std::optional<std::string> horodatage_auto(const std::string& nom) {
-    // "stock-" + 15 characters of time stamp + "-auto.db"
-    if (nom.size() != 29 || !nom.ends_with("-auto.db"))
+    // "stock-" + 15 characters of time stamp + "-auto.db", or "-auto.dump" from a server
+    if (!(nom.size() == 29 && nom.ends_with("-auto.db")) &&
+        !(nom.size() == 31 && nom.ends_with("-auto.dump")))
         return std::nullopt;
     return sauvegarde::detail::horodatage_du_nom(nom);
 }

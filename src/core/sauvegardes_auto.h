@@ -36,8 +36,10 @@ struct Bilan {
 // At start-up (after the migrations) and at each logout: when the newest automatic copy
 // in DATA_DIR/sauvegardes is older than INTERVALLE (or there is none), writes
 // "stock-{AAAAMMJJ-HHMMSS}-auto.db" there and in the second folder when one is chosen and
-// present, then rotates each place. Never throws: a failure is stored for the
-// administrator's next login and leaves no file behind. Temporary files that killed
+// present, then rotates each place. A store on a server is copied by its dump tool
+// instead, as "stock-{AAAAMMJJ-HHMMSS}-auto.dump" (sauvegarde::copier_serveur), so that
+// every till keeps recent copies of the shop's store on its own disk. Never throws: a failure is
+// stored for the administrator's next login and leaves no file behind. Temporary files that killed
 // copies left in these folders are removed first.
 Bilan copie_automatique();
 
@@ -81,7 +83,8 @@ std::string texte_derniere_externe(const std::optional<std::string>& derniere);
 std::optional<fs::path> restaurer(const fs::path& fichier);
 
 namespace detail {
-// The time stamp of an automatic copy's name "stock-AAAAMMJJ-HHMMSS-auto.db".
+// The time stamp of an automatic copy's name "stock-AAAAMMJJ-HHMMSS-auto.db" (".dump" for
+// a copy of a server's store).
 std::optional<std::string> horodatage_auto(const std::string& nom);
 }  // namespace detail
 

@@ -30,16 +30,18 @@ std::optional<std::int64_t> lire_decimales(const std::string& valeur) {
 }  // namespace
 
 std::map<std::string, std::string> get_all() {
-    return db::db_lecture([](db::Curseur& cur) {
-        std::map<std::string, std::string> valeurs;
-        try {
+    // No readable table: nothing stored. The whole scope is let go, since a server gives up
+    // the transaction a failed statement was part of.
+    try {
+        return db::db_lecture([](db::Curseur& cur) {
+            std::map<std::string, std::string> valeurs;
             for (const db::Ligne& l : cur.tous("SELECT cle, valeur FROM settings"))
                 valeurs[l.texte("cle")] = l.texte("valeur");
-        } catch (const db::ErreurBase&) {
-            return std::map<std::string, std::string>{};  // no readable table: nothing stored
-        }
-        return valeurs;
-    });
+            return valeurs;
+        });
+    } catch (const db::ErreurBase&) {
+        return {};
+    }
 }
 
 void set_many(const Valeurs& valeurs) {

@@ -14,7 +14,9 @@
 
 #include "base/config.h"
 #include "database/db.h"
+#include "database/pg_connexion.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace test {
 
@@ -94,6 +96,14 @@ protected:
     // The product row goes while its lines stay behind, as a store written without
     // foreign-key enforcement can hold.
     void orpheliner(std::int64_t produit_id) {
+        if (test::sur_serveur()) {
+            // The server checks references through triggers a replica's session skips.
+            db::pg::Lien brut(config::BASE);
+            brut.executer(
+                "SET session_replication_role = replica; DELETE FROM products WHERE id = " +
+                std::to_string(produit_id));
+            return;
+        }
         SQLite::Database brut(config::DB_PATH, SQLite::OPEN_READWRITE);
         brut.exec("PRAGMA foreign_keys = OFF");
         SQLite::Statement st(brut, "DELETE FROM products WHERE id = ?");

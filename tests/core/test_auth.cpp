@@ -11,7 +11,9 @@
 #include "base/texte.h"
 #include "core/auth.h"
 #include "database/db.h"
+#include "database/pg_connexion.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -375,15 +377,28 @@ TEST_F(Authentification, NobodyLogsInWhenTheFailureCannotBeRecorded) {
     ajouter_compte("kim");
     // Another program holds the write lock: a failure could not be counted, so even the
     // right password is refused, with a sentence saying why.
-    SQLite::Database autre(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
-    autre.exec("BEGIN IMMEDIATE");
+    // On the server, the other program holds the attempts' table.
+    std::optional<SQLite::Database> autre_fichier;
+    std::optional<db::pg::Lien> autre_serveur;
+    if (test::sur_serveur()) {
+        autre_serveur.emplace(config::BASE);
+        autre_serveur->executer("BEGIN; LOCK TABLE login_attempts IN EXCLUSIVE MODE");
+    } else {
+        autre_fichier.emplace(config::DB_PATH.string(), SQLite::OPEN_READWRITE);
+        autre_fichier->exec("BEGIN IMMEDIATE");
+    }
     db::BUSY_TIMEOUT_MS = 50;
     const std::string message = message_erreur([] { auth::authentifier("kim", "secret"); });
     db::BUSY_TIMEOUT_MS = 5000;
     EXPECT_THAT(message, testing::StartsWith("Connexion refusée : la base de données ne peut pas "
                                              "enregistrer la tentative"));
-    EXPECT_THAT(message, testing::HasSubstr("utilisée par un autre programme"));
-    autre.exec("ROLLBACK");
+    EXPECT_THAT(message,
+                testing::HasSubstr(test::sur_serveur() ? "occupée par une autre caisse"
+                                                       : "utilisée par un autre programme"));
+    if (autre_serveur)
+        autre_serveur->executer("ROLLBACK");
+    else
+        autre_fichier->exec("ROLLBACK");
     EXPECT_EQ(auth::nb_echecs("kim"), 0);
     EXPECT_TRUE(auth::authentifier("kim", "secret").has_value());
 }

@@ -73,11 +73,12 @@ TEST_F(Demo, UnMoisDeVentesCoherentAvecLeStock) {
     EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(DISTINCT substr(date, 1, 10)) FROM sales"),
               31);
     EXPECT_GT(sales::ventes_du_jour().nombre, 0);
-    EXPECT_DOUBLE_EQ(une_valeur<double>("SELECT ROUND(SUM(total), 2) FROM sales"),
+    EXPECT_DOUBLE_EQ(une_valeur<double>("SELECT ROUND(CAST(SUM(total) AS NUMERIC), 2) FROM sales"),
                      bilan.chiffre_affaires);
-    EXPECT_DOUBLE_EQ(une_valeur<double>("SELECT ROUND(SUM(quantite * prix_unitaire), 2) "
-                                        "FROM sale_items"),
-                     bilan.chiffre_affaires);
+    EXPECT_DOUBLE_EQ(
+        une_valeur<double>("SELECT ROUND(CAST(SUM(quantite * prix_unitaire) AS NUMERIC), 2) "
+                           "FROM sale_items"),
+        bilan.chiffre_affaires);
     EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(*) FROM sales WHERE vendeur IS NULL OR "
                                        "vendeur NOT IN ('admin', 'vendeur')"),
               0);

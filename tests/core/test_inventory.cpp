@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/inventory.h"
 #include "core/sales.h"
 #include "database/models.h"
-#include "base/erreurs.h"
-#include "base/horloge.h"
 #include "support/comptage.h"
 #include "support/maison.h"
 

@@ -19,6 +19,7 @@
 #include "support/comptage.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using paiements::Paiement;
 using test::compter;
@@ -334,6 +335,7 @@ TEST_F(VentesPayees, LaRepartitionParModeLitLesPaiements) {
 using MagasinAncien = test::AvecMaison;
 
 TEST_F(MagasinAncien, UneVenteDUneAncienneVersionEstUnPaiementDeSonMode) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 4);
     db::init_db();
     auto p = paiements::paiements_vente(2);

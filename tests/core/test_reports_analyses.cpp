@@ -7,6 +7,7 @@
 #include "core/reports.h"
 #include "reports_fixture.h"
 #include "support/base_ancienne.h"
+#include "support/serveur_pg.h"
 
 using reports::detail::arrondir;
 
@@ -275,6 +276,7 @@ TEST_F(RapportJournee, SansCleAujourdhui) {
 class BaseMigree : public test::AvecMaison {};
 
 TEST_F(BaseMigree, AnalysesSuiventLePrixAchatEtVendeurInconnu) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::construire_base_ancienne(config::DB_PATH, 0);
     db::init_db();
 

@@ -4,6 +4,7 @@
 #include <clocale>
 #include <cstdio>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <sstream>
 
@@ -11,6 +12,7 @@
 #include "base/horloge.h"
 #include "core/reports.h"
 #include "reports_fixture.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -265,21 +267,24 @@ TEST_F(Classeur, ProgresParFeuilleEtAnnulationSansFichier) {
 
 TEST_F(Classeur, TexteMalFormeEtMontantInfiniRestentLisibles) {
     // Written by another tool or an old release: a name that is not UTF-8, with a NUL,
-    // and a total that became infinite.
+    // and a total that became infinite. The server refuses text that is not UTF-8.
+    const bool fichier = !test::sur_serveur();
     std::int64_t a = produit("ACC-0001", "Coque", 1000);
     std::int64_t v = vente("2026-03-01T09:15:00", 1000,
-                           "Esp\xE8"
-                           "ces",
+                           fichier ? "Esp\xE8"
+                                     "ces"
+                                   : "Espèces",
                            "marie");
     ligne(v, a, 1, 1000);
-    db::db_cursor([](db::Curseur& cur) {
-        cur.executer("UPDATE products SET nom = CAST(? AS BLOB)",
-                     std::string("Co\xFFque\0 \xC3", 10));
-        cur.executer("UPDATE sales SET total = 9e999");
+    db::db_cursor([&](db::Curseur& cur) {
+        if (fichier)
+            cur.executer("UPDATE products SET nom = CAST(? AS BLOB)",
+                         std::string("Co\xFFque\0 \xC3", 10));
+        cur.executer("UPDATE sales SET total = ?", std::numeric_limits<double>::infinity());
     });
     auto f = lire_classeur(reports::exporter_ventes_excel(std::nullopt, std::nullopt, "x.xlsx"));
-    EXPECT_EQ(f["Détail lignes!D2"], "str:Co\uFFFDque \uFFFD");
-    EXPECT_EQ(f["Ventes!D2"], "str:Esp\uFFFDces");
+    EXPECT_EQ(f["Détail lignes!D2"], fichier ? "str:Co\uFFFDque \uFFFD" : "str:Coque");
+    EXPECT_EQ(f["Ventes!D2"], fichier ? "str:Esp\uFFFDces" : "str:Espèces");
     EXPECT_EQ(f["Ventes!E2"], "NoneType:");
 }
 

@@ -22,6 +22,7 @@
 #include "support/comptage.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using test::compter;
 
@@ -347,6 +348,7 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
 // A store of an older release: its sale lines carry no frozen cost, and a return of
 // them takes back the purchase price the sale's own cost follows.
 TEST(RetoursBaseAncienne, UneBaseMigreeAccepteLesRetours) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
     test::MaisonTemp maison;
     test::construire_base_ancienne(config::DB_PATH, 4);
     db::init_db();

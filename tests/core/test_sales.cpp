@@ -14,6 +14,7 @@
 #include "database/models.h"
 #include "support/comptage.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 using test::compter;
 
@@ -129,11 +130,23 @@ TEST_F(Ventes, UnStockVenduAilleursEntreLeControleEtLEcritureNeDescendJamaisSous
     for (const Cas& c : cas) {
         db::db_cursor([&](db::Curseur& cur) {
             cur.executer("UPDATE products SET quantite = ? WHERE id = ?", c.stock, coque);
-            cur.script("DROP TRIGGER IF EXISTS autre_caisse");
-            cur.script(
-                "CREATE TRIGGER autre_caisse AFTER INSERT ON sales BEGIN UPDATE products"
-                " SET quantite = quantite - " +
-                std::to_string(c.pris_ailleurs) + " WHERE id = " + std::to_string(coque) + "; END");
+            const std::string retrait = "UPDATE products SET quantite = quantite - " +
+                                        std::to_string(c.pris_ailleurs) +
+                                        " WHERE id = " + std::to_string(coque) + ";";
+            if (test::sur_serveur())
+                cur.script(
+                    "CREATE OR REPLACE FUNCTION autre_caisse() RETURNS trigger"
+                    " LANGUAGE plpgsql AS $$ BEGIN " +
+                    retrait +
+                    " RETURN NULL; END $$;"
+                    "DROP TRIGGER IF EXISTS autre_caisse ON sales;"
+                    "CREATE TRIGGER autre_caisse AFTER INSERT ON sales FOR EACH ROW"
+                    " EXECUTE FUNCTION autre_caisse()");
+            else
+                cur.script(
+                    "DROP TRIGGER IF EXISTS autre_caisse;"
+                    "CREATE TRIGGER autre_caisse AFTER INSERT ON sales BEGIN " +
+                    retrait + " END");
         });
         const auto avant = test::empreinte();
         EXPECT_EQ(refus(c.panier), c.message) << c.message;
@@ -145,7 +158,8 @@ TEST_F(Ventes, UnStockVenduAilleursEntreLeControleEtLEcritureNeDescendJamaisSous
     // The store itself refuses a count below zero, whoever writes it.
     try {
         db::db_cursor([&](db::Curseur& cur) {
-            cur.script("DROP TRIGGER autre_caisse");
+            cur.script(test::sur_serveur() ? "DROP TRIGGER autre_caisse ON sales"
+                                           : "DROP TRIGGER autre_caisse");
             cur.executer("UPDATE products SET quantite = quantite - 2 WHERE id = ?", coque);
         });
         ADD_FAILURE() << "un stock négatif a été écrit";

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include "base/config.h"
@@ -15,6 +16,7 @@
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "database/pg_connexion.h"
 #include "support/contenu_base.h"
 #include "support/disque_plein.h"
 #include "support/maison.h"
@@ -51,6 +53,50 @@ TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
               (std::vector<std::string>{"stock-20260430-100000-auto.db",
                                         "stock-20260501-200000-auto.db"}));
     EXPECT_FALSE(sauvegardes_auto::prendre_message_echec());
+}
+
+// A store on a server: each till keeps the server's own dump of it, which restores into
+// an empty database with the shop's rows; a server out of reach leaves no file.
+TEST_F(SauvegardesAuto, SurLeServeurLaCopieEstLaCopieDuServeurEtSeRestaure) {
+    if (!test::sur_serveur())
+        GTEST_SKIP() << "propre au serveur";
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO settings (cle, valeur) VALUES (?, ?)", "nom_boutique",
+                     "Chez Awa");
+    });
+    horloge::fixer("2026-05-01T08:00:00");
+    auto bilan = sauvegardes_auto::copie_automatique();
+    ASSERT_TRUE(bilan.locale) << (bilan.echecs.empty() ? "" : bilan.echecs.front());
+    EXPECT_EQ(*bilan.locale, dossier_sauvegardes() / "stock-20260501-080000-auto.dump");
+    EXPECT_EQ(fichiers(dossier_sauvegardes()),
+              std::vector<std::string>{"stock-20260501-080000-auto.dump"});
+    horloge::fixer("2026-05-01T19:59:59");
+    EXPECT_FALSE(sauvegardes_auto::copie_automatique().due);
+
+    test::BaseServeur vide;
+    const std::string restaurer = "pg_restore --no-owner --exit-on-error --dbname='" +
+                                  vide.adresse() + "' '" + bilan.locale->string() + "'";
+    ASSERT_EQ(std::system(restaurer.c_str()), 0) << restaurer;
+    db::pg::Lien relue(vide.adresse());
+    auto r = relue.executer("SELECT valeur FROM settings WHERE cle = 'nom_boutique'");
+    ASSERT_EQ(r.lignes(), 1);
+    EXPECT_EQ(std::get<std::string>(r.champ(0, 0)), "Chez Awa");
+
+    const std::string adresse = config::BASE;
+    config::BASE = "postgresql:///absente?host=" + (config::DATA_DIR / "nulle-part").string();
+    const fs::path cible = config::DATA_DIR / "main.dump";
+    try {
+        sauvegardes_auto::sauvegarder_vers(cible);
+        ADD_FAILURE() << "a copy of an unreachable server was reported written";
+    } catch (const sauvegarde::ErreurSauvegarde& e) {
+        EXPECT_TRUE(
+            std::string(e.what()).starts_with("Sauvegarde impossible : « pg_dump » a échoué"))
+            << e.what();
+    }
+    config::BASE = adresse;
+    EXPECT_FALSE(fs::exists(cible));
+    for (const std::string& nom : fichiers(config::DATA_DIR))
+        EXPECT_EQ(nom.find(".tmp-"), std::string::npos) << nom;
 }
 
 TEST_F(SauvegardesAuto, LaRotationGardeQuatorzeJoursEtDouzeMois) {

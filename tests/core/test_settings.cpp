@@ -5,6 +5,7 @@
 #include "core/settings.h"
 #include "database/db.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -22,7 +23,10 @@ std::map<std::string, std::string> lignes() {
 
 void stocker_brut(const std::string& cle, const std::string& valeur) {
     db::db_cursor([&](db::Curseur& cur) {
-        cur.executer("INSERT OR REPLACE INTO settings (cle, valeur) VALUES (?, ?)", cle, valeur);
+        cur.executer(
+            "INSERT INTO settings (cle, valeur) VALUES (?, ?)"
+            " ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
+            cle, valeur);
     });
 }
 
@@ -59,9 +63,16 @@ TEST_F(Reglages, SetManyUpsertsTheSevenKeysOnly) {
 
 TEST_F(Reglages, BatchIsStoredEntirelyOrNotAtAll) {
     db::db_cursor([](db::Curseur& cur) {
-        cur.script(
-            "CREATE TRIGGER refus BEFORE INSERT ON settings WHEN NEW.cle = 'telephone' "
-            "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
+        if (test::sur_serveur())
+            cur.script(
+                "CREATE FUNCTION refus() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN"
+                " RAISE EXCEPTION 'disque plein'; END $$;"
+                "CREATE TRIGGER refus BEFORE INSERT ON settings FOR EACH ROW"
+                " WHEN (NEW.cle = 'telephone') EXECUTE FUNCTION refus()");
+        else
+            cur.script(
+                "CREATE TRIGGER refus BEFORE INSERT ON settings WHEN NEW.cle = 'telephone' "
+                "BEGIN SELECT RAISE(ABORT, 'disque plein'); END");
     });
     // "nom_boutique" is written before "telephone" fails.
     EXPECT_THROW(settings::set_many({{"nom_boutique", "X"}, {"telephone", "77 000 00 00"}}),
