@@ -155,6 +155,20 @@ std::string age(const std::string& date, const std::string& maintenant) {
     return "il y a " + std::to_string(minutes / (24 * 60)) + " j";
 }
 
+std::string decrire(const TicketAttente& t, const std::string& maintenant) {
+    std::string nom = t.libelle.empty()
+                          ? "Sans libellé (" + std::to_string(t.articles) + " article(s))"
+                          : guillemets(t.libelle);
+    nom += " — ";
+    if (t.vendeur)
+        nom += *t.vendeur + ", ";
+    nom += t.caisse + ", " + config::format_prix(t.total);
+    const std::string depuis = age(t.date, maintenant);
+    if (!depuis.empty())
+        nom += ", " + depuis;
+    return nom;
+}
+
 namespace detail {
 
 Reprise relire(const std::vector<LigneAttente>& lignes,

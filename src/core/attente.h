@@ -63,6 +63,10 @@ void supprimer_ticket(std::int64_t ticket_id, const auth::Utilisateur& par);
 // "à l'instant", "il y a 5 min", "il y a 2 h 05", "il y a 3 j": how long ago `date` was.
 std::string age(const std::string& date, const std::string& maintenant);
 
+// One line naming a ticket for a question: "« Moussa » — awa, Caisse 1, 6 500 FCFA,
+// il y a 12 min" ("Sans libellé (3 article(s))" for a ticket without label).
+std::string decrire(const TicketAttente& t, const std::string& maintenant);
+
 namespace detail {
 // The cart of a parked ticket against the products as they are now (none: deleted):
 // products gone, archived or out of stock leave the cart, quantities are lowered to the

@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QVBoxLayout;
 class QKeyEvent;
 class QPushButton;
 
@@ -54,7 +55,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
-// "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer".
+// "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer",
+// "bouton_attente" (F11) and "bouton_reprendre_ticket" (F12).
 // A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
 public:
@@ -89,6 +91,12 @@ public:
     // "Vider le panier": asks first when the cart holds something.
     void vider();
     void reimprimer();
+    // F11: the cart parked with an optional label, the till free for the next customer.
+    void mettre_en_attente();
+    // F12: a parked ticket chosen and brought back into the cart (the cart in hand parked
+    // first, when the cashier agrees), its prices and stock read again.
+    void reprendre_ticket();
+    void reprendre_ticket(std::int64_t ticket_id);
 
     const auth::Utilisateur& current_user() const { return m_user; }
     const panier::Panier& contenu() const { return m_panier; }
@@ -104,9 +112,11 @@ protected:
 private:
     QWidget* construire_panneau();
     QWidget* construire_scan();
+    // "Mettre en attente (F11)" and "Reprendre (F12)", side by side.
+    void ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile);
     // The strip under the scan entry: a warning (with a short beep) until the next scan
     // or action, and a retry button for a receipt that did not print.
-    void avertir(const QString& titre, const QString& texte);
+    void avertir(const QString& titre, const QString& texte, bool bip = true);
     void effacer_message();
     void imprimer(std::int64_t sale_id, bool duplicata);
     // The shop's modes read again; true when no payment had to be taken back.
