@@ -1,0 +1,172 @@
+#include "core/historique.h"
+
+#include <algorithm>
+
+#include "base/horloge.h"
+#include "base/texte.h"
+#include "core/caisse.h"
+#include "database/db.h"
+
+namespace historique {
+
+namespace {
+
+// A LIKE pattern's user text: "%" and "_" mean themselves.
+std::string echapper(const std::string& t) {
+    std::string motif;
+    for (char c : t) {
+        if (c == '%' || c == '_' || c == '!')
+            motif += '!';
+        motif += c;
+    }
+    return motif;
+}
+
+std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreVentes& f) {
+    std::string sql = " WHERE 1 = 1";
+    std::vector<db::Valeur> v;
+    if ((f.date_debut && !f.date_debut->empty()) || (f.date_fin && !f.date_fin->empty())) {
+        const auto [debut, fin] = caisse::detail::bornes_jours(f.date_debut, f.date_fin);
+        sql += " AND s.date >= ? AND s.date < ?";
+        v.emplace_back(debut);
+        v.emplace_back(fin);
+    }
+    if (f.numero) {
+        sql += " AND s.id = ?";
+        v.emplace_back(*f.numero);
+    }
+    if (f.montant) {
+        // The total as shown: what rounds to the amount typed.
+        sql += " AND s.total >= ? AND s.total < ?";
+        v.emplace_back(*f.montant - 0.005);
+        v.emplace_back(*f.montant + 0.005);
+    }
+    if (const std::string p = texte::trim(texte::replier(f.produit)); !p.empty()) {
+        sql +=
+            " AND EXISTS (SELECT 1 FROM sale_items si JOIN products p ON p.id = si.product_id"
+            " WHERE si.sale_id = s.id AND p.recherche LIKE '%' || ? || '%' ESCAPE '!')";
+        v.emplace_back(echapper(p));
+    }
+    if (const std::string m = texte::trim(f.mode); !m.empty()) {
+        sql +=
+            " AND (s.mode_paiement = ? OR EXISTS (SELECT 1 FROM sale_payments sp"
+            " WHERE sp.sale_id = s.id AND sp.mode = ?))";
+        v.emplace_back(m);
+        v.emplace_back(m);
+    }
+    if (const std::string r = texte::minuscules_ascii(texte::trim(f.reference)); !r.empty()) {
+        sql +=
+            " AND EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id"
+            " AND LOWER(sp.reference) LIKE '%' || ? || '%' ESCAPE '!')";
+        v.emplace_back(echapper(r));
+    }
+    if (const std::string n = texte::trim(f.vendeur); !n.empty()) {
+        sql += " AND s.vendeur = ?";
+        v.emplace_back(n);
+    }
+    if (const std::string c = texte::trim(f.caisse); !c.empty()) {
+        sql +=
+            " AND EXISTS (SELECT 1 FROM cash_sessions cs WHERE cs.id = s.session_id"
+            " AND cs.caisse = ?)";
+        v.emplace_back(c);
+    }
+    return {sql, v};
+}
+
+template <class F>
+void lier_tout(db::Requete& r, const std::vector<db::Valeur>& valeurs, F&& reste) {
+    int i = 1;
+    for (const db::Valeur& x : valeurs)
+        r.lier(i++, x);
+    reste(r, i);
+}
+
+}  // namespace
+
+FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui) {
+    if (qui.role == "admin")
+        return filtre;
+    FiltreVentes f = filtre;
+    f.vendeur = qui.nom_utilisateur.empty() ? std::string("\n") : qui.nom_utilisateur;
+    f.date_debut = f.date_fin = horloge::aujourdhui();
+    return f;
+}
+
+std::int64_t compter_ventes(const FiltreVentes& filtre) {
+    const auto [sql, valeurs] = condition(filtre);
+    return db::db_lecture([&](db::Curseur& cur) {
+        auto r = cur.requete("SELECT COUNT(*) FROM sales s" + sql);
+        lier_tout(r, valeurs, [](db::Requete&, int) {});
+        return r.suivante() ? r.entier(0) : 0;
+    });
+}
+
+std::vector<VenteTrouvee> page_ventes(const FiltreVentes& filtre, std::int64_t debut,
+                                      std::int64_t nombre) {
+    const auto [sql, valeurs] = condition(filtre);
+    return db::db_lecture([&](db::Curseur& cur) {
+        auto r = cur.requete(
+            "SELECT s.id, s.date, s.total, s.mode_paiement, s.vendeur,"
+            " (SELECT cs.caisse FROM cash_sessions cs WHERE cs.id = s.session_id) AS caisse"
+            " FROM sales s" +
+            sql + " ORDER BY s.date DESC, s.id DESC LIMIT ? OFFSET ?");
+        lier_tout(r, valeurs, [&](db::Requete& q, int i) {
+            q.lier(i, static_cast<long long>(nombre));
+            q.lier(i + 1, static_cast<long long>(std::max<std::int64_t>(debut, 0)));
+        });
+        std::vector<VenteTrouvee> ventes;
+        while (r.suivante()) {
+            db::Ligne l(r);
+            ventes.push_back({l.entier("id"), l.texte("date"), l.reel("total"),
+                              l.texte("mode_paiement"), l.texte_opt("vendeur"),
+                              l.texte_opt("caisse")});
+        }
+        return ventes;
+    });
+}
+
+FenetreVentes::FenetreVentes(std::int64_t taille_page, std::size_t pages_gardees)
+    : m_taille_page(std::max<std::int64_t>(taille_page, 1)),
+      m_pages_gardees(std::max<std::size_t>(pages_gardees, 1)) {}
+
+void FenetreVentes::recharger(const FiltreVentes& filtre) {
+    m_filtre = filtre;
+    m_pages.clear();
+    m_ordre.clear();
+    m_lectures = 0;
+    m_nombre = 0;  // a count that fails leaves no row
+    m_nombre = compter_ventes(m_filtre);
+}
+
+void FenetreVentes::lire(std::int64_t premiere, std::int64_t derniere) {
+    premiere = std::max<std::int64_t>(premiere, 0);
+    derniere = std::min(derniere, m_nombre - 1);
+    for (std::int64_t n = premiere / m_taille_page;
+         premiere <= derniere && n <= derniere / m_taille_page; ++n) {
+        if (m_pages.count(n))
+            continue;
+        m_pages[n] = page_ventes(m_filtre, n * m_taille_page, m_taille_page);
+        m_ordre.push_back(n);
+        ++m_lectures;
+        // The page read longest ago goes, unless it is one asked for now.
+        while (m_ordre.size() > m_pages_gardees) {
+            const std::int64_t vieille = m_ordre.front();
+            if (vieille >= premiere / m_taille_page && vieille <= derniere / m_taille_page)
+                break;
+            m_pages.erase(vieille);
+            m_ordre.erase(m_ordre.begin());
+        }
+    }
+}
+
+const VenteTrouvee* FenetreVentes::lu(std::int64_t ligne) const {
+    if (ligne < 0 || ligne >= m_nombre)
+        return nullptr;
+    auto page = m_pages.find(ligne / m_taille_page);
+    if (page == m_pages.end())
+        return nullptr;
+    const auto rang = static_cast<std::size_t>(ligne % m_taille_page);
+    return rang < page->second.size() ? &page->second[rang] : nullptr;
+}
+
+}  // namespace historique
