@@ -1,10 +1,15 @@
 #include "core/historique.h"
 
 #include <algorithm>
+#include <charconv>
 
+#include "base/config.h"
+#include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/nombres.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/panier.h"
 #include "database/db.h"
 
 namespace historique {
@@ -82,6 +87,47 @@ void lier_tout(db::Requete& r, const std::vector<db::Valeur>& valeurs, F&& reste
 }
 
 }  // namespace
+
+FiltreVentes lire_filtre(const SaisieFiltre& s) {
+    FiltreVentes f;
+    auto date = [](const std::string& texte, const char* nom) -> std::optional<std::string> {
+        if (texte::est_blanc(texte))
+            return std::nullopt;
+        auto d = horloge::lire_date(texte);
+        if (!d)
+            throw ErreurMetier(std::string(nom) + " invalide : « " + texte::trim(texte) +
+                               " » (JJ/MM/AAAA).");
+        return d->cle();
+    };
+    f.date_debut = date(s.du, "Date de début");
+    f.date_fin = date(s.au, "Date de fin");
+    if (f.date_debut && f.date_fin && *f.date_debut > *f.date_fin)
+        throw ErreurMetier("La date de début est après la date de fin.");
+    if (!texte::est_blanc(s.numero)) {
+        std::string n = texte::trim(s.numero);
+        const auto ref = panier::detail::lire_reference(n);
+        std::optional<std::int64_t> lu;
+        if (ref.est_reference) {
+            lu = ref.sale_id;
+        } else {
+            std::int64_t v = 0;
+            auto [fin, ec] = std::from_chars(n.data(), n.data() + n.size(), v);
+            if (ec == std::errc() && fin == n.data() + n.size())
+                lu = v;
+        }
+        if (!lu || *lu < 1)
+            throw ErreurMetier("N° de vente invalide : « " + n + " ».");
+        f.numero = *lu;
+    }
+    if (!texte::est_blanc(s.montant))
+        f.montant = config::lire_montant(s.montant, "Montant");
+    f.produit = texte::trim(s.produit);
+    f.mode = texte::trim(s.mode);
+    f.reference = texte::trim(s.reference);
+    f.vendeur = texte::trim(s.vendeur);
+    f.caisse = texte::trim(s.caisse);
+    return f;
+}
 
 FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui) {
     if (qui.role == "admin")

@@ -35,6 +35,16 @@ struct VenteTrouvee {
     std::optional<std::string> caisse;  // none for a sale made before drawer sessions
 };
 
+// The search form as typed. Dates as people write them ("JJ/MM/AAAA" or "AAAA-MM-JJ"), a
+// number with or without "VENTE-", an amount as typed; blanks mean any.
+struct SaisieFiltre {
+    std::string du, au, numero, montant, produit, mode, reference, vendeur, caisse;
+};
+// Throws ErreurMetier naming the field: "Date de début invalide : « 31/02/2026 »
+// (JJ/MM/AAAA).", "N° de vente invalide : « abc ».", "Montant : montant invalide.", and
+// "La date de début est après la date de fin.".
+FiltreVentes lire_filtre(const SaisieFiltre& s);
+
 // What `qui` may search: an administrator anything; anyone else their own sales of today.
 FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/paiements.h"
@@ -151,6 +152,57 @@ TEST_F(RechercheVentes, LaFenetreLitParPagesEtEnGardePeu) {
     EXPECT_EQ(fenetre.lu(4)->id, ids[0]);
     EXPECT_EQ(fenetre.lu(0), nullptr);  // the page read longest ago went
     EXPECT_NE(fenetre.lu(2), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormulaireVentes, LeFormulaireSeLitOuDitCeQuiNeVaPas) {
+    historique::SaisieFiltre s;
+    s.du = " 9/5/2026 ";
+    s.au = "2026-05-10";
+    s.numero = "vente-12";
+    s.montant = "10 500";
+    s.reference = " 7F3K ";
+    const FiltreVentes f = historique::lire_filtre(s);
+    EXPECT_EQ(f.date_debut, "2026-05-09");
+    EXPECT_EQ(f.date_fin, "2026-05-10");
+    EXPECT_EQ(f.numero, 12);
+    EXPECT_EQ(f.montant, 10500);
+    EXPECT_EQ(f.reference, "7F3K");
+    EXPECT_EQ(historique::lire_filtre({}), FiltreVentes{});
+
+    struct Cas {
+        historique::SaisieFiltre saisie;
+        const char* message;
+    };
+    auto avec = [](auto&& regler) {
+        historique::SaisieFiltre x;
+        regler(x);
+        return x;
+    };
+    for (const Cas& c : {
+             Cas{avec([](auto& x) { x.du = "31/02/2026"; }),
+                 "Date de début invalide : « 31/02/2026 » (JJ/MM/AAAA)."},
+             Cas{avec([](auto& x) { x.au = "hier"; }),
+                 "Date de fin invalide : « hier » (JJ/MM/AAAA)."},
+             Cas{avec([](auto& x) {
+                     x.du = "11/05/2026";
+                     x.au = "10/05/2026";
+                 }),
+                 "La date de début est après la date de fin."},
+             Cas{avec([](auto& x) { x.numero = "1,5"; }), "N° de vente invalide : « 1,5 »."},
+             Cas{avec([](auto& x) { x.numero = "VENTE-"; }), "N° de vente invalide : « VENTE- »."},
+             Cas{avec([](auto& x) { x.montant = "beaucoup"; }), "Montant : montant invalide."},
+         }) {
+        try {
+            historique::lire_filtre(c.saisie);
+            ADD_FAILURE() << c.message;
+        } catch (const ErreurMetier& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 }  // namespace
