@@ -209,4 +209,19 @@ void HistoryView::ouvrir(std::int64_t sale_id) {
     (new SaleDetailsDialog(this, sale_id, m_user))->open();
 }
 
+SalesHistoryDialog::SalesHistoryDialog(QWidget* parent, const auth::Utilisateur& user)
+    : QDialog(parent) {
+    setObjectName("fenetre_mes_ventes");
+    setWindowTitle(user.role == "admin" ? QStringLiteral("Ventes")
+                                        : QStringLiteral("Mes ventes du jour"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    auto* pile = pile_verticale(this);
+    auto* vue = new HistoryView(this, user);
+    empiler(pile, vue, partout(12), Placement::remplir, true);
+    resize(900, 560);
+    vue->rechercher();
+    vue->findChild<QWidget*>("table_historique")->setFocus();
+}
+
 }  // namespace ui

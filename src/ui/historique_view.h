@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QWidget>
 #include <cstdint>
 #include <optional>
@@ -71,6 +72,14 @@ private:
     QLabel* m_erreur;
     ModeleHistorique* m_modele;
     toolkit::VueTable* m_table;
+};
+
+// The same search in its own window, for a cashier at the till (their sales of the day).
+// Named "fenetre_mes_ventes"; Escape closes it. It deletes itself when closed.
+class SalesHistoryDialog : public QDialog {
+    Q_OBJECT
+public:
+    SalesHistoryDialog(QWidget* parent, const auth::Utilisateur& user);
 };
 
 }  // namespace ui

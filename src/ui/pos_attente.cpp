@@ -8,6 +8,7 @@
 #include "core/attente.h"
 #include "core/caisse.h"
 #include "ui/attente_dialog.h"
+#include "ui/historique_view.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -25,8 +26,19 @@ void POSView::ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile) {
         b->setFixedHeight(32);
         rang->addWidget(b, 1);
     }
-    rang->setContentsMargins(20, 0, 20, 10);
+    rang->setContentsMargins(20, 0, 20, 6);
     pile->addLayout(rang);
+    auto* ventes = bouton(panneau, QStringLiteral("🧾  Mes ventes du jour  (F9)"), "neutre");
+    ventes->setObjectName("bouton_mes_ventes");
+    ventes->setFixedHeight(32);
+    empiler(pile, ventes, cotes(20, 20, 0, 10), Placement::remplir);
+}
+
+void POSView::mes_ventes() {
+    effacer_message();
+    auto* d = new SalesHistoryDialog(this, m_user);
+    connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
+    d->open();
 }
 
 void POSView::mettre_en_attente() {
@@ -74,9 +86,8 @@ void POSView::reprendre_ticket() {
         return;
     }
     auto* d = new ParkedTicketsDialog(this, m_user);
-    connect(d, &ParkedTicketsDialog::choisi, this, [this](std::int64_t id) {
-        proteger(this, [this, id] { reprendre_ticket(id); });
-    });
+    connect(d, &ParkedTicketsDialog::choisi, this,
+            [this](std::int64_t id) { proteger(this, [this, id] { reprendre_ticket(id); }); });
     connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
     d->open();
 }

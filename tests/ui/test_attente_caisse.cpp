@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,6 +119,17 @@ TEST_F(AttenteCaisse, RienAMettreNiAReprendreSeDitDansLeBandeau) {
     QTest::keyClick(scan(), Qt::Key_F12);
     EXPECT_EQ(message(), "En attente | Aucun ticket en attente.");
     EXPECT_FALSE(liste());
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+TEST_F(AttenteCaisse, F9OuvreLesVentesDuJourDuCaissier) {
+    QTest::keyClick(scan(), Qt::Key_F9);
+    auto* d = vue.findChild<QDialog*>("fenetre_mes_ventes");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->windowTitle(), "Mes ventes du jour");
+    EXPECT_EQ(d->focusWidget(), test::enfant<QTreeView>(d, "table_historique"));
+    EXPECT_EQ(test::enfant<QLineEdit>(d, "entree_caissier")->text(), "awa");
+    d->close();
     EXPECT_TRUE(boites.relever().empty());
 }
 
