@@ -48,8 +48,8 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreVentes& f)
     }
     if (const std::string p = texte::trim(texte::replier(f.produit)); !p.empty()) {
         sql +=
-            " AND EXISTS (SELECT 1 FROM sale_items si JOIN products p ON p.id = si.product_id"
-            " WHERE si.sale_id = s.id AND p.recherche LIKE '%' || ? || '%' ESCAPE '!')";
+            " AND s.id IN (SELECT si.sale_id FROM sale_items si WHERE si.product_id IN"
+            " (SELECT p.id FROM products p WHERE p.recherche LIKE '%' || ? || '%' ESCAPE '!'))";
         v.emplace_back(echapper(p));
     }
     if (const std::string m = texte::trim(f.mode); !m.empty()) {
