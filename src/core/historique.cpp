@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -10,6 +11,7 @@
 #include "base/texte.h"
 #include "core/caisse.h"
 #include "core/panier.h"
+#include "core/sales.h"
 #include "database/db.h"
 
 namespace historique {
@@ -127,6 +129,50 @@ FiltreVentes lire_filtre(const SaisieFiltre& s) {
     f.vendeur = texte::trim(s.vendeur);
     f.caisse = texte::trim(s.caisse);
     return f;
+}
+
+std::string lien_whatsapp(std::int64_t sale_id, const std::string& numero) {
+    std::string chiffres;
+    bool valide = !texte::est_blanc(numero);
+    for (char c : texte::trim(numero)) {
+        if (c >= '0' && c <= '9')
+            chiffres += c;
+        else if (c != ' ' && c != '.' && c != '-' && c != '(' && c != ')' &&
+                 !(c == '+' && chiffres.empty()))
+            valide = false;
+    }
+    if (chiffres.rfind("00", 0) == 0)
+        chiffres.erase(0, 2);
+    if (!valide || chiffres.size() < 8 || chiffres.size() > 15)
+        throw ErreurMetier("Numéro WhatsApp invalide : « " + texte::trim(numero) +
+                           " » (le numéro avec l'indicatif du pays, par exemple +229 97 00 00 "
+                           "00).");
+    const sales::DetailVente d = sales::detail_vente(sale_id);
+    if (!d.vente)
+        throw ErreurMetier("Vente introuvable : #" + std::to_string(sale_id) + ".");
+    std::string message = config::NOM_BOUTIQUE + "\nVente #" + std::to_string(sale_id);
+    if (auto h = horloge::lire_horodatage(d.vente->date)) {
+        char heure[8];
+        std::snprintf(heure, sizeof heure, "%02d:%02d", h->heure, h->minute);
+        message += " du " + h->date.fr() + " " + heure;
+    }
+    for (const sales::LigneDetailVente& l : d.lignes)
+        message += "\n" + std::to_string(l.quantite) + " x " + l.nom + " : " +
+                   config::format_prix(l.sous_total);
+    message += "\nTotal : " + config::format_prix(d.vente->total) + "\nMerci de votre visite !";
+    std::string url = "https://wa.me/" + chiffres + "?text=";
+    static const char* const HEX = "0123456789ABCDEF";
+    for (unsigned char c : message) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '_' || c == '.' || c == '~') {
+            url += static_cast<char>(c);
+        } else {
+            url += '%';
+            url += HEX[c >> 4];
+            url += HEX[c & 15];
+        }
+    }
+    return url;
 }
 
 FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui) {

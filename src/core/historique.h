@@ -53,6 +53,13 @@ std::int64_t compter_ventes(const FiltreVentes& filtre);
 std::vector<VenteTrouvee> page_ventes(const FiltreVentes& filtre, std::int64_t debut,
                                       std::int64_t nombre);
 
+// The receipt of a sale as a WhatsApp link for the customer's number: the shop, the sale's
+// number and date, its lines and total, percent-encoded after "https://wa.me/{numéro}?text=".
+// The number keeps its digits only (spaces, dots, dashes, brackets and a leading "+" or
+// "00" dropped) and must hold 8 to 15 of them; otherwise, or for an unknown sale, throws
+// ErreurMetier.
+std::string lien_whatsapp(std::int64_t sale_id, const std::string& numero);
+
 // The rows a history table shows, read by pages as the view needs them; a few pages are
 // kept.
 class FenetreVentes {

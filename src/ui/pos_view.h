@@ -181,7 +181,8 @@ private:
 // One recorded sale as stored, with a reprint of its receipt and, for administrators and
 // cashiers, its returns. Its widgets are named "titre", "infos" (date, seller, payment,
 // total), "table_lignes", "retour_complet" (shown once every line is given back),
-// "bouton_reimprimer", "bouton_retour" and "bouton_fermer". It deletes itself when closed.
+// "bouton_reimprimer", "bouton_whatsapp", "bouton_retour" and "bouton_fermer". It deletes itself
+// when closed.
 class SaleDetailsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -190,6 +191,9 @@ public:
     void reimprimer();
     // "Retour…": the return dialog of this sale.
     void retourner();
+    // "Envoyer par WhatsApp": the receipt as a WhatsApp message to the number asked, opened
+    // in the browser.
+    void envoyer_whatsapp();
     bool trouvee() const { return m_trouvee; }
     std::int64_t sale_id() const { return m_sale_id; }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
@@ -201,6 +202,48 @@ TEST(FormulaireVentes, LeFormulaireSeLitOuDitCeQuiNeVaPas) {
             ADD_FAILURE() << c.message;
         } catch (const ErreurMetier& e) {
             EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+class RecuWhatsApp : public test::AvecBase {};
+
+TEST_F(RecuWhatsApp, LeLienPorteLeTicketEtUnNumeroPropre) {
+    config::NOM_BOUTIQUE = "Phone Shop";
+    horloge::fixer("2026-05-10T11:05:00");
+    const auto coque =
+        models::creer_produit("Coque été", std::nullopt, "", "", 1000, 2500, 9).first;
+    const auto id = paiements::finaliser_vente_payee({{coque, 2, 2500}}, {{"Espèces", 5000}}).id;
+
+    const std::string lien = historique::lien_whatsapp(id, "+229 97-00.00 (01)");
+    const std::string debut = "https://wa.me/22997000001?text=";
+    ASSERT_EQ(lien.rfind(debut, 0), 0u) << lien;
+    // Read back as the browser decodes it.
+    std::string texte;
+    for (std::size_t i = debut.size(); i < lien.size(); ++i) {
+        if (lien[i] == '%') {
+            texte += static_cast<char>(std::stoi(lien.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            texte += lien[i];
+        }
+    }
+    EXPECT_EQ(texte, "Phone Shop\nVente #" + std::to_string(id) +
+                         " du 10/05/2026 11:05\n2 x Coque été : 5 000 FCFA\nTotal : 5 000 "
+                         "FCFA\nMerci de votre visite !");
+    EXPECT_EQ(historique::lien_whatsapp(id, "0022997000001").substr(0, debut.size()), debut);
+
+    for (const char* faux : {"", "97 00", "+229 97 00 00 01 23 45 67", "229970000&x=1",
+                             "22997000001; rm", "97+000000"}) {
+        try {
+            historique::lien_whatsapp(id, faux);
+            ADD_FAILURE() << faux;
+        } catch (const ErreurMetier& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Numéro WhatsApp invalide", 0), 0u) << faux;
         }
     }
 }

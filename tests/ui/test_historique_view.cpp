@@ -2,12 +2,14 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTreeView>
 
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/paiements.h"
 #include "database/models.h"
+#include "support/fausses_commandes.h"
 #include "support/maison.h"
 #include "ui/essais_ecrans.h"
 #include "ui/historique_view.h"
@@ -87,6 +89,31 @@ TEST_F(EcranVentes, UnCaissierNeCherchePasHorsDeSesVentesDuJour) {
     EXPECT_EQ(test::enfant<QLineEdit>(&vue, "entree_du")->text(), "10/05/2026");
     vue.rechercher();
     EXPECT_EQ(lignes(vue), std::vector<std::int64_t>{du_jour});
+}
+
+TEST_F(EcranVentes, LeTicketPartParWhatsAppDansLeNavigateur) {
+    test::FaussesCommandes commandes(maison.chemin() / "bin");
+    commandes.commande("xdg-open");
+    SaleDetailsDialog d(nullptr, mobile, auth::Utilisateur{1, "admin", "admin", false});
+    boites.repondre_saisie(QStringLiteral("+229 97 00 00 01"));
+    test::enfant<QPushButton>(&d, "bouton_whatsapp")->click();
+    toolkit::attendre_travaux();
+    QCoreApplication::processEvents();
+    const auto appels = commandes.appels("xdg-open");
+    ASSERT_EQ(appels.size(), 1u);
+    ASSERT_EQ(appels[0].size(), 1u);
+    EXPECT_EQ(appels[0][0].rfind("https://wa.me/22997000001?text=", 0), 0u) << appels[0][0];
+    auto vues = boites.relever();
+    ASSERT_EQ(vues.size(), 1u);
+    EXPECT_EQ(vues[0].genre, toolkit::boites::Genre::saisie);
+
+    // A number that is none is said, and nothing opens.
+    boites.repondre_saisie(QStringLiteral("mon numéro"));
+    test::enfant<QPushButton>(&d, "bouton_whatsapp")->click();
+    vues = boites.relever();
+    ASSERT_EQ(vues.size(), 2u);
+    EXPECT_EQ(vues[1].genre, toolkit::boites::Genre::erreur);
+    EXPECT_EQ(commandes.appels("xdg-open").size(), 1u);
 }
 
 }  // namespace
