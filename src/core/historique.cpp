@@ -185,24 +185,25 @@ FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui) {
 }
 
 std::int64_t compter_ventes(const FiltreVentes& filtre) {
-    const auto [sql, valeurs] = condition(filtre);
+    // Named, not bound: some compilers refuse a lambda capturing a structured binding.
+    const auto cond = condition(filtre);
     return db::db_lecture([&](db::Curseur& cur) {
-        auto r = cur.requete("SELECT COUNT(*) FROM sales s" + sql);
-        lier_tout(r, valeurs, [](db::Requete&, int) {});
+        auto r = cur.requete("SELECT COUNT(*) FROM sales s" + cond.first);
+        lier_tout(r, cond.second, [](db::Requete&, int) {});
         return r.suivante() ? r.entier(0) : 0;
     });
 }
 
 std::vector<VenteTrouvee> page_ventes(const FiltreVentes& filtre, std::int64_t debut,
                                       std::int64_t nombre) {
-    const auto [sql, valeurs] = condition(filtre);
+    const auto cond = condition(filtre);
     return db::db_lecture([&](db::Curseur& cur) {
         auto r = cur.requete(
             "SELECT s.id, s.date, s.total, s.mode_paiement, s.vendeur,"
             " (SELECT cs.caisse FROM cash_sessions cs WHERE cs.id = s.session_id) AS caisse"
             " FROM sales s" +
-            sql + " ORDER BY s.date DESC, s.id DESC LIMIT ? OFFSET ?");
-        lier_tout(r, valeurs, [&](db::Requete& q, int i) {
+            cond.first + " ORDER BY s.date DESC, s.id DESC LIMIT ? OFFSET ?");
+        lier_tout(r, cond.second, [&](db::Requete& q, int i) {
             q.lier(i, static_cast<long long>(nombre));
             q.lier(i + 1, static_cast<long long>(std::max<std::int64_t>(debut, 0)));
         });
