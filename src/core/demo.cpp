@@ -8,6 +8,8 @@
 
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/attente.h"
+#include "core/caisse.h"
 #include "core/inventaire.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
@@ -276,6 +278,17 @@ Bilan remplir() {
             inventaire::valider_inventaire(inv, admin);
         }
     }
+    // A customer stepped out to fetch the phone a case is for, twenty minutes ago.
+    horloge::fixer(maintenant - std::chrono::minutes(20));
+    panier::Panier attend;
+    for (const auto& r : rayon) {
+        auto p = models::produit_par_id(r.id);
+        if (p && p->quantite > 0 && attend.entrees().size() < 2)
+            attend.ajouter(*p);
+    }
+    if (!attend.vide())
+        attente::mettre_en_attente(attend, "Client parti chercher son téléphone", "vendeur",
+                                   caisse::CAISSE_PAR_DEFAUT);
     bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);
     return bilan;
 }

@@ -30,6 +30,7 @@ const std::vector<Migration> MIGRATIONS = {
     {11, "Inventaires", detail::v11_inventaires},
     {12, "Caissier qui a compté la caisse", detail::v12_compte_par},
     {13, "Règles sûres avec plusieurs caisses", detail::v13_regles_a_plusieurs_caisses},
+    {14, "Tickets en attente et recherche des ventes", detail::v14_tickets_en_attente},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -375,6 +376,37 @@ void v13_regles_a_plusieurs_caisses(db::Curseur& cur) {
     for (const auto& [id, cle] : noms)
         db::Curseur::relancer(maj, cle, id);
     cur.script("CREATE INDEX IF NOT EXISTS idx_users_nom_cle ON users(nom_cle)");
+}
+
+// A cart parked at the till until its customer comes back, kept in the store so that any
+// till can take it, after a restart too. Each line keeps the product's name and price as
+// they were, so a recall can say what changed or went. Also the indexes that let the sales
+// history find a cashier's or a till's sales without reading every sale.
+void v14_tickets_en_attente(db::Curseur& cur) {
+    const std::string id = " id " + cur.dialecte().cle_auto() + ",";
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS parked_tickets (" + id +
+        " libelle TEXT NOT NULL DEFAULT '',"
+        " vendeur TEXT,"
+        " caisse TEXT NOT NULL,"
+        " date TEXT NOT NULL,"
+        " total DOUBLE PRECISION NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS parked_ticket_items (" +
+        id +
+        " ticket_id BIGINT NOT NULL REFERENCES parked_tickets(id) ON DELETE CASCADE,"
+        " rang BIGINT NOT NULL,"
+        " product_id BIGINT REFERENCES products(id) ON DELETE SET NULL,"
+        " nom TEXT NOT NULL,"
+        " sku TEXT NOT NULL,"
+        " quantite BIGINT NOT NULL CHECK (quantite >= 1),"
+        " prix_unitaire DOUBLE PRECISION NOT NULL);"
+        "CREATE INDEX IF NOT EXISTS idx_parked_ticket_items_ticket ON"
+        " parked_ticket_items(ticket_id);"
+        "CREATE INDEX IF NOT EXISTS idx_parked_ticket_items_product ON"
+        " parked_ticket_items(product_id);"
+        "CREATE INDEX IF NOT EXISTS idx_parked_tickets_date ON parked_tickets(date);"
+        "CREATE INDEX IF NOT EXISTS idx_sales_vendeur_date ON sales(vendeur, date);"
+        "CREATE INDEX IF NOT EXISTS idx_sale_payments_reference ON sale_payments(reference);");
 }
 
 }  // namespace detail

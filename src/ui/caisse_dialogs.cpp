@@ -11,8 +11,10 @@
 
 #include "base/config.h"
 #include "base/erreurs.h"
+#include "base/horloge.h"
 #include "base/nombres.h"
 #include "base/texte.h"
+#include "core/attente.h"
 #include "core/paiements.h"
 #include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
@@ -338,6 +340,23 @@ void CashCloseDialog::valider_comptage() {
     m_cloturer->setFocus();
 }
 
+namespace {
+// The parked tickets a close leaves behind, one per line, for the close's question.
+QString tickets_en_attente() {
+    const auto tickets = attente::lister_tickets();
+    if (tickets.empty())
+        return {};
+    QString texte = QStringLiteral("\n\nTickets encore en attente (%1) :").arg(tickets.size());
+    const std::string maintenant = horloge::maintenant_iso();
+    const std::size_t montres = std::min<std::size_t>(tickets.size(), 10);
+    for (std::size_t i = 0; i < montres; ++i)
+        texte += QStringLiteral("\n• ") + qs(attente::decrire(tickets[i], maintenant));
+    if (tickets.size() > montres)
+        texte += QStringLiteral("\n… et %1 autre(s).").arg(tickets.size() - montres);
+    return texte;
+}
+}  // namespace
+
 void CashCloseDialog::cloturer() {
     if (m_a_l_aveugle) {
         valider_comptage();
@@ -352,10 +371,11 @@ void CashCloseDialog::cloturer() {
         return;
     }
     m_erreur->hide();
-    if (!boites::oui_non(this, QStringLiteral("Clôturer la caisse"),
-                         QStringLiteral("Clôturer la caisse ? %1\nAucune vente ne pourra plus "
-                                        "y être enregistrée.")
-                             .arg(m_ecart_total->text() + QStringLiteral(".")))) {
+    if (!boites::oui_non(
+            this, QStringLiteral("Clôturer la caisse"),
+            QStringLiteral("Clôturer la caisse ? %1\nAucune vente ne pourra plus "
+                           "y être enregistrée.%2")
+                .arg(m_ecart_total->text() + QStringLiteral("."), tickets_en_attente()))) {
         return;
     }
     caisse::BilanSession b;

@@ -126,7 +126,10 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     connect(suppr, &QShortcut::activated, this, protege(this, [this] { retirer_paiement(); }));
     for (auto [touche, fn] :
          {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
-          {Qt::Key_F8, &POSView::cloturer_caisse}}) {
+          {Qt::Key_F8, &POSView::cloturer_caisse},
+          {Qt::Key_F9, &POSView::mes_ventes},
+          {Qt::Key_F11, &POSView::mettre_en_attente},
+          {Qt::Key_F12, static_cast<void (POSView::*)()>(&POSView::reprendre_ticket)}}) {
         auto* raccourci = new QShortcut(QKeySequence(touche), this, nullptr, nullptr,
                                         Qt::WidgetWithChildrenShortcut);
         connect(raccourci, &QShortcut::activated, this,
@@ -134,6 +137,9 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     }
     relier(findChild<QPushButton*>("bouton_vider"), [this] { vider(); });
     relier(findChild<QPushButton*>("bouton_reimprimer"), [this] { reimprimer(); });
+    relier(findChild<QPushButton*>("bouton_attente"), [this] { mettre_en_attente(); });
+    relier(findChild<QPushButton*>("bouton_reprendre_ticket"), [this] { reprendre_ticket(); });
+    relier(findChild<QPushButton*>("bouton_mes_ventes"), [this] { mes_ventes(); });
     connect(m_scan, &QLineEdit::returnPressed, this, protege(this, [this] {
                 sur_scan();
                 m_scan->setFocus();
@@ -219,12 +225,13 @@ QWidget* POSView::construire_scan() {
     return zone_scan;
 }
 
-void POSView::avertir(const QString& titre, const QString& texte) {
+void POSView::avertir(const QString& titre, const QString& texte, bool bip) {
     m_message_titre->setText(titre);
     m_message->setText(texte);
     m_reessayer->hide();
     m_bandeau->show();
-    QApplication::beep();
+    if (bip)
+        QApplication::beep();
 }
 
 void POSView::effacer_message() {
@@ -363,6 +370,7 @@ QWidget* POSView::construire_panneau() {
     reimprimer->setObjectName("bouton_reimprimer");
     reimprimer->setFixedHeight(32);
     empiler(pile, reimprimer, large(0, 10), Placement::remplir);
+    ajouter_boutons_attente(panneau, pile);
     pile->addStretch(1);
     // As wide as its controls: only the height scrolls.
     zone->setMinimumWidth(panneau->minimumSizeHint().width() +

@@ -19,6 +19,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QVBoxLayout;
 class QKeyEvent;
 class QPushButton;
 
@@ -54,7 +55,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
-// "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer".
+// "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer",
+// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12) and "bouton_mes_ventes" (F9).
 // A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
 public:
@@ -89,6 +91,14 @@ public:
     // "Vider le panier": asks first when the cart holds something.
     void vider();
     void reimprimer();
+    // F11: the cart parked with an optional label, the till free for the next customer.
+    void mettre_en_attente();
+    // F12: a parked ticket chosen and brought back into the cart (the cart in hand parked
+    // first, when the cashier agrees), its prices and stock read again.
+    void reprendre_ticket();
+    void reprendre_ticket(std::int64_t ticket_id);
+    // F9: the cashier's own sales of the day, to reprint or return one.
+    void mes_ventes();
 
     const auth::Utilisateur& current_user() const { return m_user; }
     const panier::Panier& contenu() const { return m_panier; }
@@ -104,9 +114,11 @@ protected:
 private:
     QWidget* construire_panneau();
     QWidget* construire_scan();
+    // "Mettre en attente (F11)" and "Reprendre (F12)", side by side.
+    void ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile);
     // The strip under the scan entry: a warning (with a short beep) until the next scan
     // or action, and a retry button for a receipt that did not print.
-    void avertir(const QString& titre, const QString& texte);
+    void avertir(const QString& titre, const QString& texte, bool bip = true);
     void effacer_message();
     void imprimer(std::int64_t sale_id, bool duplicata);
     // The shop's modes read again; true when no payment had to be taken back.
@@ -169,7 +181,8 @@ private:
 // One recorded sale as stored, with a reprint of its receipt and, for administrators and
 // cashiers, its returns. Its widgets are named "titre", "infos" (date, seller, payment,
 // total), "table_lignes", "retour_complet" (shown once every line is given back),
-// "bouton_reimprimer", "bouton_retour" and "bouton_fermer". It deletes itself when closed.
+// "bouton_reimprimer", "bouton_whatsapp", "bouton_retour" and "bouton_fermer". It deletes itself
+// when closed.
 class SaleDetailsDialog : public QDialog {
     Q_OBJECT
 public:
@@ -178,6 +191,9 @@ public:
     void reimprimer();
     // "Retour…": the return dialog of this sale.
     void retourner();
+    // "Envoyer par WhatsApp": the receipt as a WhatsApp message to the number asked, opened
+    // in the browser.
+    void envoyer_whatsapp();
     bool trouvee() const { return m_trouvee; }
     std::int64_t sale_id() const { return m_sale_id; }
 

@@ -13,6 +13,7 @@
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
+#include "ui/historique_view.h"
 #include "ui/progress_dialog.h"
 #include "ui/reports_caisse.h"
 #include "ui/reports_textes.h"
@@ -135,7 +136,7 @@ QString ModeleVentes::texte(const sales::Vente& v, int c) const {
     return cellule(rapports::ligne_vente(v), c);
 }
 
-ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
+ReportsView::ReportsView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent) {
     setObjectName("vue_rapports");
     auto* g = grille(this);
     g->setColumnStretch(0, 1);
@@ -216,6 +217,8 @@ ReportsView::ReportsView(QWidget* parent) : Vue(parent) {
     table(onglet(onglets, QStringLiteral("Derniers mouvements")), "table_mouvements", m_mouvements);
     m_modele_ventes = new ModeleVentes(this);
     table(onglet(onglets, QStringLiteral("Ventes récentes")), "table_ventes", m_modele_ventes);
+    auto* historique = new HistoryView(onglets, user);
+    onglets->addTab(historique, QStringLiteral("Ventes"));
     ajouter_onglets_caisse(onglets);
 
     on_show();

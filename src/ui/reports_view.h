@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/auth.h"
 #include "core/inventory.h"
 #include "core/reports.h"
 #include "core/sales.h"
@@ -72,11 +73,13 @@ protected:
 // "bouton_rafraichir", the cards "carte_ventes", "carte_ca", "carte_benefice",
 // "carte_alertes", "onglets_rapports", "bouton_jour", "bouton_mois", "bouton_tout",
 // "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes"; the
-// payments and sessions tabs' widgets are listed in reports_caisse.h.
+// payments and sessions tabs' widgets are listed in reports_caisse.h, the "Ventes" tab's in
+// historique_view.h.
 class ReportsView : public Vue {
 public:
-    // Builds the view in `parent` and fills it at once.
-    explicit ReportsView(QWidget* parent);
+    // Builds the view in `parent` and fills it at once; `user` opens past sales from the
+    // "Ventes" tab.
+    explicit ReportsView(QWidget* parent, const auth::Utilisateur& user = {});
 
     // Reads every figure afresh: the cards, and the tables, the margins and the payments
     // back to today. A store failure is shown in an error box; the view stays usable.

@@ -3,6 +3,8 @@
 #include <QVBoxLayout>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "core/historique.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "core/ticket.h"
@@ -108,6 +110,12 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id,
     m_retour_complet->setObjectName("retour_complet");
     empiler(contenu, m_retour_complet, vertical(8, 0), Placement::remplir);
 
+    // On its own line: the window keeps its width.
+    auto* whatsapp = bouton(c, QStringLiteral("Envoyer par WhatsApp"), "neutre");
+    whatsapp->setObjectName("bouton_whatsapp");
+    connect(whatsapp, &QPushButton::clicked, this, protege(this, [this] { envoyer_whatsapp(); }));
+    empiler(contenu, whatsapp, vertical(8, 0), Placement::gauche);
+
     auto* boutons = cadre(c);
     auto* rang = rangee(boutons);
     auto* reimprimer = bouton(boutons, QStringLiteral("🖨  Réimprimer le ticket"));
@@ -125,6 +133,34 @@ SaleDetailsDialog::SaleDetailsDialog(QWidget* parent, std::int64_t id,
     rang->addWidget(bouton_fermer(boutons, "neutre"));
     empiler(contenu, boutons, vertical(10, 0), Placement::remplir);
     maj_retours();
+}
+
+void SaleDetailsDialog::envoyer_whatsapp() {
+    std::optional<QString> numero =
+        boites::saisie(this, QStringLiteral("Envoyer par WhatsApp"),
+                       QStringLiteral("Numéro WhatsApp du client (avec l'indicatif du pays) :"));
+    if (!numero)
+        return;
+    std::string lien;
+    try {
+        lien = historique::lien_whatsapp(m_sale_id, ss(*numero));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        return;
+    }
+    // The browser opens off the window's thread; nothing comes back unless it failed.
+    en_arriere_plan<ticket::Lancement>(
+        this, [lien] { return ticket::ouvrir_fichier_avec_raison(lien); },
+        [this](ticket::Lancement l) {
+            // A browser still running when the wait ends has the page on screen.
+            if (!l.reussi() && !l.hors_delai)
+                proteger(this, [&] {
+                    boites::erreur(this, QStringLiteral("WhatsApp"),
+                                   l.raison.empty() ? QStringLiteral("Le navigateur n'a pas pu "
+                                                                     "être ouvert.")
+                                                    : qs(l.raison));
+                });
+        });
 }
 
 void SaleDetailsDialog::maj_retours() {

@@ -31,7 +31,7 @@ const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
         {"caisse", avec_utilisateur<POSView>},
         {"produits", sans_utilisateur<ProductsView>},
-        {"rapports", sans_utilisateur<ReportsView>},
+        {"rapports", avec_utilisateur<ReportsView>},
         {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
         {"inventaire", avec_utilisateur<StocktakeView>},

@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/attente.h"
 #include "core/auth.h"
 #include "core/demo.h"
 #include "core/inventaire.h"
@@ -45,6 +46,11 @@ TEST_F(Demo, UnMoisDeVentesCoherentAvecLeStock) {
     EXPECT_EQ(bilan.produits, premier.produits);
     EXPECT_EQ(bilan.ventes, premier.ventes);
     EXPECT_DOUBLE_EQ(bilan.chiffre_affaires, premier.chiffre_affaires);
+    // One customer's cart waits at the till.
+    auto tickets = attente::lister_tickets();
+    ASSERT_EQ(tickets.size(), 1u);
+    EXPECT_EQ(tickets[0].libelle, "Client parti chercher son téléphone");
+    EXPECT_EQ(tickets[0].articles, 2);
 
     // About sixty products, each base category stocked, each with its QR picture.
     auto produits = models::lister_produits();

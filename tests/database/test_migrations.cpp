@@ -85,7 +85,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v13 — Règles sûres avec plusieurs caisses");
+    EXPECT_EQ(faites.back(), "v14 — Tickets en attente et recherche des ventes");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -166,6 +166,42 @@ TEST_F(AvecMaison, LesReglesAPlusieursCaissesTiennentApresLaMiseAJour) {
             EXPECT_EQ(e.genre(), db::ErreurBase::Genre::contrainte) << c.sql;
         }
     }
+}
+
+TEST_F(AvecMaison, LesTicketsEnAttenteArriventApresUneCopieDeLaBase) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
+    test::construire_base_ancienne(config::DB_PATH, 9);
+    db::db_cursor([](db::Curseur& cur) {
+        migrations::detail::appliquer(
+            cur, {migrations::MIGRATIONS.begin(), migrations::MIGRATIONS.begin() + 13});
+    });
+    ASSERT_EQ(version(), 13);
+    fs::remove_all(config::DATA_DIR / "sauvegardes");
+    db::init_db();
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_NE(copies[0].filename().string().find("-avant-v13.db"), std::string::npos);
+    // A parked line outlives its product's deletion (its name stays), and goes with its ticket.
+    db::db_cursor([](db::Curseur& cur) {
+        const auto id = cur.inserer(
+            "INSERT INTO parked_tickets (libelle, caisse, date, total)"
+            " VALUES ('', 'Caisse 1', '2026-03-01T08:00:00', 100) RETURNING id");
+        cur.executer(
+            "INSERT INTO parked_ticket_items (ticket_id, rang, product_id, nom, sku, quantite,"
+            " prix_unitaire) VALUES (?, 1, 1, 'x', 'ACC-0001', 1, 100)",
+            id);
+    });
+    EXPECT_EQ(test::compter("SELECT COUNT(*) FROM parked_ticket_items WHERE product_id = 1"), 1);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("DELETE FROM stock_movements WHERE product_id = 1");
+        cur.executer("DELETE FROM sale_items WHERE product_id = 1");
+        cur.executer("DELETE FROM products WHERE id = 1");
+    });
+    EXPECT_EQ(test::compter("SELECT COUNT(*) FROM parked_ticket_items WHERE product_id IS NULL"),
+              1);
+    db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM parked_tickets"); });
+    EXPECT_EQ(test::compter("SELECT COUNT(*) FROM parked_ticket_items"), 0);
 }
 
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {

@@ -1,0 +1,208 @@
+#include "core/attente.h"
+
+#include <chrono>
+
+#include "base/config.h"
+#include "base/erreurs.h"
+#include "base/horloge.h"
+#include "base/texte.h"
+#include "database/db.h"
+
+namespace attente {
+
+namespace {
+
+const char* const DEJA_REPRIS =
+    "Ce ticket n'est plus en attente : une autre caisse vient sans doute de le reprendre.";
+
+TicketAttente ticket_de(const db::Ligne& l) {
+    TicketAttente t;
+    t.id = l.entier("id");
+    t.libelle = l.texte("libelle");
+    t.vendeur = l.texte_opt("vendeur");
+    t.caisse = l.texte("caisse");
+    t.date = l.texte("date");
+    t.total = l.reel("total");
+    t.articles = l.entier("articles");
+    return t;
+}
+
+const char* const TICKET_SELECT =
+    "SELECT t.id, t.libelle, t.vendeur, t.caisse, t.date, t.total,"
+    " (SELECT COALESCE(SUM(i.quantite), 0) FROM parked_ticket_items i"
+    " WHERE i.ticket_id = t.id) AS articles FROM parked_tickets t ";
+
+// The product as it is now, read on the recall's own scope.
+std::optional<models::Produit> produit_actuel(db::Curseur& cur, std::int64_t id) {
+    auto l = cur.un(
+        "SELECT id, sku, nom, category_id, prix_achat, prix_vente, quantite, seuil_alerte,"
+        " code_barres, archive FROM products WHERE id = ?",
+        id);
+    if (!l)
+        return std::nullopt;
+    models::Produit p;
+    p.id = l->entier("id");
+    p.sku = l->texte("sku");
+    p.nom = l->texte("nom");
+    p.category_id = l->entier_opt("category_id");
+    p.prix_achat = l->reel("prix_achat");
+    p.prix_vente = l->reel("prix_vente");
+    p.quantite = l->entier("quantite");
+    p.seuil_alerte = l->entier("seuil_alerte");
+    p.code_barres = l->texte_opt("code_barres");
+    p.archive = l->entier("archive") != 0;
+    p.marge = models::detail::arrondi_centime(p.prix_vente - p.prix_achat);
+    return p;
+}
+
+std::string guillemets(const std::string& nom) {
+    return "« " + nom + " »";
+}
+
+}  // namespace
+
+std::int64_t mettre_en_attente(const panier::Panier& cart, const std::string& libelle,
+                               const std::optional<std::string>& vendeur,
+                               const std::string& caisse) {
+    if (cart.vide())
+        throw ErreurMetier("Le panier est vide : il n'y a rien à mettre en attente.");
+    const std::string nom = texte::trim(libelle);
+    if (texte::longueur(nom) > LIBELLE_MAX)
+        throw ErreurMetier("Le libellé du ticket ne peut dépasser " + std::to_string(LIBELLE_MAX) +
+                           " caractères.");
+    const std::string maintenant = horloge::maintenant_iso();
+    return db::db_cursor([&](db::Curseur& cur) {
+        const std::int64_t id = cur.inserer(
+            "INSERT INTO parked_tickets (libelle, vendeur, caisse, date, total)"
+            " VALUES (?, ?, ?, ?, ?) RETURNING id",
+            nom, vendeur, caisse, maintenant, cart.total());
+        auto ligne = cur.requete(
+            "INSERT INTO parked_ticket_items (ticket_id, rang, product_id, nom, sku, quantite,"
+            " prix_unitaire) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        std::int64_t rang = 0;
+        for (const panier::EntreePanier& e : cart.entrees())
+            db::Curseur::relancer(ligne, id, ++rang, e.produit.id, e.produit.nom, e.produit.sku,
+                                  e.quantite, e.produit.prix_vente);
+        return id;
+    });
+}
+
+std::vector<TicketAttente> lister_tickets() {
+    return db::db_lecture([](db::Curseur& cur) {
+        std::vector<TicketAttente> liste;
+        for (const db::Ligne& l : cur.tous(std::string(TICKET_SELECT) + "ORDER BY t.date, t.id"))
+            liste.push_back(ticket_de(l));
+        return liste;
+    });
+}
+
+std::int64_t nombre_tickets() {
+    return db::db_lecture([](db::Curseur& cur) {
+        return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM parked_tickets").value_or(0);
+    });
+}
+
+Reprise reprendre(std::int64_t ticket_id) {
+    auto [ticket, lignes, actuels] = db::db_cursor([&](db::Curseur& cur) {
+        auto tete = cur.un(std::string(TICKET_SELECT) + "WHERE t.id = ?", ticket_id);
+        if (!tete)
+            throw ErreurMetier(DEJA_REPRIS);
+        std::vector<LigneAttente> lignes;
+        for (const db::Ligne& l :
+             cur.tous("SELECT product_id, nom, sku, quantite, prix_unitaire FROM"
+                      " parked_ticket_items WHERE ticket_id = ? ORDER BY rang, id",
+                      ticket_id))
+            lignes.push_back({l.entier_opt("product_id"), l.texte("nom"), l.texte("sku"),
+                              l.entier("quantite"), l.reel("prix_unitaire")});
+        // The one statement that decides who takes it: a till that read the ticket too
+        // finds it gone here, once the first one's scope is committed.
+        if (cur.executer("DELETE FROM parked_tickets WHERE id = ?", ticket_id) != 1)
+            throw ErreurMetier(DEJA_REPRIS);
+        std::vector<std::optional<models::Produit>> actuels;
+        for (const LigneAttente& l : lignes)
+            actuels.push_back(l.product_id ? produit_actuel(cur, *l.product_id) : std::nullopt);
+        return std::tuple{ticket_de(*tete), lignes, actuels};
+    });
+    Reprise r = detail::relire(lignes, actuels);
+    r.ticket = std::move(ticket);
+    return r;
+}
+
+void supprimer_ticket(std::int64_t ticket_id, const auth::Utilisateur& par) {
+    if (par.role != "admin")
+        throw ErreurMetier("Seul un administrateur peut supprimer un ticket en attente.");
+    db::db_cursor([&](db::Curseur& cur) {
+        if (cur.executer("DELETE FROM parked_tickets WHERE id = ?", ticket_id) != 1)
+            throw ErreurMetier(DEJA_REPRIS);
+    });
+}
+
+std::string age(const std::string& date, const std::string& maintenant) {
+    auto debut = horloge::lire_iso(date);
+    auto fin = horloge::lire_iso(maintenant);
+    if (!debut || !fin)
+        return "";
+    const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(*fin - *debut).count();
+    if (minutes < 1)
+        return "à l'instant";
+    if (minutes < 60)
+        return "il y a " + std::to_string(minutes) + " min";
+    if (minutes < 24 * 60) {
+        const auto m = minutes % 60;
+        return "il y a " + std::to_string(minutes / 60) + " h " + (m < 10 ? "0" : "") +
+               std::to_string(m);
+    }
+    return "il y a " + std::to_string(minutes / (24 * 60)) + " j";
+}
+
+std::string decrire(const TicketAttente& t, const std::string& maintenant) {
+    std::string nom = t.libelle.empty()
+                          ? "Sans libellé (" + std::to_string(t.articles) + " article(s))"
+                          : guillemets(t.libelle);
+    nom += " — ";
+    if (t.vendeur)
+        nom += *t.vendeur + ", ";
+    nom += t.caisse + ", " + config::format_prix(t.total);
+    const std::string depuis = age(t.date, maintenant);
+    if (!depuis.empty())
+        nom += ", " + depuis;
+    return nom;
+}
+
+namespace detail {
+
+Reprise relire(const std::vector<LigneAttente>& lignes,
+               const std::vector<std::optional<models::Produit>>& actuels) {
+    Reprise r;
+    panier::Panier cart;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const LigneAttente& l = lignes[i];
+        const std::optional<models::Produit>& p = i < actuels.size() ? actuels[i] : std::nullopt;
+        if (!p || p->archive) {
+            r.notes.push_back(guillemets(l.nom) + " n'est plus en vente : retiré du ticket.");
+            continue;
+        }
+        if (p->quantite <= 0) {
+            r.notes.push_back(guillemets(p->nom) + " est en rupture de stock : retiré du ticket.");
+            continue;
+        }
+        if (models::detail::arrondi_centime(p->prix_vente) !=
+            models::detail::arrondi_centime(l.prix_unitaire))
+            r.notes.push_back(guillemets(p->nom) + " : prix passé de " +
+                              config::format_prix(l.prix_unitaire) + " à " +
+                              config::format_prix(p->prix_vente) + ".");
+        const std::int64_t avant = cart.entree(p->id) ? cart.entree(p->id)->quantite : 0;
+        cart.ajouter(*p, l.quantite);
+        const std::int64_t pris = cart.entree(p->id)->quantite - avant;
+        if (pris < l.quantite)
+            r.notes.push_back(guillemets(p->nom) + " : quantité ramenée de " +
+                              std::to_string(l.quantite) + " à " + std::to_string(pris) +
+                              " (stock).");
+    }
+    r.entrees = cart.entrees();
+    return r;
+}
+
+}  // namespace detail
+
+}  // namespace attente
