@@ -28,7 +28,7 @@ void POSView::ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile) {
     }
     rang->setContentsMargins(20, 0, 20, 6);
     pile->addLayout(rang);
-    auto* ventes = bouton(panneau, QStringLiteral("🧾  Mes ventes du jour  (F9)"), "neutre");
+    auto* ventes = bouton(panneau, QStringLiteral("🧾  Mes ventes du jour  (F5)"), "neutre");
     ventes->setObjectName("bouton_mes_ventes");
     ventes->setFixedHeight(32);
     empiler(pile, ventes, cotes(20, 20, 0, 10), Placement::remplir);

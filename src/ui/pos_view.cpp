@@ -127,7 +127,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     for (auto [touche, fn] :
          {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
           {Qt::Key_F8, &POSView::cloturer_caisse},
-          {Qt::Key_F9, &POSView::mes_ventes},
+          {Qt::Key_F5, &POSView::mes_ventes},
           {Qt::Key_F11, &POSView::mettre_en_attente},
           {Qt::Key_F12, static_cast<void (POSView::*)()>(&POSView::reprendre_ticket)}}) {
         auto* raccourci = new QShortcut(QKeySequence(touche), this, nullptr, nullptr,

@@ -56,7 +56,7 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
 // "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer",
-// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12) and "bouton_mes_ventes" (F9).
+// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12) and "bouton_mes_ventes" (F5).
 // A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
 public:
@@ -97,7 +97,7 @@ public:
     // first, when the cashier agrees), its prices and stock read again.
     void reprendre_ticket();
     void reprendre_ticket(std::int64_t ticket_id);
-    // F9: the cashier's own sales of the day, to reprint or return one.
+    // F5: the cashier's own sales of the day, to reprint or return one.
     void mes_ventes();
 
     const auth::Utilisateur& current_user() const { return m_user; }

@@ -122,8 +122,8 @@ TEST_F(AttenteCaisse, RienAMettreNiAReprendreSeDitDansLeBandeau) {
     EXPECT_TRUE(boites.relever().empty());
 }
 
-TEST_F(AttenteCaisse, F9OuvreLesVentesDuJourDuCaissier) {
-    QTest::keyClick(scan(), Qt::Key_F9);
+TEST_F(AttenteCaisse, F5OuvreLesVentesDuJourDuCaissier) {
+    QTest::keyClick(scan(), Qt::Key_F5);
     auto* d = vue.findChild<QDialog*>("fenetre_mes_ventes");
     ASSERT_NE(d, nullptr);
     EXPECT_EQ(d->windowTitle(), "Mes ventes du jour");
