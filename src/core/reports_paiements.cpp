@@ -16,7 +16,7 @@ std::string sql_par_mode(const Bornes& filtre) {
            " UNION ALL"
            " SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s" +
            where + (where.empty() ? " WHERE" : " AND") +
-           " NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id))"
+           " NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id)) p"
            " GROUP BY mode ORDER BY ca DESC, mode";
 }
 
