@@ -310,6 +310,18 @@ Releve releve(std::int64_t client_id, const std::optional<std::string>& debut,
     });
 }
 
+std::vector<Ecriture> ecritures_periode(const std::optional<std::string>& debut,
+                                        const std::optional<std::string>& fin) {
+    const auto bornes = caisse::detail::bornes_jours(debut, fin);
+    return db::db_lecture([&](db::Curseur& cur) {
+        std::vector<Ecriture> r;
+        for (const creances::LigneEcriture& l :
+             creances::ecritures_entre(cur, bornes.first, bornes.second))
+            r.push_back(ecriture_depuis(l));
+        return r;
+    });
+}
+
 Anciennete anciennete(std::int64_t client_id, const std::optional<std::string>& jour) {
     return db::db_lecture([&](db::Curseur& cur) {
         return detail::vieillir(ecritures_de(cur, client_id), jour.value_or(aujourd_hui()));

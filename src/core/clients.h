@@ -88,6 +88,10 @@ struct Releve {
 Releve releve(std::int64_t client_id, const std::optional<std::string>& debut = std::nullopt,
               const std::optional<std::string>& fin = std::nullopt);
 
+// Every customer's rows over whole days (both inclusive; absent or empty: open), in date order.
+std::vector<Ecriture> ecritures_periode(const std::optional<std::string>& debut = std::nullopt,
+                                        const std::optional<std::string>& fin = std::nullopt);
+
 // What is owed by age: repayments and credits settle the oldest charges first; each
 // charge's unpaid part is aged from its date to `jour` ("YYYY-MM-DD", today when absent).
 struct Anciennete {

@@ -114,6 +114,16 @@ std::vector<LigneEcriture> ecritures(db::Curseur& cur, std::int64_t client_id,
     return r;
 }
 
+std::vector<LigneEcriture> ecritures_entre(db::Curseur& cur, const std::string& debut,
+                                           const std::string& fin) {
+    std::vector<LigneEcriture> r;
+    for (const db::Ligne& l :
+         cur.tous("SELECT * FROM customer_ledger WHERE date >= ? AND date < ? ORDER BY date, id",
+                  debut, fin))
+        r.push_back(ecriture_depuis(l));
+    return r;
+}
+
 double somme_avant(db::Curseur& cur, std::int64_t client_id, const std::string& date) {
     return cur
         .scalaire<double>(

@@ -71,6 +71,10 @@ std::int64_t inserer_ecriture(db::Curseur& cur, const LigneEcriture& e);
 std::vector<LigneEcriture> ecritures(db::Curseur& cur, std::int64_t client_id,
                                      const std::string& debut = "", const std::string& fin = "");
 
+// Every customer's rows dated within [debut, fin), in date then id order.
+std::vector<LigneEcriture> ecritures_entre(db::Curseur& cur, const std::string& debut,
+                                           const std::string& fin);
+
 // The sum of the customer's rows dated before `date` (all of them for an empty date).
 double somme_avant(db::Curseur& cur, std::int64_t client_id, const std::string& date);
 

@@ -19,8 +19,11 @@
 #include "core/retours.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "reports_fixture.h"
+#include "support/lecteurs.h"
 #include "support/maison.h"
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
 
 namespace {
@@ -60,15 +63,15 @@ protected:
         return db::db_lecture([&](db::Curseur& cur) {
             return cur
                 .scalaire<double>(
-                    "SELECT COALESCE(SUM(montant), 0) FROM customer_ledger WHERE client_id = ?",
-                    id)
+                    "SELECT COALESCE(SUM(montant), 0) FROM customer_ledger WHERE client_id = ?", id)
                 .value_or(0);
         });
     }
 
     std::int64_t nb_ventes() {
-        return db::db_lecture(
-            [](db::Curseur& cur) { return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM sales"); })
+        return db::db_lecture([](db::Curseur& cur) {
+                   return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM sales");
+               })
             .value_or(0);
     }
 
@@ -108,11 +111,16 @@ TEST_F(Clients, FicheRecherchePermissions) {
     EXPECT_TRUE(clients::lister_clients("100%").empty());
 
     // A cashier creates and edits, never the limit, never deactivates.
-    EXPECT_EQ(refus([&] { clients::creer_client({"Bintou", "", 5000, ""}, awa); }),
+    EXPECT_EQ(refus([&] {
+                  clients::creer_client({"Bintou", "", 5000, ""}, awa);
+              }),
               "Seul un administrateur peut fixer le plafond de crédit.");
     const std::int64_t bintou = clients::creer_client({"Bintou", "01 02", 0, ""}, awa);
-    EXPECT_NO_THROW(clients::modifier_client(bintou, {"Bintou Diallo", "01 02", 0, "voisine"}, awa));
-    EXPECT_EQ(refus([&] { clients::modifier_client(bintou, {"Bintou", "", 1000, ""}, awa); }),
+    EXPECT_NO_THROW(
+        clients::modifier_client(bintou, {"Bintou Diallo", "01 02", 0, "voisine"}, awa));
+    EXPECT_EQ(refus([&] {
+                  clients::modifier_client(bintou, {"Bintou", "", 1000, ""}, awa);
+              }),
               "Seul un administrateur peut changer le plafond de crédit.");
     EXPECT_EQ(refus([&] { clients::activer_client(bintou, false, awa); }),
               "Seul un administrateur peut désactiver ou réactiver un client.");
@@ -144,8 +152,7 @@ TEST_F(Clients, RegistreSoldesEtAnciennete) {
         {"2026-04-02T10:00:00",
          [&] {
              const auto lignes = sales::detail_vente(vente_avril).lignes;
-             retours::enregistrer_retour(vente_avril, {{lignes[0].id, 2, true}}, CREDIT,
-                                         "awa");
+             retours::enregistrer_retour(vente_avril, {{lignes[0].id, 2, true}}, CREDIT, "awa");
          },
          10000},
         {"2026-04-03T10:00:00", [&] { clients::ajuster(id, 500, "Erreur de saisie", admin); },
@@ -216,9 +223,13 @@ TEST_F(Clients, PlafondSansPuisAvecAutorisation) {
               "Plafond de crédit dépassé pour « Moussa » : il doit 8 000 FCFA pour un plafond de "
               "10 000 FCFA, cette vente ajoute 3 000 FCFA. Un administrateur peut l'autoriser.");
     EXPECT_THROW(a_credit(id, 3000), clients::PlafondDepasse);
-    EXPECT_EQ(refus([&] { a_credit(id, 3000, clients::Autorisation{"patron", "faux"}); }),
+    EXPECT_EQ(refus([&] {
+                  a_credit(id, 3000, clients::Autorisation{"patron", "faux"});
+              }),
               "Nom ou mot de passe de l'administrateur incorrect.");
-    EXPECT_EQ(refus([&] { a_credit(id, 3000, clients::Autorisation{"ibou", "secret-ibou"}); }),
+    EXPECT_EQ(refus([&] {
+                  a_credit(id, 3000, clients::Autorisation{"ibou", "secret-ibou"});
+              }),
               "Seul un administrateur peut autoriser un dépassement du plafond.");
     // Nothing of the refused sales is kept.
     EXPECT_EQ(nb_ventes(), ventes);
@@ -231,9 +242,9 @@ TEST_F(Clients, PlafondSansPuisAvecAutorisation) {
     EXPECT_EQ(v.a_credit, 2000);
     EXPECT_EQ(v.nouveau_solde, 10000);
 
-    const auto autorisee =
-        clients::finaliser_vente_a_credit({{coque, 3, 1000}}, {{CREDIT, 3000, {}}}, id, "awa",
-                                          std::nullopt, clients::Autorisation{"patron", "secret-patron"});
+    const auto autorisee = clients::finaliser_vente_a_credit(
+        {{coque, 3, 1000}}, {{CREDIT, 3000, {}}}, id, "awa", std::nullopt,
+        clients::Autorisation{"patron", "secret-patron"});
     EXPECT_EQ(autorisee.nouveau_solde, 13000);
     const auto r = clients::releve(id);
     ASSERT_EQ(r.ecritures.size(), 3u);
@@ -254,9 +265,8 @@ TEST_F(Clients, TiroirEtRapportDuJour) {
     const std::int64_t session = caisse::ouvrir_session("awa", 10000);
     horloge::fixer("2026-05-10T09:00:00");
     paiements::finaliser_vente_payee({{coque, 2, 1000}}, {{"Espèces", 2000, {}}}, "awa", session);
-    clients::finaliser_vente_a_credit({{coque, 5, 1000}},
-                                      {{"Espèces", 1000, {}}, {CREDIT, 4000, {}}}, id, "awa",
-                                      session);
+    clients::finaliser_vente_a_credit(
+        {{coque, 5, 1000}}, {{"Espèces", 1000, {}}, {CREDIT, 4000, {}}}, id, "awa", session);
     horloge::fixer("2026-05-10T10:00:00");
     clients::encaisser_reglement(id, 1500, "Espèces", {}, awa);  // into Awa's open drawer
     clients::encaisser_reglement(id, 500, "Mobile Money", "MM-9", awa);
@@ -279,6 +289,25 @@ TEST_F(Clients, TiroirEtRapportDuJour) {
     EXPECT_EQ(j.reglements_clients[0].mode, "Espèces");
     EXPECT_EQ(j.reglements_clients[0].ca, 1500);
     EXPECT_EQ(j.especes.attendues(), 14500);
+
+    // Read as the owner reads them: the report's summary, the workbook's sheets.
+    std::vector<std::string> lignes;
+    for (const auto& p : test::lire_pdf(reports::generer_rapport_journee_pdf("10/05/2026")))
+        for (const auto& l : p.lignes)
+            lignes.push_back(l.texte);
+    EXPECT_THAT(lignes, Contains("dont ventes à crédit 4 000 FCFA"));
+    EXPECT_THAT(lignes, Contains("dont encaissé 3 000 FCFA"));
+    EXPECT_THAT(lignes, Contains("Règlements de clients reçus 2 000 FCFA"));
+    EXPECT_THAT(lignes, Contains("Espèces 1 1 500 FCFA"));
+    // The workbook's older sheets are still written for the SQLite file alone.
+    if (db::sur_serveur())
+        return;
+    const auto c = test::lire_classeur(reports::exporter_ventes_excel("2026-05-10", "2026-05-10"));
+    EXPECT_EQ(c.at("Créances!A2"), "str:Moussa");
+    EXPECT_EQ(c.at("Créances!C2"), "int:2000");
+    EXPECT_EQ(c.at("Créances!D2"), "int:2000");
+    EXPECT_EQ(c.at("Comptes clients!E2"), "int:4000");
+    EXPECT_EQ(c.at("Comptes clients!F3"), "int:1500");
 }
 
 TEST_F(Clients, DeuxCaissesChargentLeMemeClientEnMemeTemps) {
