@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v13 — Règles sûres avec plusieurs caisses");
+    EXPECT_EQ(faites.back(), "v14 — Clients et ventes à crédit");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -100,12 +100,12 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  19);  // search, report, return and catalogue indexes, payments and drawer
-                        // sessions, stocktakes, then folded user names
+                  24);  // search, report, return and catalogue indexes, payments and drawer
+                        // sessions, stocktakes, folded user names, then customers and ledger
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  18);  // the eight of the schema, returns, payments and drawer sessions, then
-                        // stocktakes
+                  20);  // the eight of the schema, returns, payments and drawer sessions,
+                        // stocktakes, then customers and their ledger
     });
 
     // A second start changes nothing; an emptied category table is seeded again.
