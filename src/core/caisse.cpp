@@ -8,9 +8,11 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/clients.h"
 #include "core/paiements.h"
 #include "core/reports.h"
 #include "core/ticket.h"
+#include "database/creances.h"
 #include "database/db.h"
 
 namespace caisse {
@@ -55,10 +57,9 @@ RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
     RetoursSession r;
     for (const db::Ligne& l : cur.tous(
              "SELECT mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(total), 0) AS montant"
-             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (CAST(? AS TEXT) IS NULL OR "
-             "date <= ?)"
+             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? = '' OR date <= ?)"
              " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
-             s.vendeur, s.ouverture, s.cloture, s.cloture)) {
+             s.vendeur, s.ouverture, s.cloture.value_or(""), s.cloture.value_or(""))) {
         r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
         r.nb += l.entier("nb");
         r.montant += l.reel("montant");
@@ -117,6 +118,9 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
 
     b.especes.fond = s.fond_initial;
     especes_des_ventes(cur, b.especes, "s.session_id = ?", s.id);
+    // A customer's repayment in cash is cash received into this drawer.
+    b.especes.recues =
+        arrondi(b.especes.recues + clients::detail::especes_reglements_session(cur, s.id));
     b.especes_recues = b.especes.recues;
     b.monnaie_rendue = b.especes.monnaie;
     for (const MouvementCaisse& m : b.mouvements)
@@ -145,22 +149,30 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
 
     b.comptage.push_back({paiements::ESPECES, b.especes.attendues(), {}, {}});
 
+    // Repayments taken in other modes are expected with the sales; sales put on a customer's
+    // account are dues, not money, and have no line to count.
+    std::vector<VentesParMode> reglements;
+    for (const creances::ParMode& p : creances::reglements_par_mode(cur, "0000", "9999", s.id))
+        reglements.push_back({p.mode, p.nb, p.montant});
     auto attendu = [&](const std::string& mode) {
-        return arrondi(montant_de(b.ventes_par_mode, mode) - montant_de(b.retours.par_mode, mode));
+        return arrondi(montant_de(b.ventes_par_mode, mode) + montant_de(reglements, mode) -
+                       montant_de(b.retours.par_mode, mode));
     };
     auto deja = [&](const std::string& mode) {
         return std::any_of(b.comptage.begin(), b.comptage.end(),
                            [&](const LigneComptage& c) { return c.mode == mode; });
     };
-    for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur)) {
-        const bool utilise =
-            montant_de(b.ventes_par_mode, m.nom) != 0 || montant_de(b.retours.par_mode, m.nom) != 0;
-        if (!deja(m.nom) && (m.actif || utilise))
+    const std::vector<paiements::ModePaiement> modes = paiements::detail::lire_modes(cur);
+    for (const paiements::ModePaiement& m : modes) {
+        const bool utilise = montant_de(b.ventes_par_mode, m.nom) != 0 ||
+                             montant_de(reglements, m.nom) != 0 ||
+                             montant_de(b.retours.par_mode, m.nom) != 0;
+        if (!m.credit && !deja(m.nom) && (m.actif || utilise))
             b.comptage.push_back({m.nom, attendu(m.nom), {}, {}});
     }
     // Modes renamed since the sale keep their line under the name they were paid by.
     for (const VentesParMode& v : b.ventes_par_mode)
-        if (!deja(v.mode))
+        if (!deja(v.mode) && !clients::detail::mode_credit(modes, v.mode))
             b.comptage.push_back({v.mode, attendu(v.mode), {}, {}});
     return b;
 }
@@ -219,6 +231,7 @@ EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const 
                                           debut, fin)
                          .value_or(0));
     especes_des_ventes(cur, e, "s.date >= ? AND s.date < ?", debut, fin);
+    e.recues = arrondi(e.recues + clients::detail::especes_reglements(cur, debut, fin));
     for (const db::Ligne& l :
          cur.tous("SELECT type, COALESCE(SUM(montant), 0) AS montant FROM cash_movements"
                   " WHERE date >= ? AND date < ? GROUP BY type",
@@ -259,8 +272,11 @@ std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
                  " UNION SELECT substr(date, 1, 10) FROM cash_movements WHERE date >= ? AND date < "
                  "?"
                  " UNION SELECT substr(date, 1, 10) FROM sale_returns WHERE mode_remboursement = ?"
-                 " AND date >= ? AND date < ?) jours ORDER BY jour",
-                 debut, fin, debut, fin, debut, fin, paiements::ESPECES, debut, fin)) {
+                 " AND date >= ? AND date < ?"
+                 " UNION SELECT substr(date, 1, 10) FROM customer_ledger WHERE mode = ?"
+                 " AND type = 'remboursement' AND date >= ? AND date < ?) jours ORDER BY jour",
+                 debut, fin, debut, fin, debut, fin, paiements::ESPECES, debut, fin,
+                 paiements::ESPECES, debut, fin)) {
             const std::string jour = l.texte("jour");
             const auto [de, a] = detail::bornes_jours(jour, jour);
             jours.emplace_back(jour, detail::especes_entre(cur, de, a));

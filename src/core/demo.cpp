@@ -4,12 +4,14 @@
 #include <chrono>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/attente.h"
 #include "core/caisse.h"
+#include "core/clients.h"
 #include "core/inventaire.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
@@ -289,6 +291,71 @@ Bilan remplir() {
     if (!attend.vide())
         attente::mettre_en_attente(attend, "Client parti chercher son téléphone", "vendeur",
                                    caisse::CAISSE_PAR_DEFAUT);
+    // A few regulars buy on account: charges through the month, partial repayments, and
+    // one sale past its limit that the owner let through.
+    const auth::Utilisateur vendeur{0, "vendeur", "vendeur", false};
+    const auth::Utilisateur admin{0, "admin", "admin", false};
+    horloge::fixer(minuit(maintenant, 30) + std::chrono::hours(9));
+    const std::int64_t aminata =
+        clients::creer_client({"Aminata Traoré", "07 11 22 33 44", 50000, ""}, admin);
+    const std::int64_t koffi =
+        clients::creer_client({"Koffi Mensah", "05 66 77 88 99", 30000, ""}, admin);
+    const std::int64_t fatou =
+        clients::creer_client({"Fatou Diop", "01 23 45 67 89", 20000, ""}, admin);
+    clients::creer_client({"Boutique Wendkouni", "+226 70 12 34 56", 100000,
+                           "Revendeur du marché : paie en fin de mois"},
+                          admin);
+    struct Achat {
+        int jour;
+        std::int64_t client;
+        std::size_t produit;
+        std::int64_t qte;
+        double comptant;  // paid in cash, the rest on account
+        bool autorise;
+    };
+    for (const Achat& a : {Achat{27, aminata, 0, 2, 0, false}, Achat{24, koffi, 2, 1, 2000, false},
+                           Achat{18, aminata, 5, 1, 0, false}, Achat{9, koffi, 7, 2, 0, false},
+                           Achat{3, fatou, 1, 3, 0, false}, Achat{1, fatou, 10, 2, 0, true}}) {
+        EnRayon* r = nullptr;
+        for (std::size_t k = 0; k < rayon.size() && !r; ++k) {
+            EnRayon& c = rayon[(a.produit + k) % rayon.size()];
+            if (c.stock >= a.qte)
+                r = &c;
+        }
+        if (!r)
+            continue;
+        horloge::fixer(minuit(maintenant, a.jour) + std::chrono::hours(17));
+        if (horloge::maintenant() > maintenant)
+            continue;
+        const double total = r->prix * static_cast<double>(a.qte);
+        std::vector<paiements::Paiement> payes;
+        if (a.comptant > 0)
+            payes.push_back({paiements::ESPECES, a.comptant, {}});
+        payes.push_back({"Crédit client", total - a.comptant, {}});
+        try {
+            const auto v = clients::detail::vendre_a_credit(
+                {{r->id, a.qte, r->prix}}, payes, a.client, std::string("vendeur"), std::nullopt,
+                a.autorise ? std::optional<std::string>("admin") : std::nullopt);
+            r->stock -= a.qte;
+            ++bilan.ventes;
+            bilan.chiffre_affaires += v.vente.total;
+        } catch (const ErreurMetier&) {
+            // a shop whose modes were changed keeps its sales without these
+        }
+    }
+    const std::vector<std::tuple<int, std::int64_t, double, const char*>> reglements = {
+        {20, aminata, 5000, "MM-48213"},
+        {12, koffi, 1000, "MM-50977"},
+        {2, aminata, 4000, "MM-61402"}};
+    for (const auto& [jour, client, montant, reference] : reglements) {
+        horloge::fixer(minuit(maintenant, jour) + std::chrono::hours(10));
+        try {
+            clients::encaisser_reglement(client, montant, "Mobile Money", std::string(reference),
+                                         vendeur);
+        } catch (const ErreurMetier&) {
+            // nothing owed at that time: the repayment is left out
+        }
+    }
     bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);
     return bilan;
 }

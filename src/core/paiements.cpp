@@ -16,7 +16,7 @@ namespace {
 
 ModePaiement mode_depuis(const db::Ligne& l) {
     return {l.entier("id"), l.texte("nom"), l.entier("actif") != 0,
-            l.entier("reference_requise") != 0};
+            l.entier("reference_requise") != 0, l.contient("credit") && l.entier("credit") != 0};
 }
 
 std::vector<ModePaiement>::iterator chercher(std::vector<ModePaiement>& modes, std::int64_t id) {
@@ -285,30 +285,46 @@ VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur,
                                  const std::optional<std::int64_t>& session_id) {
+    return db::db_cursor([&](db::Curseur& cur) {
+        for (const ModePaiement& m : detail::lire_modes(cur))
+            for (const Paiement& p : paiements)
+                if (m.credit && texte::trim(p.mode) == m.nom)
+                    throw ErreurMetier("Choisissez le client de cette vente à crédit (F7).");
+        Encaissement e;
+        return detail::ecrire_vente_payee(cur, panier, paiements, vendeur, session_id, e);
+    });
+}
+
+namespace detail {
+
+VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePanier>& panier,
+                              const std::vector<Paiement>& paiements,
+                              const std::optional<std::string>& vendeur,
+                              const std::optional<std::int64_t>& session_id, Encaissement& e) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
     const double total = sales::detail::total_panier(panier);
-    return db::db_cursor([&](db::Curseur& cur) {
-        const Encaissement e = repartir(total, paiements, detail::lire_modes(cur));
-        if (session_id) {
-            auto s = cur.un("SELECT cloture FROM cash_sessions WHERE id = ?", *session_id);
-            if (!s)
-                throw ErreurMetier("Session de caisse introuvable.");
-            if (!s->est_null("cloture"))
-                throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
-        }
-        // The stock checks run here, still before the first write.
-        auto [id, stocke] = sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur);
-        cur.executer(
-            "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
-            e.montant_recu, e.monnaie_rendue, session_id, id);
-        auto ecrire = cur.requete(
-            "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES (?, ?, ?, ?)");
-        for (const Paiement& p : e.paiements)
-            db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference);
-        return VentePayee{id, stocke, e.monnaie_rendue.value_or(0.0)};
-    });
+    e = repartir(total, paiements, detail::lire_modes(cur));
+    if (session_id) {
+        auto s = cur.un("SELECT cloture FROM cash_sessions WHERE id = ?", *session_id);
+        if (!s)
+            throw ErreurMetier("Session de caisse introuvable.");
+        if (!s->est_null("cloture"))
+            throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
+    }
+    // The stock checks run here, still before the first write.
+    auto [id, stocke] = sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur);
+    cur.executer(
+        "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
+        e.montant_recu, e.monnaie_rendue, session_id, id);
+    auto ecrire = cur.requete(
+        "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES (?, ?, ?, ?)");
+    for (const Paiement& p : e.paiements)
+        db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference);
+    return VentePayee{id, stocke, e.monnaie_rendue.value_or(0.0)};
 }
+
+}  // namespace detail
 
 PaiementsVente paiements_vente(std::int64_t sale_id) {
     return db::db_cursor([&](db::Curseur& cur) {

@@ -26,6 +26,7 @@ struct ModePaiement {
     std::string nom;
     bool actif = true;
     bool reference_requise = false;  // the checkout asks for the transaction reference
+    bool credit = false;             // puts the sale on a customer's account
     bool especes() const { return nom == ESPECES; }
 };
 
@@ -80,7 +81,8 @@ struct VentePayee {
 
 // Records the sale as finaliser_vente does and its payments, received cash and change,
 // in one transaction, attached to the open drawer session when one is given. Every check
-// (cart, stock, payments, session) comes before the first write.
+// (cart, stock, payments, session) comes before the first write. A payment in a credit
+// mode is refused here: such a sale names its customer (clients::finaliser_vente_a_credit).
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur = std::nullopt,
@@ -104,6 +106,12 @@ namespace detail {
 // repartir's rules; without `complet`, payments that do not cover the total yet pass.
 Encaissement regler(double total, const std::vector<Paiement>& saisis,
                     const std::vector<ModePaiement>& modes, bool complet);
+// finaliser_vente_payee's checks and writes on the caller's scope, credit modes allowed;
+// `e` receives what the rules made of the payments.
+VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePanier>& panier,
+                              const std::vector<Paiement>& paiements,
+                              const std::optional<std::string>& vendeur,
+                              const std::optional<std::int64_t>& session_id, Encaissement& e);
 // The stored modes in order, on the caller's scope.
 std::vector<ModePaiement> lire_modes(db::Curseur& cur);
 // An amount rounded to DECIMALES, ties to even.

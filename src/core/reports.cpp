@@ -8,6 +8,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/creances.h"
 
 namespace reports {
 
@@ -326,6 +327,11 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         r.montant_retours = detail::arrondir(rembourse, 2);
         const auto [debut, fin] = caisse::detail::bornes_jours(r.date, r.date);
         r.especes = caisse::detail::especes_entre(cur, debut, fin);
+        // Sales put on account are turnover but no money; repayments are money in.
+        r.ventes_a_credit = detail::arrondir(creances::ventes_a_credit(cur, debut, fin), 2);
+        r.encaisse_ventes = detail::arrondir(r.ca_total - r.ventes_a_credit, 2);
+        for (const creances::ParMode& p : creances::reglements_par_mode(cur, debut, fin))
+            r.reglements_clients.push_back({p.mode, p.nb, p.montant});
         return r;
     });
 }

@@ -94,6 +94,11 @@ struct RapportJournee {
     std::vector<EntreePaiement> retours_par_mode;
     // What the drawers should hold in cash for the day (caisse::ESPECES_ATTENDUES).
     caisse::EspecesEnCaisse especes;
+    // Of the turnover, what was put on customers' accounts (net of refunds to them), and
+    // what the sales brought in money; then the customers' repayments, by mode.
+    double ventes_a_credit = 0;
+    double encaisse_ventes = 0;
+    std::vector<EntreePaiement> reglements_clients;
 };
 
 // Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or

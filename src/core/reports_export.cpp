@@ -13,6 +13,7 @@
 #include "base/fichier.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/clients.h"
 #include "core/reports.h"
 
 namespace reports {
@@ -395,6 +396,45 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lxw_col_t col = 1;
         for (const auto& [libelle, montant] : especes.lignes())
             lc.nombre(col++, montant);
+    }
+
+    // What customers owe today, by age of the debt; then their account's rows of the period.
+    lxw_worksheet* dettes = classeur.feuille("Créances");
+    std::vector<std::string> entetes_dettes{"Client", "Téléphone", "Solde dû" + devise};
+    for (const std::string& t : clients::TRANCHES)
+        entetes_dettes.push_back(t + devise);
+    entetes_dettes.push_back("Doit depuis");
+    detail::entetes_excel(dettes, classeur.entete(), entetes_dettes);
+    largeurs(dettes, {26, 16, 16, 16, 16, 16, 18, 14});
+    Lignes ld(dettes, "Créances");
+    for (const clients::Creance& c : clients::creances()) {
+        ld.suivante();
+        ld.chaine(0, c.client.nom);
+        ld.chaine(1, c.client.telephone.value_or(""));
+        ld.nombre(2, c.client.solde);
+        lxw_col_t col = 3;
+        for (double t : c.anciennete.tranches)
+            ld.nombre(col++, t);
+        ld.chaine(7, c.anciennete.doit_depuis.value_or(""));
+    }
+    lxw_worksheet* comptes = classeur.feuille("Comptes clients");
+    detail::entetes_excel(comptes, classeur.entete(),
+                          {"Date", "Client", "Opération", "Mode", "Vente à crédit" + devise,
+                           "Argent reçu" + devise, "Autre" + devise, "Par"});
+    largeurs(comptes, {20, 26, 30, 16, 16, 16, 14, 14});
+    Lignes lcc(comptes, "Comptes clients");
+    for (const clients::Ecriture& e : clients::ecritures_periode(date_debut, date_fin)) {
+        lcc.suivante();
+        lcc.chaine(0, e.date);
+        lcc.chaine(1, clients::client_par_id(e.client_id)->nom);
+        lcc.chaine(2, clients::libelle_ecriture(e));
+        lcc.chaine(3, e.mode.value_or(""));
+        // A sale on account is turnover; only a repayment is money in.
+        const lxw_col_t col = e.type == clients::VENTE_A_CREDIT  ? 4
+                              : e.type == clients::REMBOURSEMENT ? 5
+                                                                 : 6;
+        lcc.nombre(col, e.type == clients::REMBOURSEMENT ? -e.montant : e.montant);
+        lcc.chaine(7, e.auteur.value_or(""));
     }
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);

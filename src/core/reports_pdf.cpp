@@ -22,14 +22,26 @@ const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, s
 constexpr Plage TOUT{0, 0, -1, -1};
 
 pdf::Tableau resume(const RapportJournee& r) {
-    return detail::tableau_resume(
-        {{"Nombre de ventes", std::to_string(r.nb_ventes)},
-         {"Chiffre d'affaires", config::format_prix(r.ca_total)},
-         {"Coût d'achat", config::format_prix(r.cout_total)},
-         {"Bénéfice", config::format_prix(r.benefice)},
-         {"Taux de marge", detail::texte_taux(r.taux_marge)},
-         {caisse::ESPECES_ATTENDUES, config::format_prix(r.especes.attendues())}},
-        8);
+    std::vector<std::vector<std::string>> lignes = {
+        {"Nombre de ventes", std::to_string(r.nb_ventes)},
+        {"Chiffre d'affaires", config::format_prix(r.ca_total)}};
+    // A sale on account is turnover, never money: said apart from what the sales brought.
+    if (r.ventes_a_credit != 0) {
+        lignes.push_back({"dont ventes à crédit", config::format_prix(r.ventes_a_credit)});
+        lignes.push_back({"dont encaissé", config::format_prix(r.encaisse_ventes)});
+    }
+    double reglements = 0;
+    for (const EntreePaiement& e : r.reglements_clients)
+        reglements += e.ca;
+    if (!r.reglements_clients.empty())
+        lignes.push_back({"Règlements de clients reçus", config::format_prix(reglements)});
+    for (std::vector<std::string> l : std::vector<std::vector<std::string>>{
+             {"Coût d'achat", config::format_prix(r.cout_total)},
+             {"Bénéfice", config::format_prix(r.benefice)},
+             {"Taux de marge", detail::texte_taux(r.taux_marge)},
+             {caisse::ESPECES_ATTENDUES, config::format_prix(r.especes.attendues())}})
+        lignes.push_back(std::move(l));
+    return detail::tableau_resume(std::move(lignes), 8);
 }
 
 // The day's refunds by mode, then their count and amount together.
@@ -160,6 +172,13 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
     detail::section(doc, "Ventes par mode de paiement", paiements,
                     {"Mode", "Nb ventes", "Encaissé, monnaie déduite, net des retours"});
     detail::section(doc, "Retours", lignes_retours(r), {"Mode", "Nb retours", "Remboursé"});
+    if (!r.reglements_clients.empty()) {
+        std::vector<std::vector<std::string>> reglements;
+        for (const EntreePaiement& e : r.reglements_clients)
+            reglements.push_back({e.mode, std::to_string(e.nb), config::format_prix(e.ca)});
+        detail::section(doc, "Règlements de clients (argent reçu)", reglements,
+                        {"Mode", "Nb règlements", "Reçu"});
+    }
     detail::section(doc, "Top articles vendus", articles,
                     {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"}, 2);
 

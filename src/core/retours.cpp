@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "core/clients.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
 #include "core/rouleau.h"
@@ -65,11 +66,19 @@ bool EtatRetours::entierement_retournee() const {
 }
 
 std::vector<std::string> modes_remboursement() {
-    // Cash first, whatever its place at the till: most refunds leave the drawer.
+    // Cash first, whatever its place at the till: most refunds leave the drawer. A refund
+    // to an account needs the sale's customer: see the overload by sale.
     std::vector<std::string> modes{paiements::ESPECES};
     for (const paiements::ModePaiement& m : paiements::lister_modes(true))
-        if (!m.especes())
+        if (!m.especes() && !m.credit)
             modes.push_back(m.nom);
+    return modes;
+}
+
+std::vector<std::string> modes_remboursement(std::int64_t sale_id) {
+    std::vector<std::string> modes = modes_remboursement();
+    if (auto credit = clients::mode_du_compte(sale_id))
+        modes.insert(modes.begin(), *credit);
     return modes;
 }
 
@@ -158,6 +167,8 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
             "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif)"
             " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
             sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison);
+        clients::detail::rembourser_au_compte(cur, sale_id, return_id, total, mode_remboursement,
+                                              vendeur);
         const std::string suffixe = "vente #" + std::to_string(sale_id);
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;

@@ -72,6 +72,9 @@ struct EtatRetours {
 // The modes a refund can be paid in: "Espèces" first, then the other modes the checkout
 // offers, in its order.
 std::vector<std::string> modes_remboursement();
+// The same for one sale: a sale put on a customer's account is refunded to it by default
+// (the credit mode first); the shop may still choose another mode.
+std::vector<std::string> modes_remboursement(std::int64_t sale_id);
 
 // The sale's lines with their returned quantities, and its returns so far.
 EtatRetours etat_retours(std::int64_t sale_id);

@@ -11,6 +11,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/clients.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
 #include "core/rouleau.h"
@@ -178,6 +179,12 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     for (std::string& ligne :
          paiements::lignes_ticket(paiements::paiements_vente(vente.id), largeur))
         r.texte(std::move(ligne));
+    // A sale on account names its customer and what they owe now.
+    if (auto credit = clients::credit_de_vente(vente.id)) {
+        r.separateur();
+        for (std::string& ligne : clients::lignes_ticket(*credit, largeur))
+            r.texte(std::move(ligne));
+    }
     r.separateur();
     if (config::QR_VENTE_SUR_TICKET) {
         try {

@@ -31,6 +31,7 @@ const std::vector<Migration> MIGRATIONS = {
     {12, "Caissier qui a compté la caisse", detail::v12_compte_par},
     {13, "Règles sûres avec plusieurs caisses", detail::v13_regles_a_plusieurs_caisses},
     {14, "Tickets en attente et recherche des ventes", detail::v14_tickets_en_attente},
+    {15, "Clients et ventes à crédit", detail::v15_clients_et_credit},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -407,6 +408,58 @@ void v14_tickets_en_attente(db::Curseur& cur) {
         "CREATE INDEX IF NOT EXISTS idx_parked_tickets_date ON parked_tickets(date);"
         "CREATE INDEX IF NOT EXISTS idx_sales_vendeur_date ON sales(vendeur, date);"
         "CREATE INDEX IF NOT EXISTS idx_sale_payments_reference ON sale_payments(reference);");
+}
+
+// Customers who buy on account, and their ledger: every charge, repayment, refund and
+// adjustment is a row, and the balance is their sum. The cached `solde` only ever moves by
+// an amount in the same transaction as the row, so that two tills never lose a charge.
+void v15_clients_et_credit(db::Curseur& cur) {
+    const std::string id = " id " + cur.dialecte().cle_auto() + ",";
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS customers (" + id +
+        " nom TEXT NOT NULL,"
+        " telephone TEXT,"
+        // The phone's digits: two customers never share one, however it was written.
+        " telephone_cle TEXT,"
+        " plafond DOUBLE PRECISION NOT NULL DEFAULT 0 CHECK (plafond >= 0),"
+        " note TEXT,"
+        " actif INTEGER NOT NULL DEFAULT 1,"
+        " recherche TEXT NOT NULL DEFAULT '',"
+        " solde DOUBLE PRECISION NOT NULL DEFAULT 0,"
+        " cree_le TEXT NOT NULL);"
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_customers_telephone ON customers(telephone_cle)"
+        " WHERE telephone_cle IS NOT NULL;"
+        "CREATE INDEX IF NOT EXISTS idx_customers_nom ON customers(nom, id);"
+        "CREATE TABLE IF NOT EXISTS customer_ledger (" +
+        id +
+        " client_id BIGINT NOT NULL REFERENCES customers(id),"
+        " date TEXT NOT NULL,"
+        " type TEXT NOT NULL CHECK (type IN ('vente à crédit', 'remboursement', 'ajustement',"
+        " 'retour')),"
+        " montant DOUBLE PRECISION NOT NULL,"
+        " sale_id BIGINT REFERENCES sales(id),"
+        " return_id BIGINT REFERENCES sale_returns(id),"
+        " mode TEXT,"
+        " reference TEXT,"
+        " session_id BIGINT REFERENCES cash_sessions(id),"
+        " auteur TEXT,"
+        " motif TEXT,"
+        " autorise_par TEXT);"
+        "CREATE INDEX IF NOT EXISTS idx_customer_ledger_client ON customer_ledger(client_id, date);"
+        "CREATE INDEX IF NOT EXISTS idx_customer_ledger_date ON customer_ledger(date);"
+        "CREATE INDEX IF NOT EXISTS idx_customer_ledger_sale ON customer_ledger(sale_id);");
+    ajouter_colonne(cur, "sales", "client_id", "BIGINT REFERENCES customers(id)");
+    cur.script("CREATE INDEX IF NOT EXISTS idx_sales_client ON sales(client_id)");
+
+    // The mode that puts a sale on the customer's account: on by default, after the others.
+    // A mode the shop already named so becomes that mode.
+    ajouter_colonne(cur, "payment_modes", "credit", "INTEGER NOT NULL DEFAULT 0");
+    if (cur.executer("UPDATE payment_modes SET credit = 1 WHERE nom = ?",
+                     std::string("Crédit client")) == 0)
+        cur.executer(
+            "INSERT INTO payment_modes (nom, ordre, actif, reference_requise, credit)"
+            " VALUES (?, (SELECT COALESCE(MAX(ordre), 0) + 1 FROM payment_modes), 1, 0, 1)",
+            std::string("Crédit client"));
 }
 
 }  // namespace detail

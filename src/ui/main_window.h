@@ -21,13 +21,15 @@ namespace ui {
 
 // The sections of each role, in the order of their buttons.
 inline const std::map<std::string, std::vector<std::string>> ACCES = {
-    {"admin", {"caisse", "produits", "inventaire", "rapports", "utilisateurs", "reglages"}},
-    {"vendeur", {"caisse", "inventaire"}},
+    {"admin",
+     {"caisse", "clients", "produits", "inventaire", "rapports", "utilisateurs", "reglages"}},
+    {"vendeur", {"caisse", "clients", "inventaire"}},
 };
 
 // The button text of each section: a pictogram, two spaces, the word.
 inline const std::map<std::string, QString> LIBELLES = {
     {"caisse", QStringLiteral("🛒  Caisse")},
+    {"clients", QStringLiteral("👥  Clients")},
     {"produits", QStringLiteral("📦  Produits")},
     {"inventaire", QStringLiteral("📋  Inventaire")},
     {"rapports", QStringLiteral("📊  Rapports")},

@@ -18,6 +18,7 @@
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/caisse_dialogs.h"
+#include "ui/pos_clients.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -187,9 +188,7 @@ void POSView::ouvrir_caisse() {
     try {
         // An empty drawer is the common morning: Enter alone opens it at 0.
         const std::string tape = texte::trim(ss(m_fond->text()));
-        const double fond =
-            tape.empty() ? 0.0
-                         : config::lire_montant(tape, "Fond de caisse");
+        const double fond = tape.empty() ? 0.0 : config::lire_montant(tape, "Fond de caisse");
         caisse::ouvrir_session(m_user.nom_utilisateur, fond);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Caisse"), QString::fromUtf8(e.what()));
@@ -251,7 +250,11 @@ void POSView::valider() {
         lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
     paiements::VentePayee vente;
     try {
-        vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session);
+        const IssueCredit credit = vente_a_credit(lignes, payes, session, vente);
+        if (credit == IssueCredit::arretee)
+            return;
+        if (credit == IssueCredit::sans_credit)
+            vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
         m_scan->setFocus();
@@ -276,6 +279,7 @@ void POSView::montrer_resultat(const paiements::VentePayee& vente) {
     if (p.montant_recu)
         details
             << QStringLiteral("Reçu en espèces : %1").arg(qs(config::format_prix(*p.montant_recu)));
+    details << details_credit(vente.id);
     m_resultat_titre->setText(QStringLiteral("Vente #%1 enregistrée").arg(vente.id));
     m_resultat_details->setText(details.join('\n'));
     m_resultat_monnaie->setText(qs(config::format_prix(vente.monnaie)));

@@ -18,6 +18,7 @@
 #include "core/catalogue.h"
 #include "core/sales.h"
 #include "core/ticket.h"
+#include "ui/pos_clients.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -126,6 +127,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     connect(suppr, &QShortcut::activated, this, protege(this, [this] { retirer_paiement(); }));
     for (auto [touche, fn] :
          {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
+          {Qt::Key_F7, &POSView::choisir_client},
           {Qt::Key_F8, &POSView::cloturer_caisse},
           {Qt::Key_F5, &POSView::mes_ventes},
           {Qt::Key_F11, &POSView::mettre_en_attente},
@@ -176,7 +178,13 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     connect(m_paiement, &QComboBox::currentIndexChanged, this, protege(this, [this] {
                 m_reglement.choisir_mode(ss(m_paiement->currentText()));
                 maj_paiements();
+                // A sale on account first names its customer.
+                for (const paiements::ModePaiement& m : m_reglement.modes())
+                    if (m.credit && m.nom == m_reglement.mode() && !m_client_panel->client())
+                        choisir_client();
             }));
+    m_client_panel->sur_choix = [this] { m_recu->setFocus(); };
+    m_client_panel->sur_autorisation = [this] { valider(); };
     connect(m_fond, &QLineEdit::returnPressed, this, protege(this, [this] { ouvrir_caisse(); }));
     connect(findChild<QPushButton*>("bouton_ouvrir_caisse"), &QPushButton::clicked, this,
             protege(this, [this] { ouvrir_caisse(); }));
@@ -316,6 +324,8 @@ QWidget* POSView::construire_panneau() {
     auto* ajouter = bouton(m_saisie, QStringLiteral("Ajouter le paiement  (Entrée)"), "neutre");
     ajouter->setObjectName("bouton_ajouter_paiement");
     empiler(saisie, ajouter, large(0, 6), Placement::remplir);
+    m_client_panel = new ClientPanel(m_saisie);
+    empiler(saisie, m_client_panel, large(0, 6), Placement::remplir);
 
     // The payments entered and what they leave; after a sale, its result in their place.
     auto* suivi = bloc(m_suivi, "zone_suivi");
@@ -559,6 +569,7 @@ void POSView::vider() {
 void POSView::remettre_a_zero() {
     m_panier.vider();
     m_reglement.nouvelle_vente();
+    m_client_panel->effacer();
     rafraichir();
 }
 

@@ -27,6 +27,8 @@ class QPushButton;
 // receipt; a scanned sale reference opens that sale's details.
 namespace ui {
 
+class ClientPanel;
+
 // The cart's lines: SKU, article, unit price, quantity, line total.
 class ModelePanier : public toolkit::ModeleTable<panier::EntreePanier> {
 public:
@@ -51,7 +53,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse", "bouton_cloture",
 // "label_total", "label_articles", the payments panel ("menu_paiement",
 // "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
-// "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie"), the last
+// "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie", and the
+// customer of a sale on account, "zone_client": see ClientPanel), the last
 // sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
@@ -88,6 +91,8 @@ public:
     void mouvement_caisse();
     // F8: the drawer counted and closed.
     void cloturer_caisse();
+    // F7, or the credit mode chosen: the customer of a sale on account, searched.
+    void choisir_client();
     // "Vider le panier": asks first when the cart holds something.
     void vider();
     void reimprimer();
@@ -130,6 +135,14 @@ private:
     void remettre_a_zero();
     void montrer_resultat(const paiements::VentePayee& vente);
     void cacher_resultat();
+    // A sale with a payment in a credit mode, recorded on the chosen customer's account
+    // (`vente` set), or stopped with the reason in the strip and the panel asking for the
+    // customer or an administrator; `sans_credit` when no payment is in a credit mode.
+    enum class IssueCredit { sans_credit, vendue, arretee };
+    IssueCredit vente_a_credit(const std::vector<sales::LignePanier>& lignes,
+                               const std::vector<paiements::Paiement>& payes,
+                               const std::optional<std::int64_t>& session,
+                               paiements::VentePayee& vente);
     // Shows the drawer's opening when the cashier has none open.
     void maj_caisse();
     // The cashier's open drawer for a sale or a movement; false when it is to be opened
@@ -160,6 +173,7 @@ private:
     QLineEdit* m_reference;
     QLineEdit* m_recu;
     QListWidget* m_liste;
+    ClientPanel* m_client_panel;
     QLabel* m_reste;
     QLabel* m_monnaie;
     QWidget* m_suivi;

@@ -1,3 +1,4 @@
+#include "ui/clients_view.h"
 #include "ui/main_window.h"
 #include "ui/pos_view.h"
 #include "ui/products_view.h"
@@ -35,6 +36,7 @@ const Fabriques& fabriques_sections() {
         {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},
         {"inventaire", avec_utilisateur<StocktakeView>},
+        {"clients", avec_utilisateur<ClientsView>},
     };
     return fabriques;
 }

@@ -48,23 +48,25 @@ using ModesDePaiement = test::AvecBase;
 
 TEST_F(ModesDePaiement, ListeParDefautPuisModifications) {
     EXPECT_THAT(noms(paiements::lister_modes()),
-                ElementsAre("Espèces", "Mobile Money [réf]", "Carte", "Virement [réf]", "Autre"));
+                ElementsAre("Espèces", "Mobile Money [réf]", "Carte", "Virement [réf]", "Autre",
+                            "Crédit client"));
 
     const auto modes = paiements::lister_modes();
-    const std::int64_t mobile = modes[1].id, carte = modes[2].id, autre = modes[4].id;
+    const std::int64_t mobile = modes[1].id, carte = modes[2].id, autre = modes[4].id,
+                       credit = modes[5].id;
     const std::int64_t wave = paiements::ajouter_mode("  Wave ", true);
     paiements::renommer_mode(mobile, "Orange Money");
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 4; ++i)
         paiements::deplacer_mode(wave, -1);
-    paiements::deplacer_mode(autre, +1);  // already last: stays
+    paiements::deplacer_mode(credit, +1);  // already last: stays
     paiements::activer_mode(carte, false);
     paiements::exiger_reference(autre, true);
     EXPECT_THAT(noms(paiements::lister_modes()),
                 ElementsAre("Espèces", "Orange Money [réf]", "Wave [réf]", "Carte (inactif)",
-                            "Virement [réf]", "Autre [réf]"));
+                            "Virement [réf]", "Autre [réf]", "Crédit client"));
     EXPECT_THAT(noms(paiements::lister_modes(true)),
                 ElementsAre("Espèces", "Orange Money [réf]", "Wave [réf]", "Virement [réf]",
-                            "Autre [réf]"));
+                            "Autre [réf]", "Crédit client"));
 
     // Two names swapped in one save.
     auto liste = paiements::lister_modes();
@@ -347,7 +349,7 @@ TEST_F(MagasinAncien, UneVenteDUneAncienneVersionEstUnPaiementDeSonMode) {
                 ElementsAre("Carte" + std::string(24, ' ') + " 7 500"));
     EXPECT_EQ(reports::repartition_paiements().size(), 2u);
     // Migrated stores get the default list of modes.
-    EXPECT_EQ(paiements::lister_modes().size(), 5u);
+    EXPECT_EQ(paiements::lister_modes().size(), 6u);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v14 — Tickets en attente et recherche des ventes");
+    EXPECT_EQ(faites.back(), "v15 — Clients et ventes à crédit");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -100,13 +100,13 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  24);  // search, report, return and catalogue indexes, payments and drawer
-                        // sessions, stocktakes, folded user names, then parked tickets and
-                        // the sales history's
+                  29);  // search, report, return and catalogue indexes, payments and drawer
+                        // sessions, stocktakes, folded user names, parked tickets and the sales
+                        // history's, then customers and ledger
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  20);  // the eight of the schema, returns, payments and drawer sessions,
-                        // stocktakes, then parked tickets
+                  22);  // the eight of the schema, returns, payments and drawer sessions,
+                        // stocktakes, parked tickets, then customers and their ledger
     });
 
     // A second start changes nothing; an emptied category table is seeded again.

@@ -55,9 +55,10 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
 
     // The added columns stand after the others; old lines get a frozen cost of 0.
-    EXPECT_EQ(colonnes_ordonnees("sales"),
-              (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
-                                        "montant_recu", "monnaie_rendue", "session_id"}));
+    EXPECT_EQ(
+        colonnes_ordonnees("sales"),
+        (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur", "montant_recu",
+                                  "monnaie_rendue", "session_id", "client_id"}));
     EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
     auto produits = colonnes_ordonnees("products");
     EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
@@ -85,7 +86,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v14 — Tickets en attente et recherche des ventes");
+    EXPECT_EQ(faites.back(), "v15 — Clients et ventes à crédit");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {

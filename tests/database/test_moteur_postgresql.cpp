@@ -168,7 +168,7 @@ TEST_F(MoteurServeur, LaBaseNeuveEstALaDerniereVersionEtLeDemarrageSeRefait) {
     db::init_db();
     db::db_lecture([](db::Curseur& cur) {
         EXPECT_EQ(migrations::version_actuelle(cur), migrations::VERSION_CIBLE);
-        EXPECT_EQ(*cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM payment_modes"), 5);
+        EXPECT_EQ(*cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM payment_modes"), 6);
     });
 }
 

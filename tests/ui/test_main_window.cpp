@@ -82,9 +82,9 @@ TEST_F(FenetrePrincipale, TitreBarreLateraleEtPremiereSection) {
     w.show();
     EXPECT_EQ(fond(sortie), QColor(0x66, 0x66, 0x66));  // gray40
 
-    EXPECT_THAT(w.sections(), ElementsAre("caisse", "produits", "inventaire", "rapports",
-                                          "utilisateurs", "reglages"));
-    EXPECT_THAT(boutons(w), ElementsAre("caisse", "produits", "inventaire", "rapports",
+    EXPECT_THAT(w.sections(), ElementsAre("caisse", "clients", "produits", "inventaire",
+                                          "rapports", "utilisateurs", "reglages"));
+    EXPECT_THAT(boutons(w), ElementsAre("caisse", "clients", "produits", "inventaire", "rapports",
                                         "utilisateurs", "reglages"));
     EXPECT_EQ(bouton(w, "reglages")->text(), "⚙️  Réglages");
     EXPECT_EQ(bouton(w, "caisse")->text(), QString::fromUtf8("\U0001F6D2  Caisse"));
@@ -133,8 +133,8 @@ TEST_F(FenetrePrincipale, AfficherMontreRappelleEtSurligne) {
 
 TEST_F(FenetrePrincipale, SectionsParRole) {
     MainWindow vendeur(utilisateur("awa", "vendeur"), toutes_les_sections());
-    EXPECT_THAT(vendeur.sections(), ElementsAre("caisse", "inventaire"));
-    EXPECT_THAT(boutons(vendeur), ElementsAre("caisse", "inventaire"));
+    EXPECT_THAT(vendeur.sections(), ElementsAre("caisse", "clients", "inventaire"));
+    EXPECT_THAT(boutons(vendeur), ElementsAre("caisse", "clients", "inventaire"));
     EXPECT_EQ(vendeur.section_affichee(), "caisse");
     EXPECT_EQ(test::enfant<QLabel>(&vendeur, "label_utilisateur")->text(),
               "Connecté : awa (vendeur)");
@@ -151,6 +151,7 @@ TEST_F(FenetrePrincipale, SectionsParRole) {
     deux.erase("utilisateurs");
     deux.erase("reglages");
     deux.erase("inventaire");
+    deux.erase("clients");
     MainWindow admin(utilisateur("admin", "admin"), deux);
     EXPECT_THAT(admin.sections(), ElementsAre("caisse", "rapports"));
     EXPECT_TRUE(test::minuteries(&admin).empty());  // no settings screen, no greeting

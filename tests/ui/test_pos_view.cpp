@@ -116,7 +116,8 @@ TEST_F(Caisse, EcranAuDepart) {
     QStringList modes;
     for (int i = 0; i < paiement()->count(); ++i)
         modes << paiement()->itemText(i);
-    EXPECT_EQ(modes, QStringList({"Espèces", "Mobile Money", "Carte", "Virement", "Autre"}));
+    EXPECT_EQ(modes, QStringList({"Espèces", "Mobile Money", "Carte", "Virement", "Autre",
+                                  "Crédit client"}));
     EXPECT_EQ(paiement()->currentText(), "Espèces");
     EXPECT_TRUE(reference()->isHidden());  // cash needs none
     EXPECT_EQ(texte("label_reste"), "Reste à payer : 0 FCFA");

@@ -264,15 +264,15 @@ TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
     auto* table = test::enfant<tk::VueTable>(vue.get(), "table_modes");
     auto bouton = [&](const char* nom) { return test::enfant<QPushButton>(vue.get(), nom); };
     EXPECT_EQ(test::entetes(table), QStringList({"Mode de paiement", "État", "Référence requise"}));
-    ASSERT_EQ(table->model()->rowCount(), 5);
+    ASSERT_EQ(table->model()->rowCount(), 6);
     EXPECT_EQ(test::rangee_n(table, 1), QStringList({"Mobile Money", "Actif", "Oui"}));
     // The first mode is selected from the start.
     EXPECT_EQ(table->id_selectionne(), paiements::lister_modes()[0].id);
 
-    // Add "Wave", which comes last and selected; require its reference, move it up twice.
+    // Add "Wave", which comes last and selected; require its reference, move it up thrice.
     boites.repondre_saisie(QStringLiteral("  Wave "));
     bouton("ajouter_mode")->click();
-    EXPECT_EQ(test::rangee_n(table, 5), QStringList({"Wave", "Actif", "Non"}));
+    EXPECT_EQ(test::rangee_n(table, 6), QStringList({"Wave", "Actif", "Non"}));
     EXPECT_EQ(bouton("reference_mode")->text(), "Exiger la référence");
     bouton("reference_mode")->click();
     EXPECT_EQ(bouton("reference_mode")->text(), "Référence facultative");
@@ -280,8 +280,9 @@ TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
     ASSERT_TRUE(table->hasFocus());
     QTest::keyClick(table, Qt::Key_Up, Qt::ControlModifier);
     QTest::keyClick(table, Qt::Key_Up, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_Up, Qt::ControlModifier);
     EXPECT_THAT(modes_stockes(), ElementsAre("Espèces+", "Mobile Money+R", "Carte+", "Wave+R",
-                                             "Virement+R", "Autre+"));
+                                             "Virement+R", "Autre+", "Crédit client+"));
     EXPECT_EQ(test::rangee_n(table, 3)[0], "Wave");
     EXPECT_EQ(test::rang(table, *table->id_selectionne()), 3);
     // Each sale will start in Wave: said in its state, cash an ordinary mode again.
@@ -310,7 +311,7 @@ TEST_F(EcranReglages, ModesDePaiementModifiesAuClavier) {
     EXPECT_THAT(modes_stockes(), ElementsAre("Espèces+", "Mobile Money+R", "Carte+", "Wave+R",
                                              "Virement bancaire"
                                              "R",
-                                             "Autre+"));
+                                             "Autre+", "Crédit client+"));
     // A cancelled input changes nothing.
     boites.repondre_saisie(std::nullopt);
     bouton("renommer_mode")->click();
@@ -354,7 +355,7 @@ TEST_F(EcranReglages, ModesDePaiementRefusMontres) {
         EXPECT_EQ(b.back().titre, "Erreur");
         EXPECT_EQ(b.back().texte.toStdString(), c.message);
         EXPECT_EQ(modes_stockes(), avant);
-        EXPECT_EQ(table->model()->rowCount(), 5);
+        EXPECT_EQ(table->model()->rowCount(), 6);
     }
 
     // Without a selection, the user is asked to choose one.
