@@ -284,10 +284,12 @@ Encaissement regler(double total, const std::vector<Paiement>& saisis,
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur,
-                                 const std::optional<std::int64_t>& session_id) {
+                                 const std::optional<std::int64_t>& session_id,
+                                 const sales::Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
-    const double total = sales::detail::total_panier(panier);
+    // The customer pays the net: every discount off.
+    const double total = sales::detail::tarif_panier(panier, conditions.remise_ticket).net;
     return db::db_cursor([&](db::Curseur& cur) {
         const Encaissement e = repartir(total, paiements, detail::lire_modes(cur));
         if (session_id) {
@@ -298,7 +300,8 @@ VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                 throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
         }
         // The stock checks run here, still before the first write.
-        auto [id, stocke] = sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur);
+        auto [id, stocke] =
+            sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur, conditions);
         cur.executer(
             "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
             e.montant_recu, e.monnaie_rendue, session_id, id);

@@ -84,7 +84,8 @@ struct VentePayee {
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur = std::nullopt,
-                                 const std::optional<std::int64_t>& session_id = std::nullopt);
+                                 const std::optional<std::int64_t>& session_id = std::nullopt,
+                                 const sales::Conditions& conditions = {});
 
 struct PaiementsVente {
     std::vector<Paiement> paiements;

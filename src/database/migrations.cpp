@@ -30,6 +30,7 @@ const std::vector<Migration> MIGRATIONS = {
     {11, "Inventaires", detail::v11_inventaires},
     {12, "Caissier qui a compté la caisse", detail::v12_compte_par},
     {13, "Règles sûres avec plusieurs caisses", detail::v13_regles_a_plusieurs_caisses},
+    {14, "Remises, prix de gros et autorisations", detail::v14_remises_et_prix_de_gros},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -375,6 +376,22 @@ void v13_regles_a_plusieurs_caisses(db::Curseur& cur) {
     for (const auto& [id, cle] : noms)
         db::Curseur::relancer(maj, cle, id);
     cur.script("CREATE INDEX IF NOT EXISTS idx_users_nom_cle ON users(nom_cle)");
+}
+
+// Prices at the counter. A sale line keeps its catalogue price (retail or wholesale), its
+// own discount and its share of the ticket discount beside the net it always stored in
+// prix_unitaire and sous_total; a line of an older release has no catalogue price (it
+// sold at its net). The sale keeps its ticket discount, whether it was sold at wholesale
+// prices and the administrator who authorised it. Money as DOUBLE PRECISION on both
+// engines (REAL is a 4-byte float on the server).
+void v14_remises_et_prix_de_gros(db::Curseur& cur) {
+    ajouter_colonne(cur, "products", "prix_gros", "DOUBLE PRECISION");
+    ajouter_colonne(cur, "sale_items", "prix_catalogue", "DOUBLE PRECISION");
+    ajouter_colonne(cur, "sale_items", "remise", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sale_items", "remise_ticket", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "remise_ticket", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "gros", "BIGINT NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "remise_autorisee_par", "TEXT");
 }
 
 }  // namespace detail

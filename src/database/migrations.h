@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 13;
+inline constexpr int VERSION_CIBLE = 14;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {
@@ -61,6 +61,7 @@ void v10_paiements_et_caisse(db::Curseur& cur);
 void v11_inventaires(db::Curseur& cur);
 void v12_compte_par(db::Curseur& cur);
 void v13_regles_a_plusieurs_caisses(db::Curseur& cur);
+void v14_remises_et_prix_de_gros(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations
