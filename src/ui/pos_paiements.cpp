@@ -187,9 +187,7 @@ void POSView::ouvrir_caisse() {
     try {
         // An empty drawer is the common morning: Enter alone opens it at 0.
         const std::string tape = texte::trim(ss(m_fond->text()));
-        const double fond =
-            tape.empty() ? 0.0
-                         : config::lire_montant(tape, "Fond de caisse");
+        const double fond = tape.empty() ? 0.0 : config::lire_montant(tape, "Fond de caisse");
         caisse::ouvrir_session(m_user.nom_utilisateur, fond);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Caisse"), QString::fromUtf8(e.what()));
@@ -246,12 +244,21 @@ void POSView::valider() {
         return;
     }
 
-    std::vector<sales::LignePanier> lignes;
-    for (const panier::EntreePanier& e : m_panier.entrees())
-        lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
+    // Beyond the cashier's limit or below cost, an administrator authorises in the panel
+    // first (the core refuses the sale otherwise).
+    m_limite = remises::remise_maximale(m_user.role);
+    maj_remises();
+    if (!m_zone_autorisation->isHidden()) {
+        avertir(QStringLiteral("Autorisation"), m_motif->text());
+        m_admin->setFocus();
+        return;
+    }
+    sales::Conditions conditions = m_panier.conditions();
+    conditions.autorisation = m_autorisation;
     paiements::VentePayee vente;
     try {
-        vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session);
+        vente = paiements::finaliser_vente_payee(m_panier.lignes_vente(), payes, m_user.auteur(),
+                                                 session, conditions);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
         m_scan->setFocus();
