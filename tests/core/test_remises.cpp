@@ -11,6 +11,7 @@
 #include "core/auth.h"
 #include "core/panier.h"
 #include "core/remises.h"
+#include "core/reports.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "database/models.h"
@@ -282,6 +283,38 @@ TEST_F(Remises, UnRetourRembourseLePrixNetPaye) {
     // The rest of the line refunds what is left of its net.
     auto [autre, reste] = retours::enregistrer_retour(id, {{d.lignes[0].id, 2}}, "Espèces");
     EXPECT_NEAR(reste, 4050, 1e-9);
+}
+
+TEST_F(Remises, LesRapportsDisentQuiADonneQuoiEtQuiLAutorise) {
+    remises::fixer_remise_maximale("vendeur", 10);
+    panier::Panier p = panier_de({{chargeur, 1}});
+    p.fixer_remise(chargeur, {MONTANT, 500});
+    vendre(p, "awa");
+    p.fixer_remise(chargeur, {MONTANT, 2500});  // below cost: authorised
+    vendre(p, "awa", remises::autoriser("patron", "secret1"));
+    vendre(panier_de({{coque, 1}}), "awa");  // no discount: not counted
+    horloge::fixer("2026-05-11T10:00:00");
+    panier::Panier q = panier_de({{coque, 2}});
+    q.fixer_remise_ticket({POURCENT, 10});
+    vendre(q, "patron");
+
+    const auto r = reports::remises_par_vendeur();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0].jour, "2026-05-10");
+    EXPECT_EQ(r[0].vendeur, "awa");
+    EXPECT_EQ(r[0].nb, 2);
+    EXPECT_DOUBLE_EQ(r[0].montant, 3000);
+    EXPECT_EQ(r[0].nb_autorisees, 1);
+    EXPECT_EQ(r[0].autorisees_par, "patron");
+    EXPECT_EQ(r[1].vendeur, "patron");
+    EXPECT_DOUBLE_EQ(r[1].montant, 500);
+    EXPECT_EQ(reports::remises_par_vendeur("2026-05-11", "2026-05-11").size(), 1u);
+
+    const auto sous_cout = reports::ventes_sous_cout();
+    ASSERT_EQ(sous_cout.size(), 1u);
+    EXPECT_DOUBLE_EQ(sous_cout[0].net, 3500);
+    EXPECT_DOUBLE_EQ(sous_cout[0].cout, 4000);
+    EXPECT_EQ(sous_cout[0].autorisee_par, "patron");
 }
 
 TEST_F(Remises, LesRemisesSeLisentCommeLesTapeLeCaissier) {
