@@ -20,8 +20,12 @@ struct Stock {
 };
 
 Vente vente_depuis(const db::Ligne& l) {
-    Vente v{l.entier("id"), l.texte("date"), l.reel("total"), l.texte("mode_paiement"),
-            l.texte_opt("vendeur")};
+    Vente v;
+    v.id = l.entier("id");
+    v.date = l.texte("date");
+    v.total = l.reel("total");
+    v.mode_paiement = l.texte("mode_paiement");
+    v.vendeur = l.texte_opt("vendeur");
     v.remise_ticket = l.reel("remise_ticket");
     v.gros = l.entier("gros") != 0;
     v.remise_autorisee_par = l.texte_opt("remise_autorisee_par");
