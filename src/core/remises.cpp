@@ -115,7 +115,7 @@ Tarif tarifer(const std::vector<LigneATarifer>& lignes, double remise_ticket) {
     for (const LigneATarifer& l : lignes) {
         if (l.remise < 0 || remise_ticket < 0)
             throw ErreurMetier("Une remise ne peut pas être négative.");
-        if (superieur(l.remise, l.brut))
+        if (l.remise > 0 && superieur(l.remise, l.brut))
             throw ErreurMetier("La remise (" + config::format_prix(l.remise) +
                                ") dépasse le montant de la ligne (" + config::format_prix(l.brut) +
                                ").");
@@ -124,7 +124,7 @@ Tarif tarifer(const std::vector<LigneATarifer>& lignes, double remise_ticket) {
         t.remise_lignes += l.remise;
     }
     const double sous_total = t.brut - t.remise_lignes;
-    if (superieur(remise_ticket, sous_total))
+    if (remise_ticket > 0 && superieur(remise_ticket, sous_total))
         throw ErreurMetier("La remise sur le ticket (" + config::format_prix(remise_ticket) +
                            ") dépasse son total (" + config::format_prix(sous_total) + ").");
     const std::vector<double> parts = repartir(apres, remise_ticket);
