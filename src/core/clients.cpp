@@ -349,7 +349,8 @@ VenteACredit finaliser_vente_a_credit(const std::vector<sales::LignePanier>& pan
                                       std::int64_t client_id,
                                       const std::optional<std::string>& vendeur,
                                       const std::optional<std::int64_t>& session_id,
-                                      const std::optional<Autorisation>& autorisation) {
+                                      const std::optional<Autorisation>& autorisation,
+                                      const sales::Conditions& conditions) {
     // The administrator's password is checked, with its lock-out, before the sale's scope.
     std::optional<std::string> autorise_par;
     if (autorisation) {
@@ -360,7 +361,8 @@ VenteACredit finaliser_vente_a_credit(const std::vector<sales::LignePanier>& pan
             throw ErreurMetier("Seul un administrateur peut autoriser un dépassement du plafond.");
         autorise_par = admin->nom_utilisateur;
     }
-    return detail::vendre_a_credit(panier, payes, client_id, vendeur, session_id, autorise_par);
+    return detail::vendre_a_credit(panier, payes, client_id, vendeur, session_id, autorise_par,
+                                   conditions);
 }
 
 namespace detail {
@@ -369,7 +371,8 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
                              const std::vector<paiements::Paiement>& payes, std::int64_t client_id,
                              const std::optional<std::string>& vendeur,
                              const std::optional<std::int64_t>& session_id,
-                             const std::optional<std::string>& autorise_par) {
+                             const std::optional<std::string>& autorise_par,
+                             const sales::Conditions& conditions) {
     return db::db_cursor([&](db::Curseur& cur) {
         const std::vector<paiements::ModePaiement> modes = paiements::detail::lire_modes(cur);
         if (part_credit(payes, modes) <= 0)
@@ -380,7 +383,8 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
 
         paiements::Encaissement e;
         VenteACredit r;
-        r.vente = paiements::detail::ecrire_vente_payee(cur, panier, payes, vendeur, session_id, e);
+        r.vente = paiements::detail::ecrire_vente_payee(cur, panier, payes, vendeur, session_id, e,
+                                                        conditions);
         r.a_credit = part_credit(e.paiements, modes);
         cur.executer("UPDATE sales SET client_id = ? WHERE id = ?", client_id, r.vente.id);
 

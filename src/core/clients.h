@@ -137,7 +137,8 @@ VenteACredit finaliser_vente_a_credit(const std::vector<sales::LignePanier>& pan
                                       std::int64_t client_id,
                                       const std::optional<std::string>& vendeur = std::nullopt,
                                       const std::optional<std::int64_t>& session_id = std::nullopt,
-                                      const std::optional<Autorisation>& autorisation = {});
+                                      const std::optional<Autorisation>& autorisation = {},
+                                      const sales::Conditions& conditions = {});
 
 // A repayment of part or all of the debt, in a mode that is not credit, taken into the given
 // drawer session or else the author's open one, where it is counted; cash is refused with no
@@ -186,7 +187,8 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
                              const std::vector<paiements::Paiement>& paiements,
                              std::int64_t client_id, const std::optional<std::string>& vendeur,
                              const std::optional<std::int64_t>& session_id,
-                             const std::optional<std::string>& autorise_par);
+                             const std::optional<std::string>& autorise_par,
+                             const sales::Conditions& conditions = {});
 // A return refunded in a credit mode, on its scope: the sale's customer owes that much less.
 // Nothing for another mode; refused for a sale without customer.
 void rembourser_au_compte(db::Curseur& cur, std::int64_t sale_id, std::int64_t return_id,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <map>
 #include <string>
 #include <tuple>
@@ -15,6 +16,7 @@
 #include "core/inventaire.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
+#include "core/remises.h"
 #include "core/sales.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -253,8 +255,20 @@ Bilan remplir() {
                 continue;
             horloge::fixer(quand);
             const char* vendeur = hasard.entre(1, 100) <= 75 ? "vendeur" : "admin";
-            auto [id, total] = sales::finaliser_vente(
-                panier, MODES[hasard.entre(0, std::size(MODES) - 1)], std::string(vendeur));
+            // About one sale in ten bargained: 500 off its first line, or 10 % off the
+            // ticket; the administrator authorises what the cashier may not give alone.
+            sales::Conditions conditions;
+            if (const std::int64_t marchande = hasard.entre(1, 100); marchande <= 10) {
+                if (marchande <= 5 && panier[0].prix_unitaire >= 2000)
+                    panier[0].remise = 500;
+                else
+                    conditions.remise_ticket =
+                        std::floor(sales::detail::total_panier(panier) / 10.0);
+                conditions.autorisation = remises::autorisation_demo("admin");
+            }
+            auto [id, total] =
+                sales::finaliser_vente(panier, MODES[hasard.entre(0, std::size(MODES) - 1)],
+                                       std::string(vendeur), conditions);
             (void)id;
             ++bilan.ventes;
             bilan.chiffre_affaires += total;

@@ -18,6 +18,7 @@ void modifier(std::int64_t product_id, const FicheProduit& f) {
                      {"modele_compatible", f.modele_compatible},
                      {"prix_achat", f.prix_achat},
                      {"prix_vente", f.prix_vente},
+                     {"prix_gros", f.prix_gros ? db::Valeur(*f.prix_gros) : db::Valeur()},
                      {"seuil_alerte", f.seuil_alerte},
                      {"code_barres", texte_ou_null(f.code_barres)}});
 }
@@ -27,6 +28,8 @@ Creation creer(const FicheProduit& f) {
     std::tie(c.id, c.sku) = models::creer_produit(
         f.nom, f.category_id, f.marque, f.modele_compatible, f.prix_achat, f.prix_vente, f.quantite,
         f.seuil_alerte, std::nullopt, f.code_barres);
+    if (f.prix_gros)
+        models::modifier_produit(c.id, {{"prix_gros", *f.prix_gros}});
     try {
         models::maj_qr_path(c.id, qr_generator::generer_qr(c.sku));
     } catch (const std::exception& e) {

@@ -15,6 +15,7 @@ struct FicheProduit {
     std::optional<std::string> code_barres;
     double prix_achat = 0.0;
     double prix_vente = 0.0;
+    std::optional<double> prix_gros;  // none: resellers pay the retail price
     std::int64_t seuil_alerte = 0;
     std::int64_t quantite = 0;  // the initial stock of a new product; an edit keeps the stock
 };

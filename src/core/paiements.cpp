@@ -284,14 +284,16 @@ Encaissement regler(double total, const std::vector<Paiement>& saisis,
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur,
-                                 const std::optional<std::int64_t>& session_id) {
+                                 const std::optional<std::int64_t>& session_id,
+                                 const sales::Conditions& conditions) {
     return db::db_cursor([&](db::Curseur& cur) {
         for (const ModePaiement& m : detail::lire_modes(cur))
             for (const Paiement& p : paiements)
                 if (m.credit && texte::trim(p.mode) == m.nom)
                     throw ErreurMetier("Choisissez le client de cette vente à crédit (F7).");
         Encaissement e;
-        return detail::ecrire_vente_payee(cur, panier, paiements, vendeur, session_id, e);
+        return detail::ecrire_vente_payee(cur, panier, paiements, vendeur, session_id, e,
+                                          conditions);
     });
 }
 
@@ -300,10 +302,12 @@ namespace detail {
 VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePanier>& panier,
                               const std::vector<Paiement>& paiements,
                               const std::optional<std::string>& vendeur,
-                              const std::optional<std::int64_t>& session_id, Encaissement& e) {
+                              const std::optional<std::int64_t>& session_id, Encaissement& e,
+                              const sales::Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
-    const double total = sales::detail::total_panier(panier);
+    // The customer pays the net: every discount off.
+    const double total = sales::detail::tarif_panier(panier, conditions.remise_ticket).net;
     e = repartir(total, paiements, detail::lire_modes(cur));
     if (session_id) {
         auto s = cur.un("SELECT cloture FROM cash_sessions WHERE id = ?", *session_id);
@@ -313,7 +317,8 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
             throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
     }
     // The stock checks run here, still before the first write.
-    auto [id, stocke] = sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur);
+    auto [id, stocke] =
+        sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur, conditions);
     cur.executer(
         "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
         e.montant_recu, e.monnaie_rendue, session_id, id);

@@ -86,7 +86,8 @@ struct VentePayee {
 VentePayee finaliser_vente_payee(const std::vector<sales::LignePanier>& panier,
                                  const std::vector<Paiement>& paiements,
                                  const std::optional<std::string>& vendeur = std::nullopt,
-                                 const std::optional<std::int64_t>& session_id = std::nullopt);
+                                 const std::optional<std::int64_t>& session_id = std::nullopt,
+                                 const sales::Conditions& conditions = {});
 
 struct PaiementsVente {
     std::vector<Paiement> paiements;
@@ -111,7 +112,8 @@ Encaissement regler(double total, const std::vector<Paiement>& saisis,
 VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePanier>& panier,
                               const std::vector<Paiement>& paiements,
                               const std::optional<std::string>& vendeur,
-                              const std::optional<std::int64_t>& session_id, Encaissement& e);
+                              const std::optional<std::int64_t>& session_id, Encaissement& e,
+                              const sales::Conditions& conditions = {});
 // The stored modes in order, on the caller's scope.
 std::vector<ModePaiement> lire_modes(db::Curseur& cur);
 // An amount rounded to DECIMALES, ties to even.

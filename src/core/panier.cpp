@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/erreurs.h"
 #include "base/texte.h"
 
 namespace panier {
@@ -27,8 +28,9 @@ Panier::Ajout Panier::ajouter(const models::Produit& p, std::int64_t n) {
         if (e)
             e->quantite += possible;
         else
-            m_entrees.push_back({p, possible});
+            m_entrees.push_back({p, possible, {}});
     }
+    revoir_remises();
     return possible < n ? Ajout::stock_max : Ajout::ajoute;
 }
 
@@ -41,6 +43,7 @@ Panier::Saisie Panier::fixer(std::int64_t product_id, std::int64_t quantite) {
     if (quantite > e->produit.quantite)
         return Saisie::au_dela_du_stock;
     e->quantite = quantite;
+    revoir_remises();
     return Saisie::faite;
 }
 
@@ -56,19 +59,125 @@ Panier::Changement Panier::modifier(std::int64_t product_id, std::int64_t delta)
     if (nouvelle > e->produit.quantite)
         return Changement::au_dela_du_stock;
     e->quantite = nouvelle;
+    revoir_remises();
     return Changement::fait;
 }
 
 bool Panier::retirer(std::int64_t product_id) {
-    return std::erase_if(m_entrees,
-                         [&](const EntreePanier& e) { return e.produit.id == product_id; }) > 0;
+    const bool fait = std::erase_if(m_entrees, [&](const EntreePanier& e) {
+                          return e.produit.id == product_id;
+                      }) > 0;
+    revoir_remises();
+    return fait;
+}
+
+void Panier::vider() {
+    m_entrees.clear();
+    m_remise_ticket = {};
+    m_gros = false;
+}
+
+double Panier::prix(const EntreePanier& e) const {
+    return m_gros && e.produit.prix_gros ? *e.produit.prix_gros : e.produit.prix_vente;
+}
+
+double Panier::brut(const EntreePanier& e) const {
+    return static_cast<double>(e.quantite) * prix(e);
+}
+
+void Panier::fixer_remise(std::int64_t product_id, const remises::Remise& r) {
+    EntreePanier* e = trouver(product_id);
+    if (!e)
+        throw ErreurMetier("Choisissez d'abord une ligne du panier.");
+    remises::montant(r, brut(*e));  // refuses a discount larger than the line
+    const remises::Remise avant = e->remise;
+    e->remise = r;
+    try {
+        tarif();  // the ticket discount must still fit
+    } catch (const ErreurMetier&) {
+        e->remise = avant;
+        throw;
+    }
+}
+
+void Panier::fixer_remise_ticket(const remises::Remise& r) {
+    const remises::Remise avant = m_remise_ticket;
+    m_remise_ticket = r;
+    try {
+        tarif();
+    } catch (const ErreurMetier&) {
+        m_remise_ticket = avant;
+        throw;
+    }
+}
+
+void Panier::passer_en_gros(bool gros) {
+    m_gros = gros;
+    revoir_remises();
+}
+
+void Panier::revoir_remises() {
+    for (EntreePanier& e : m_entrees) {
+        try {
+            remises::montant(e.remise, brut(e));
+        } catch (const ErreurMetier&) {
+            e.remise = {};
+        }
+    }
+    if (m_entrees.empty())
+        m_remise_ticket = {};
+    try {
+        tarif();
+    } catch (const ErreurMetier&) {
+        m_remise_ticket = {};
+    }
+}
+
+remises::Tarif Panier::tarif() const {
+    std::vector<remises::LigneATarifer> lignes;
+    for (const EntreePanier& e : m_entrees) {
+        const double b = brut(e);
+        lignes.push_back({b, remises::montant(e.remise, b)});
+    }
+    double sous_total = 0.0;
+    for (const remises::LigneATarifer& l : lignes)
+        sous_total += l.brut - l.remise;
+    return remises::tarifer(lignes, remises::montant(m_remise_ticket, sous_total));
+}
+
+std::vector<sales::LignePanier> Panier::lignes_vente() const {
+    const remises::Tarif t = tarif();
+    std::vector<sales::LignePanier> lignes;
+    for (std::size_t i = 0; i < m_entrees.size(); ++i) {
+        const EntreePanier& e = m_entrees[i];
+        lignes.push_back({e.produit.id, e.quantite, prix(e), t.lignes[i].remise});
+    }
+    return lignes;
+}
+
+sales::Conditions Panier::conditions() const {
+    sales::Conditions c;
+    c.remise_ticket = tarif().remise_ticket;
+    c.gros = m_gros;
+    return c;
+}
+
+std::optional<std::string> Panier::motif_autorisation(std::optional<double> limite) const {
+    const remises::Tarif t = tarif();
+    std::vector<remises::LigneControlee> lignes;
+    for (std::size_t i = 0; i < m_entrees.size(); ++i) {
+        const EntreePanier& e = m_entrees[i];
+        const remises::LigneTarifee& l = t.lignes[i];
+        const double remise = l.remise + l.remise_ticket;
+        lignes.push_back({e.produit.nom, l.brut, remise, l.net,
+                          static_cast<double>(e.quantite) * e.produit.prix_achat,
+                          remise > 0 || prix(e) < e.produit.prix_vente});
+    }
+    return remises::motif_autorisation(lignes, limite);
 }
 
 double Panier::total() const {
-    double t = 0.0;
-    for (const EntreePanier& e : m_entrees)
-        t += static_cast<double>(e.quantite) * e.produit.prix_vente;
-    return t;
+    return tarif().net;
 }
 
 std::int64_t Panier::articles() const {

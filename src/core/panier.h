@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/remises.h"
+#include "core/sales.h"
 #include "database/models.h"
 
 // The checkout's cart, without widgets: products in the order they were first added,
@@ -14,6 +16,7 @@ namespace panier {
 struct EntreePanier {
     models::Produit produit;  // as read by the scan that created the entry
     std::int64_t quantite = 1;
+    remises::Remise remise;  // on the whole line, as typed
 };
 
 class Panier {
@@ -31,17 +34,43 @@ public:
     // record is refused.
     Changement modifier(std::int64_t product_id, std::int64_t delta);
     bool retirer(std::int64_t product_id);
-    void vider() { m_entrees.clear(); }
+    // The next customer: no line, no ticket discount, retail prices.
+    void vider();
+
+    // Discounts. Refused (ErreurMetier) with nothing changed when larger than the line or
+    // the ticket. An amount that no longer fits once the cart shrinks is taken off (the
+    // cart shows it); a percentage follows the quantities.
+    void fixer_remise(std::int64_t product_id, const remises::Remise& r);
+    void fixer_remise_ticket(const remises::Remise& r);
+    const remises::Remise& remise_ticket() const { return m_remise_ticket; }
+    // Wholesale: lines at their product's wholesale price, where it has one.
+    void passer_en_gros(bool gros);
+    bool gros() const { return m_gros; }
+    // The unit price before discount: wholesale or retail.
+    double prix(const EntreePanier& e) const;
+
+    // The cart priced, its lines in the order of entrees().
+    remises::Tarif tarif() const;
+    // What finaliser_vente records, and the sale's own terms.
+    std::vector<sales::LignePanier> lignes_vente() const;
+    sales::Conditions conditions() const;
+    // Why an administrator must authorise this cart for a seller whose limit is `limite`
+    // (remises::motif_autorisation), with the costs read by the scans.
+    std::optional<std::string> motif_autorisation(std::optional<double> limite) const;
 
     const std::vector<EntreePanier>& entrees() const { return m_entrees; }
     const EntreePanier* entree(std::int64_t product_id) const;
     bool vide() const { return m_entrees.empty(); }
-    double total() const;
+    double total() const;  // net of every discount
     std::int64_t articles() const;
 
 private:
     EntreePanier* trouver(std::int64_t product_id);
+    double brut(const EntreePanier& e) const;
+    void revoir_remises();
     std::vector<EntreePanier> m_entrees;
+    remises::Remise m_remise_ticket;
+    bool m_gros = false;
 };
 
 namespace detail {

@@ -101,6 +101,36 @@ struct RapportJournee {
     std::vector<EntreePaiement> reglements_clients;
 };
 
+// The discounts given by one seller on one day: the sales discounted, their discounts in
+// all (lines and ticket), those an administrator authorised and by whom.
+struct EntreeRemise {
+    std::string jour;
+    std::string vendeur;  // "(inconnu)" for the sales recorded without one
+    std::int64_t nb = 0;
+    double montant = 0;  // not rounded
+    std::int64_t nb_autorisees = 0;
+    std::string autorisees_par;  // the names, ", " between them
+};
+
+// A sale with at least one reduced line (discounted, or wholesale) below its frozen cost.
+struct VenteSousCout {
+    std::int64_t id = 0;
+    std::string date;
+    std::string vendeur;
+    std::optional<std::string> autorisee_par;
+    double net = 0;   // what the sale came to
+    double cout = 0;  // its lines' cost
+};
+
+// Between two day keys, both inclusive (open sides as marge_periode): by day then seller.
+std::vector<EntreeRemise> remises_par_vendeur(
+    const std::optional<std::string>& date_debut = std::nullopt,
+    const std::optional<std::string>& date_fin = std::nullopt);
+// In date order.
+std::vector<VenteSousCout> ventes_sous_cout(
+    const std::optional<std::string>& date_debut = std::nullopt,
+    const std::optional<std::string>& date_fin = std::nullopt);
+
 // Margins of the sales between two day keys "YYYY-MM-DD", both inclusive; an absent or
 // empty day leaves that side open. Returns recorded in the period are taken off on
 // their own date: their refunds from the revenue, their restocked items' cost from the

@@ -436,6 +436,37 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lcc.nombre(col, e.type == clients::REMBOURSEMENT ? -e.montant : e.montant);
         lcc.chaine(7, e.auteur.value_or(""));
     }
+    // The discounts per day and seller, and the sales below cost.
+    lxw_worksheet* feuille_remises = classeur.feuille("Remises");
+    detail::entetes_excel(
+        feuille_remises, classeur.entete(),
+        {"Date", "Vendeur", "Nb ventes", "Remises" + devise, "Nb autorisées", "Autorisées par"});
+    largeurs(feuille_remises, {14, 16, 12, 16, 14, 24});
+    Lignes lre(feuille_remises, "Remises");
+    for (const EntreeRemise& e : remises_par_vendeur(date_debut, date_fin)) {
+        lre.suivante();
+        lre.chaine(0, e.jour);
+        lre.chaine(1, e.vendeur);
+        lre.nombre(2, static_cast<double>(e.nb));
+        lre.nombre(3, e.montant);
+        lre.nombre(4, static_cast<double>(e.nb_autorisees));
+        lre.chaine(5, e.autorisees_par);
+    }
+    lxw_worksheet* feuille_sous_cout = classeur.feuille("Ventes sous le coût");
+    detail::entetes_excel(
+        feuille_sous_cout, classeur.entete(),
+        {"N° vente", "Date", "Vendeur", "Montant" + devise, "Coût" + devise, "Autorisée par"});
+    largeurs(feuille_sous_cout, {10, 22, 16, 16, 16, 18});
+    Lignes lsc(feuille_sous_cout, "Ventes sous le coût");
+    for (const VenteSousCout& v : ventes_sous_cout(date_debut, date_fin)) {
+        lsc.suivante();
+        lsc.nombre(0, static_cast<double>(v.id));
+        lsc.chaine(1, v.date);
+        lsc.chaine(2, v.vendeur);
+        lsc.nombre(3, v.net);
+        lsc.nombre(4, v.cout);
+        lsc.chaine(5, v.autorisee_par.value_or(""));
+    }
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

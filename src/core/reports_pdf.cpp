@@ -179,6 +179,22 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
         detail::section(doc, "Règlements de clients (argent reçu)", reglements,
                         {"Mode", "Nb règlements", "Reçu"});
     }
+    // Discounts and sales below cost, when the day had any.
+    std::vector<std::vector<std::string>> remises, sous_cout;
+    for (const EntreeRemise& e : remises_par_vendeur(r.date, r.date))
+        remises.push_back({e.vendeur, std::to_string(e.nb), config::format_prix(e.montant),
+                           e.nb_autorisees
+                               ? std::to_string(e.nb_autorisees) + " (" + e.autorisees_par + ")"
+                               : "0"});
+    for (const VenteSousCout& v : ventes_sous_cout(r.date, r.date))
+        sous_cout.push_back({"#" + std::to_string(v.id), v.vendeur, config::format_prix(v.net),
+                             config::format_prix(v.cout), v.autorisee_par.value_or("—")});
+    if (!remises.empty())
+        detail::section(doc, "Remises accordées", remises,
+                        {"Vendeur", "Nb ventes", "Remises", "Autorisées par"});
+    if (!sous_cout.empty())
+        detail::section(doc, "Ventes sous le coût", sous_cout,
+                        {"Vente", "Vendeur", "Montant", "Coût", "Autorisée par"});
     detail::section(doc, "Top articles vendus", articles,
                     {"SKU", "Produit", "Qté", "Chiffre d'affaires", "Bénéfice"}, 2);
 

@@ -16,22 +16,40 @@ struct Stock {
     std::string nom;
     std::int64_t quantite = 0;
     double prix_achat = 0.0;  // frozen as the line's unit cost (NULL reads as 0)
+    double prix_vente = 0.0;
 };
 
 Vente vente_depuis(const db::Ligne& l) {
-    return {l.entier("id"), l.texte("date"), l.reel("total"), l.texte("mode_paiement"),
-            l.texte_opt("vendeur")};
+    Vente v;
+    v.id = l.entier("id");
+    v.date = l.texte("date");
+    v.total = l.reel("total");
+    v.mode_paiement = l.texte("mode_paiement");
+    v.vendeur = l.texte_opt("vendeur");
+    v.remise_ticket = l.reel("remise_ticket");
+    v.gros = l.entier("gros") != 0;
+    v.remise_autorisee_par = l.texte_opt("remise_autorisee_par");
+    return v;
+}
+
+// The seller's role; a sale without a known seller has the cashier's limit.
+std::string role_vendeur(db::Curseur& cur, const std::optional<std::string>& vendeur) {
+    if (!vendeur)
+        return "vendeur";
+    return cur.scalaire<std::string>("SELECT role FROM users WHERE nom_utilisateur = ?", *vendeur)
+        .value_or("vendeur");
 }
 
 }  // namespace
 
 std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& panier,
                                                 const std::string& mode_paiement,
-                                                const std::optional<std::string>& vendeur) {
+                                                const std::optional<std::string>& vendeur,
+                                                const Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
     return db::db_cursor([&](db::Curseur& cur) {
-        return detail::ecrire_vente(cur, panier, mode_paiement, vendeur);
+        return detail::ecrire_vente(cur, panier, mode_paiement, vendeur, conditions);
     });
 }
 
@@ -44,10 +62,18 @@ double total_panier(const std::vector<LignePanier>& panier) {
     return total;
 }
 
+remises::Tarif tarif_panier(const std::vector<LignePanier>& panier, double remise_ticket) {
+    std::vector<remises::LigneATarifer> lignes;
+    for (const LignePanier& ligne : panier)
+        lignes.push_back({static_cast<double>(ligne.quantite) * ligne.prix_unitaire, ligne.remise});
+    return remises::tarifer(lignes, remise_ticket);
+}
+
 std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
                                              const std::vector<LignePanier>& panier,
                                              const std::string& mode_paiement,
-                                             const std::optional<std::string>& vendeur) {
+                                             const std::optional<std::string>& vendeur,
+                                             const Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
 
@@ -66,14 +92,16 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         if (trouve == stocks.end()) {
             // An archived product has left the catalogue: it is not sold any more.
             auto p = cur.un(
-                "SELECT nom, quantite, prix_achat FROM products WHERE id = ? AND archive = 0",
+                "SELECT nom, quantite, prix_achat, prix_vente FROM products WHERE id = ?"
+                " AND archive = 0",
                 ligne.product_id);
             if (!p)
                 throw ErreurMetier("Produit introuvable dans le panier.");
-            trouve = stocks
-                         .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
-                                                          p->reel("prix_achat")})
-                         .first;
+            trouve =
+                stocks
+                    .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
+                                                     p->reel("prix_achat"), p->reel("prix_vente")})
+                    .first;
         }
         const Stock& s = trouve->second;
         if (ligne.quantite < 1)
@@ -87,12 +115,36 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
                                ", demandé : " + std::to_string(voulu) + ").");
     }
 
-    const double total = total_panier(panier);
-    bornes::verifier_montant(total, "le total de la vente");
+    bornes::verifier_montant(total_panier(panier), "le total de la vente");
+    const remises::Tarif tarif = tarif_panier(panier, conditions.remise_ticket);
+    const double total = tarif.net;
+
+    // Beyond the seller's limit, or a reduced line (discounted, or at a wholesale price)
+    // below its cost: an administrator's authorisation or nothing is written. A retail
+    // price the caller sets itself is the catalogue's business, not a discount.
+    std::vector<remises::LigneControlee> controle;
+    for (std::size_t i = 0; i < panier.size(); ++i) {
+        const LignePanier& ligne = panier[i];
+        const remises::LigneTarifee& t = tarif.lignes[i];
+        const Stock& s = stocks[ligne.product_id];
+        const double remise = t.remise + t.remise_ticket;
+        controle.push_back({s.nom, t.brut, remise, t.net,
+                            static_cast<double>(ligne.quantite) * s.prix_achat,
+                            remise > 0 || (conditions.gros && ligne.prix_unitaire < s.prix_vente)});
+    }
+    const auto motif_autorisation = remises::motif_autorisation(
+        controle, remises::remise_maximale(cur, role_vendeur(cur, vendeur)));
+    if (motif_autorisation && !conditions.autorisation)
+        throw ErreurMetier(*motif_autorisation);
+    std::optional<std::string> autorisee_par;
+    if (motif_autorisation)
+        autorisee_par = conditions.autorisation->par();
 
     const std::int64_t sale_id = cur.inserer(
-        "INSERT INTO sales (date, total, mode_paiement, vendeur) VALUES (?, ?, ?, ?) RETURNING id",
-        horloge::maintenant_iso(), total, mode_paiement, vendeur);
+        "INSERT INTO sales (date, total, mode_paiement, vendeur, remise_ticket, gros,"
+        " remise_autorisee_par) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        horloge::maintenant_iso(), total, mode_paiement, vendeur, tarif.remise_ticket,
+        conditions.gros, autorisee_par);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
     // Stock goes down once per product, in id order so that two tills lock the same rows
@@ -113,14 +165,20 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 
     auto article = cur.requete(
         "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, cout_unitaire,"
-        " sous_total) VALUES (?, ?, ?, ?, ?, ?)");
+        " sous_total, prix_catalogue, remise, remise_ticket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     auto mouvement = cur.requete(
         "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
         " VALUES (?, 'sortie', ?, ?, ?)");
-    for (const LignePanier& ligne : panier) {
-        const double sous_total = static_cast<double>(ligne.quantite) * ligne.prix_unitaire;
-        db::Curseur::relancer(article, sale_id, ligne.product_id, ligne.quantite,
-                              ligne.prix_unitaire, stocks[ligne.product_id].prix_achat, sous_total);
+    for (std::size_t i = 0; i < panier.size(); ++i) {
+        const LignePanier& ligne = panier[i];
+        // The net is what margins and refunds read; the unit price is its share per item.
+        const remises::LigneTarifee& t = tarif.lignes[i];
+        const bool reduite = t.remise > 0 || t.remise_ticket > 0;
+        const double unitaire =
+            reduite ? t.net / static_cast<double>(ligne.quantite) : ligne.prix_unitaire;
+        db::Curseur::relancer(article, sale_id, ligne.product_id, ligne.quantite, unitaire,
+                              stocks[ligne.product_id].prix_achat, t.net, ligne.prix_unitaire,
+                              t.remise, t.remise_ticket);
         db::Curseur::relancer(mouvement, ligne.product_id, ligne.quantite, motif,
                               horloge::maintenant_iso());
     }
@@ -168,6 +226,9 @@ DetailVente detail_vente(std::int64_t sale_id) {
             ligne.prix_unitaire = l.reel("prix_unitaire");
             ligne.cout_unitaire = l.reel("cout_unitaire");
             ligne.sous_total = l.reel("sous_total");
+            ligne.prix_catalogue = l.reel_opt("prix_catalogue").value_or(ligne.prix_unitaire);
+            ligne.remise = l.reel("remise");
+            ligne.remise_ticket = l.reel("remise_ticket");
             ligne.nom = l.texte("nom");
             ligne.sku = l.texte("sku");
             detail.lignes.push_back(std::move(ligne));

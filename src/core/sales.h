@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/remises.h"
+
 namespace db {
 class Curseur;
 }
@@ -13,20 +15,33 @@ class Curseur;
 // Recording a sale, and the questions screens and receipts ask about sales.
 namespace sales {
 
-// One cart line handed to finaliser_vente.
+// One cart line handed to finaliser_vente: its catalogue price (retail, or wholesale in a
+// wholesale sale) and the line's own discount, an amount for the whole line.
 struct LignePanier {
     std::int64_t product_id = 0;
     std::int64_t quantite = 0;
     double prix_unitaire = 0.0;
+    double remise = 0.0;
+};
+
+// What the sale as a whole carries beside its lines.
+struct Conditions {
+    double remise_ticket = 0.0;  // an amount, spread over the lines (remises::repartir)
+    bool gros = false;           // priced at the wholesale prices
+    // The administrator who let the sale go beyond the seller's limit or below cost.
+    std::optional<remises::Autorisation> autorisation;
 };
 
 // One row of `sales`.
 struct Vente {
     std::int64_t id = 0;
     std::string date;
-    double total = 0.0;  // sum of the line subtotals, not rounded
+    double total = 0.0;  // sum of the line subtotals (net of every discount), not rounded
     std::string mode_paiement;
     std::optional<std::string> vendeur;
+    double remise_ticket = 0.0;
+    bool gros = false;
+    std::optional<std::string> remise_autorisee_par;
 };
 
 // One row of `sale_items`.
@@ -35,9 +50,12 @@ struct LigneVente {
     std::int64_t sale_id = 0;
     std::int64_t product_id = 0;
     std::int64_t quantite = 0;
-    double prix_unitaire = 0.0;
-    double cout_unitaire = 0.0;  // purchase price frozen when the sale was recorded
-    double sous_total = 0.0;
+    double prix_unitaire = 0.0;   // net: sous_total / quantite
+    double cout_unitaire = 0.0;   // purchase price frozen when the sale was recorded
+    double sous_total = 0.0;      // net of the line's discount and its share of the ticket's
+    double prix_catalogue = 0.0;  // before any discount (a line of an older release: its net)
+    double remise = 0.0;          // the line's own discount
+    double remise_ticket = 0.0;   // its share of the ticket discount
 };
 
 // A sale line with the name and SKU of its product.
@@ -59,10 +77,12 @@ struct VentesDuJour {
 // Checks every line, then writes the sale, its lines, the stock decrements and one
 // "sortie" movement per line, all in one transaction. Throws ErreurMetier for an
 // empty cart, an unknown product, a quantity below 1 or a stock too low for the
-// product's summed quantity. Returns the sale id and the unrounded total.
+// product's summed quantity, a discount larger than its line or ticket, and for a
+// discount beyond the seller's role limit or a reduced line below its cost without an
+// administrator's authorisation. Returns the sale id and the unrounded net total.
 std::pair<std::int64_t, double> finaliser_vente(
     const std::vector<LignePanier>& panier, const std::string& mode_paiement = "Espèces",
-    const std::optional<std::string>& vendeur = std::nullopt);
+    const std::optional<std::string>& vendeur = std::nullopt, const Conditions& conditions = {});
 
 VentesDuJour ventes_du_jour();
 DetailVente detail_vente(std::int64_t sale_id);
@@ -76,13 +96,16 @@ namespace detail {
 
 // The sum of quantite x prix_unitaire over the lines, in cart order, not rounded.
 double total_panier(const std::vector<LignePanier>& panier);
+// The cart priced: catalogue amounts, discounts and the ticket discount spread.
+remises::Tarif tarif_panier(const std::vector<LignePanier>& panier, double remise_ticket);
 
 // finaliser_vente's checks and writes on the cursor of a scope the caller holds, so that
 // other rows (the payments) join the sale's transaction.
 std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
                                              const std::vector<LignePanier>& panier,
                                              const std::string& mode_paiement,
-                                             const std::optional<std::string>& vendeur);
+                                             const std::optional<std::string>& vendeur,
+                                             const Conditions& conditions = {});
 
 }  // namespace detail
 

@@ -168,12 +168,30 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     r.texte(detail::date_fr(vente.date));
     if (vente.vendeur && !vente.vendeur->empty())
         r.texte("Vendeur: " + *vente.vendeur);
+    if (vente.gros)
+        r.texte("Vente en gros");
     r.separateur();
-    for (const auto& l : detail.lignes)
-        for (const std::string& ligne :
-             detail::ligne_article(l.nom, l.quantite, l.sous_total, largeur))
+    // Each line at its catalogue price, its own discount beneath; the ticket discount
+    // once, under the total before discounts.
+    double avant_remises = 0, remises_lignes = 0;
+    for (const auto& l : detail.lignes) {
+        const double catalogue = static_cast<double>(l.quantite) * l.prix_catalogue;
+        avant_remises += catalogue;
+        remises_lignes += l.remise;
+        for (const std::string& ligne : detail::ligne_article(
+                 l.nom, l.quantite, l.remise > 0 || l.remise_ticket > 0 ? catalogue : l.sous_total,
+                 largeur))
             r.ligne(ligne);
+        if (l.remise > 0)
+            for (const std::string& ligne : detail::ligne_article("Remise", 1, -l.remise, largeur))
+                r.ligne(ligne);
+    }
     r.separateur();
+    if (remises_lignes > 0 || vente.remise_ticket > 0) {
+        r.a_droite("Total avant remise: " + config::format_prix(avant_remises));
+        if (vente.remise_ticket > 0)
+            r.a_droite("Remise ticket: " + config::format_prix(-vente.remise_ticket));
+    }
     r.a_droite("TOTAL: " + config::format_prix(vente.total), true);
     // One line per payment, then the cash handed over and the change.
     for (std::string& ligne :

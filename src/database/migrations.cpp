@@ -32,6 +32,7 @@ const std::vector<Migration> MIGRATIONS = {
     {13, "Règles sûres avec plusieurs caisses", detail::v13_regles_a_plusieurs_caisses},
     {14, "Tickets en attente et recherche des ventes", detail::v14_tickets_en_attente},
     {15, "Clients et ventes à crédit", detail::v15_clients_et_credit},
+    {16, "Remises, prix de gros et autorisations", detail::v16_remises_et_prix_de_gros},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -460,6 +461,22 @@ void v15_clients_et_credit(db::Curseur& cur) {
             "INSERT INTO payment_modes (nom, ordre, actif, reference_requise, credit)"
             " VALUES (?, (SELECT COALESCE(MAX(ordre), 0) + 1 FROM payment_modes), 1, 0, 1)",
             std::string("Crédit client"));
+}
+
+// Prices at the counter. A sale line keeps its catalogue price (retail or wholesale), its
+// own discount and its share of the ticket discount beside the net it always stored in
+// prix_unitaire and sous_total; a line of an older release has no catalogue price (it
+// sold at its net). The sale keeps its ticket discount, whether it was sold at wholesale
+// prices and the administrator who authorised it. Money as DOUBLE PRECISION on both
+// engines (REAL is a 4-byte float on the server).
+void v16_remises_et_prix_de_gros(db::Curseur& cur) {
+    ajouter_colonne(cur, "products", "prix_gros", "DOUBLE PRECISION");
+    ajouter_colonne(cur, "sale_items", "prix_catalogue", "DOUBLE PRECISION");
+    ajouter_colonne(cur, "sale_items", "remise", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sale_items", "remise_ticket", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "remise_ticket", "DOUBLE PRECISION NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "gros", "BIGINT NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "sales", "remise_autorisee_par", "TEXT");
 }
 
 }  // namespace detail

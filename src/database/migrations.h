@@ -63,6 +63,7 @@ void v12_compte_par(db::Curseur& cur);
 void v13_regles_a_plusieurs_caisses(db::Curseur& cur);
 void v14_tickets_en_attente(db::Curseur& cur);
 void v15_clients_et_credit(db::Curseur& cur);
+void v16_remises_et_prix_de_gros(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations

@@ -82,6 +82,9 @@ public:
                                                        std::string("colonne ") + NOMS[i]));
             m_pos[i] = static_cast<int>(it - presents.begin());
         }
+        // A query that leaves the wholesale price out reads products without one.
+        auto gros = std::find(presents.begin(), presents.end(), "prix_gros");
+        m_gros = gros == presents.end() ? -1 : static_cast<int>(gros - presents.begin());
     }
 
     Produit lire() const {
@@ -103,6 +106,8 @@ public:
         p.categorie = texte(13);
         p.archive = entier(14) != 0;
         p.marge = detail::arrondi_centime(p.prix_vente - p.prix_achat);
+        if (m_gros >= 0 && !m_stmt.est_null(m_gros))
+            p.prix_gros = m_stmt.reel(m_gros);
         return p;
     }
 
@@ -121,6 +126,7 @@ private:
 
     const db::Requete& m_stmt;
     int m_pos[15];
+    int m_gros = -1;
 };
 
 template <class... A>
@@ -299,10 +305,11 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
                                      db::phrase_erreur(db::ErreurBase::Genre::requete, "",
                                                        "colonne inconnue : " + nom),
                                      "no such column: " + nom);
-            if (nom == "prix_achat" || nom == "prix_vente") {
+            if (nom == "prix_achat" || nom == "prix_vente" || nom == "prix_gros") {
                 if (const double* v = std::get_if<double>(&valeur))
-                    bornes::verifier_montant(
-                        *v, nom == "prix_achat" ? "le prix d'achat" : "le prix de vente");
+                    bornes::verifier_montant(*v, nom == "prix_achat"   ? "le prix d'achat"
+                                                 : nom == "prix_vente" ? "le prix de vente"
+                                                                       : "le prix de gros");
             }
             sql += (premier ? "\"" : ", \"") + nom + "\" = ?";
             premier = false;

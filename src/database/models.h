@@ -32,7 +32,8 @@ struct Produit {
     std::optional<std::string> qr_path;
     std::optional<std::string> code_barres;
     std::optional<std::string> date_creation;
-    bool archive = false;  // sold, then taken out of the catalogue: kept for the history
+    bool archive = false;             // sold, then taken out of the catalogue: kept for the history
+    std::optional<double> prix_gros;  // the price to resellers; none: the retail price
 
     std::optional<std::string> categorie;  // none without a category (or a missing one)
     double marge = 0.0;                    // prix_vente - prix_achat, rounded to 2 decimals

@@ -155,6 +155,7 @@ void POSView::choisir_client() {
 POSView::IssueCredit POSView::vente_a_credit(const std::vector<sales::LignePanier>& lignes,
                                              const std::vector<paiements::Paiement>& payes,
                                              const std::optional<std::int64_t>& session,
+                                             const sales::Conditions& conditions,
                                              paiements::VentePayee& vente) {
     bool credit = false;
     for (const paiements::Paiement& p : payes)
@@ -171,7 +172,7 @@ POSView::IssueCredit POSView::vente_a_credit(const std::vector<sales::LignePanie
     try {
         vente = clients::finaliser_vente_a_credit(lignes, payes, m_client_panel->client()->id,
                                                   m_user.auteur(), session,
-                                                  m_client_panel->autorisation())
+                                                  m_client_panel->autorisation(), conditions)
                     .vente;
     } catch (const clients::PlafondDepasse& e) {
         avertir(QStringLiteral("Plafond dépassé"), QString::fromUtf8(e.what()));

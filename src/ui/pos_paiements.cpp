@@ -245,16 +245,26 @@ void POSView::valider() {
         return;
     }
 
-    std::vector<sales::LignePanier> lignes;
-    for (const panier::EntreePanier& e : m_panier.entrees())
-        lignes.push_back({e.produit.id, e.quantite, e.produit.prix_vente});
+    // Beyond the cashier's limit or below cost, an administrator authorises in the panel
+    // first (the core refuses the sale otherwise).
+    m_limite = remises::remise_maximale(m_user.role);
+    maj_remises();
+    if (!m_zone_autorisation->isHidden()) {
+        avertir(QStringLiteral("Autorisation"), m_motif->text());
+        m_admin->setFocus();
+        return;
+    }
+    sales::Conditions conditions = m_panier.conditions();
+    conditions.autorisation = m_autorisation;
     paiements::VentePayee vente;
     try {
-        const IssueCredit credit = vente_a_credit(lignes, payes, session, vente);
+        const std::vector<sales::LignePanier> lignes = m_panier.lignes_vente();
+        const IssueCredit credit = vente_a_credit(lignes, payes, session, conditions, vente);
         if (credit == IssueCredit::arretee)
             return;
         if (credit == IssueCredit::sans_credit)
-            vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session);
+            vente = paiements::finaliser_vente_payee(lignes, payes, m_user.auteur(), session,
+                                                     conditions);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("Vente refusée"), QString::fromUtf8(e.what()));
         m_scan->setFocus();

@@ -25,12 +25,14 @@ namespace ui {
 
 using namespace toolkit;
 
-ModelePanier::ModelePanier(QObject* parent)
+ModelePanier::ModelePanier(QObject* parent, const panier::Panier& panier)
     : ModeleTable(parent, {{"SKU", 90, Qt::AlignHCenter},
                            {"Article", 220, Qt::AlignLeft},
                            {"Prix U.", 80, Qt::AlignRight},
                            {"Qté", 50, Qt::AlignHCenter},
-                           {"Sous-total", 100, Qt::AlignRight}}) {}
+                           {"Remise", 90, Qt::AlignRight},
+                           {"Sous-total", 100, Qt::AlignRight}}),
+      m_panier(panier) {}
 
 QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
     switch (colonne) {
@@ -39,12 +41,23 @@ QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
         case Article:
             return qs(e.produit.nom);
         case PrixUnitaire:
-            return qs(config::format_nombre(e.produit.prix_vente));
+            return qs(config::format_nombre(m_panier.prix(e)));
         case Quantite:
             return QString::number(e.quantite);
-        case SousTotal:
-            return qs(
-                config::format_nombre(static_cast<double>(e.quantite) * e.produit.prix_vente));
+        case Remise: {
+            if (e.remise.vide())
+                return {};
+            const double brut = static_cast<double>(e.quantite) * m_panier.prix(e);
+            QString t = qs(config::format_nombre(-remises::montant(e.remise, brut)));
+            if (e.remise.type == remises::Remise::Type::pourcentage)
+                t += QStringLiteral(" (%1)").arg(qs(remises::ecrire_remise(e.remise)));
+            return t;
+        }
+        case SousTotal: {
+            // The line after its own discount; the ticket's shows under the total.
+            const double brut = static_cast<double>(e.quantite) * m_panier.prix(e);
+            return qs(config::format_nombre(brut - remises::montant(e.remise, brut)));
+        }
     }
     return {};
 }
@@ -75,7 +88,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     }
     placer(g, tiroir, 0, 0, {}, Placement::droite, false, 1, 2);
 
-    m_modele = new ModelePanier(this);
+    m_modele = new ModelePanier(this, m_panier);
     m_table = new VueTable(this, m_modele);
     m_table->setObjectName("table_panier");
     m_table->barre_verticale();
@@ -92,7 +105,15 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     auto* retirer = bouton(boutons_ligne, QStringLiteral("Retirer"), "danger");
     retirer->setObjectName("bouton_retirer");
     retirer->setFixedWidth(90);
-    for (QPushButton* b : {plus, moins, retirer})
+    auto* remise = bouton(boutons_ligne, QStringLiteral("Remise  (F9)"), "neutre");
+    remise->setObjectName("bouton_remise");
+    auto* remise_ticket =
+        bouton(boutons_ligne, QStringLiteral("Remise ticket  (Maj+F9)"), "neutre");
+    remise_ticket->setObjectName("bouton_remise_ticket");
+    m_gros = bouton(boutons_ligne, QStringLiteral("Gros  (F10)"), "neutre");
+    m_gros->setObjectName("bouton_gros");
+    m_gros->setCheckable(true);
+    for (QPushButton* b : {plus, moins, retirer, remise, remise_ticket, m_gros})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
     rangee_boutons->addStretch(1);
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
@@ -114,6 +135,11 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     relier(plus, [this] { modifier_qte(1); });
     relier(moins, [this] { modifier_qte(-1); });
     relier(retirer, [this] { retirer_ligne(); });
+    // The discount entry takes the keyboard: the button leaves it there.
+    connect(remise, &QPushButton::clicked, this, protege(this, [this] { ouvrir_remise(false); }));
+    connect(remise_ticket, &QPushButton::clicked, this,
+            protege(this, [this] { ouvrir_remise(true); }));
+    relier(m_gros, [this] { basculer_gros(); });
     relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
     relier(mouvement, [this] { mouvement_caisse(); });
     relier(cloture, [this] { cloturer_caisse(); });
@@ -125,6 +151,18 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     auto* suppr =
         new QShortcut(QKeySequence(Qt::Key_Delete), m_liste, nullptr, nullptr, Qt::WidgetShortcut);
     connect(suppr, &QShortcut::activated, this, protege(this, [this] { retirer_paiement(); }));
+    for (auto [touche, fn] :
+         {std::pair<QKeySequence, std::function<void()>>{QKeySequence(Qt::Key_F9),
+                                                         [this] { ouvrir_remise(false); }},
+          {QKeySequence(Qt::SHIFT | Qt::Key_F9), [this] { ouvrir_remise(true); }},
+          {QKeySequence(Qt::Key_F10), [this] {
+               basculer_gros();
+               m_scan->setFocus();
+           }}}) {
+        auto* raccourci =
+            new QShortcut(touche, this, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        connect(raccourci, &QShortcut::activated, this, protege(this, fn));
+    }
     for (auto [touche, fn] :
          {std::pair<Qt::Key, void (POSView::*)()>{Qt::Key_F6, &POSView::mouvement_caisse},
           {Qt::Key_F7, &POSView::choisir_client},
@@ -289,6 +327,7 @@ QWidget* POSView::construire_panneau() {
     m_articles = libelle(panneau, {}, 0, false, "discret");
     m_articles->setObjectName("label_articles");
     empiler(pile, m_articles, vertical(0, 6));
+    empiler(pile, construire_remises(panneau), {}, Placement::remplir);
 
     // While the cashier's drawer is closed, its opening takes the payment controls' place.
     auto* ouverture = bloc(m_ouverture, "zone_ouverture");
@@ -389,6 +428,7 @@ QWidget* POSView::construire_panneau() {
 }
 
 void POSView::on_show() {
+    m_limite = remises::remise_maximale(m_user.role);
     signaler(
         m_reglement.changer_modes(paiements::lister_modes(true), paiements::mode_par_defaut()));
     maj_paiements();
@@ -524,6 +564,7 @@ void POSView::rafraichir() {
     m_modele->recharger(m_panier.entrees());
     m_total->setText(qs(config::format_prix(m_panier.total())));
     m_articles->setText(QStringLiteral("%1 article(s)").arg(m_panier.articles()));
+    maj_remises();
     signaler(m_reglement.changer_total(m_panier.total()));
     maj_paiements();
 }
@@ -568,6 +609,9 @@ void POSView::vider() {
 
 void POSView::remettre_a_zero() {
     m_panier.vider();
+    m_autorisation.reset();
+    m_zone_remise->hide();
+    m_gros->setChecked(false);
     m_reglement.nouvelle_vente();
     m_client_panel->effacer();
     rafraichir();

@@ -29,15 +29,19 @@ namespace ui {
 
 class ClientPanel;
 
-// The cart's lines: SKU, article, unit price, quantity, line total.
+// The cart's lines: SKU, article, unit price (retail or wholesale), quantity, the line's
+// discount, its total after that discount.
 class ModelePanier : public toolkit::ModeleTable<panier::EntreePanier> {
 public:
-    enum Colonne { Sku, Article, PrixUnitaire, Quantite, SousTotal };
-    explicit ModelePanier(QObject* parent);
+    enum Colonne { Sku, Article, PrixUnitaire, Quantite, Remise, SousTotal };
+    ModelePanier(QObject* parent, const panier::Panier& panier);
 
 protected:
     QString texte(const panier::EntreePanier& e, int colonne) const override;
     std::int64_t id_de(const panier::EntreePanier& e) const override { return e.produit.id; }
+
+private:
+    const panier::Panier& m_panier;
 };
 
 // The instant (ms) of a key whose event carries none, as keys sent by a program do. Tests
@@ -59,7 +63,12 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
 // "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer",
-// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12) and "bouton_mes_ventes" (F5).
+// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12), "bouton_mes_ventes" (F5); the
+// discounts ("bouton_remise" F9 for the selected line, "bouton_remise_ticket" Shift+F9 for
+// the ticket, "bouton_gros" F10 for wholesale prices, "label_remise" under the total,
+// "zone_remise" with "titre_remise" and "entree_remise"), and an administrator's
+// authorisation in the panel ("zone_autorisation" with "motif_autorisation",
+// "entree_admin", "entree_admin_mdp", "bouton_autoriser").
 // A scanner's code reaches the cart whatever control of the till has the keyboard.
 class POSView : public Vue {
 public:
@@ -104,6 +113,14 @@ public:
     void reprendre_ticket(std::int64_t ticket_id);
     // F5: the cashier's own sales of the day, to reprint or return one.
     void mes_ventes();
+    // F9 / Shift+F9: the discount entry for the selected line or the whole ticket.
+    void ouvrir_remise(bool ticket);
+    // Enter in the discount entry: applied, or refused in the strip.
+    void appliquer_remise();
+    // F10: wholesale prices on or off.
+    void basculer_gros();
+    // Enter in the administrator's password: the sale authorised, or refused in the strip.
+    void autoriser();
 
     const auth::Utilisateur& current_user() const { return m_user; }
     const panier::Panier& contenu() const { return m_panier; }
@@ -118,6 +135,12 @@ protected:
 
 private:
     QWidget* construire_panneau();
+    QWidget* construire_remises(QWidget* panneau);
+    // The discounts' lines under the total, and the authorisation asked when the cart needs
+    // one (an authorisation given for another cart is dropped).
+    void maj_remises();
+    // What an authorisation was given for: the cart's lines and terms.
+    std::string signature_panier() const;
     QWidget* construire_scan();
     // "Mettre en attente (F11)" and "Reprendre (F12)", side by side.
     void ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile);
@@ -142,7 +165,7 @@ private:
     IssueCredit vente_a_credit(const std::vector<sales::LignePanier>& lignes,
                                const std::vector<paiements::Paiement>& payes,
                                const std::optional<std::int64_t>& session,
-                               paiements::VentePayee& vente);
+                               const sales::Conditions& conditions, paiements::VentePayee& vente);
     // Shows the drawer's opening when the cashier has none open.
     void maj_caisse();
     // The cashier's open drawer for a sale or a movement; false when it is to be opened
@@ -190,6 +213,20 @@ private:
     QLabel* m_message;
     QPushButton* m_reessayer;
     std::optional<std::int64_t> m_a_reimprimer;
+
+    QLabel* m_remise_info;
+    QWidget* m_zone_remise;
+    QLabel* m_titre_remise;
+    QLineEdit* m_entree_remise;
+    std::optional<std::int64_t> m_remise_ligne;  // the line being discounted; none: the ticket
+    QPushButton* m_gros;
+    QWidget* m_zone_autorisation;
+    QLabel* m_motif;
+    QLineEdit* m_admin;
+    QLineEdit* m_admin_mdp;
+    std::optional<remises::Autorisation> m_autorisation;
+    std::string m_signature_autorisee;
+    std::optional<double> m_limite = 0.0;  // the cashier's largest discount, in percent
 };
 
 // One recorded sale as stored, with a reprint of its receipt and, for administrators and

@@ -83,6 +83,10 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p)
                                 edition ? montant(m_produit->prix_achat) : QStringLiteral("0"));
     m_champs.prix_vente = texte("prix_vente", QStringLiteral("Prix de vente *"),
                                 edition ? montant(m_produit->prix_vente) : QStringLiteral("0"));
+    m_champs.prix_gros =
+        texte("prix_gros", QStringLiteral("Prix de gros"),
+              edition && m_produit->prix_gros ? montant(*m_produit->prix_gros) : QString());
+    m_champs.prix_gros->setPlaceholderText(QStringLiteral("vide : le prix de vente"));
     if (!edition) {
         m_champs.stock_initial =
             texte("quantite", QStringLiteral("Quantité initiale"), QStringLiteral("0"));
@@ -140,6 +144,8 @@ void ProductDialog::enregistrer() {
     try {
         f.prix_achat = nombre(m_champs.prix_achat, "Prix d'achat", config::MONTANT_MAX, false, 0);
         f.prix_vente = nombre(m_champs.prix_vente, "Prix de vente", config::MONTANT_MAX, false, 0);
+        if (!m_champs.prix_gros->text().trimmed().isEmpty())
+            f.prix_gros = nombre(m_champs.prix_gros, "Prix de gros", config::MONTANT_MAX, false, 0);
         if (m_champs.stock_initial)
             f.quantite = static_cast<std::int64_t>(
                 nombre(m_champs.stock_initial, "Quantité initiale", config::QUANTITE_MAX, true, 0));

@@ -16,7 +16,7 @@ namespace ui {
 // The form that creates a product or edits one. It takes all input until it closes, and
 // closes itself after a successful save, once `enregistre` is emitted. It deletes itself
 // when closed. Its entries are named after what they hold: "nom", "marque",
-// "modele_compatible", "code_barres", "prix_achat", "prix_vente", "quantite" (new
+// "modele_compatible", "code_barres", "prix_achat", "prix_vente", "prix_gros", "quantite" (new
 // product only), "seuil_alerte"; the category menu "categorie"; the buttons
 // "bouton_enregistrer" and "bouton_annuler".
 class ProductDialog : public QDialog {
@@ -39,6 +39,7 @@ private:
         QLineEdit* code_barres;
         QLineEdit* prix_achat;
         QLineEdit* prix_vente;
+        QLineEdit* prix_gros;
         QLineEdit* stock_initial = nullptr;  // new product only
         QLineEdit* seuil;
     };

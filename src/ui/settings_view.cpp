@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "base/config.h"
+#include "base/erreurs.h"
+#include "base/nombres.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/remises.h"
 #include "core/settings.h"
 #include "core/ticket.h"
 #include "ui/backup_panel.h"
@@ -103,6 +106,21 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
     connect(aveugle, &QCheckBox::toggled, this,
             protege(this, [aveugle] { caisse::choisir_comptage_aveugle(aveugle->isChecked()); }));
     empiler(pile, aveugle, cotes(12, 12, 18, 0), Placement::gauche);
+    // Each role's largest discount, in percent of a line; above it an administrator
+    // authorises at the till. Blank: no limit.
+    empiler(pile, libelle(contenu, QStringLiteral("Remise maximale"), 14, true),
+            cotes(12, 12, 18, 0), Placement::gauche);
+    for (auto [role, libelle_role] :
+         {std::pair<const char*, QString>{"vendeur", QStringLiteral("Caissier (%)")},
+          {"admin", QStringLiteral("Administrateur (% ; vide : sans limite)")}}) {
+        auto* e = entree(contenu, {}, 38);
+        const std::optional<double> limite = remises::remise_maximale(role);
+        e->setText(limite ? qs(config::format_saisie(*limite)) : QString());
+        const std::string cle = std::string("remise_max_") + role;
+        e->setObjectName(QString::fromStdString(cle));
+        m_champs[cle] = e;
+        champ(pile, contenu, libelle_role, e, 6, 0, 12);
+    }
     // The payment modes: their own group, stored as they change.
     empiler(pile, new PaymentModesBox(contenu), cotes(12, 12, 18, 0), Placement::remplir);
     empiler(pile, new BackupPanel(contenu), cotes(12, 12, 24, 0), Placement::remplir);
@@ -143,6 +161,23 @@ void SettingsView::enregistrer() {
     std::string devise = nettoye("devise");
     if (devise.empty())
         devise = "FCFA";
+    // Both limits read before anything is stored.
+    std::vector<std::pair<std::string, std::optional<double>>> limites;
+    try {
+        for (const char* role : {"vendeur", "admin"}) {
+            const std::string t = nettoye((std::string("remise_max_") + role).c_str());
+            limites.emplace_back(role, t.empty() ? std::nullopt
+                                                 : std::optional<double>(config::lire_nombre(
+                                                       t, "Remise maximale", 0, 100)));
+        }
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Remise maximale"), qs(e.what()));
+        return;
+    }
+    for (const auto& [role, limite] : limites) {
+        if (limite != remises::remise_maximale(role))  // only a change is stored
+            remises::fixer_remise_maximale(role, limite);
+    }
     settings::set_many({
         {"nom_boutique", nom},
         {"adresse", nettoye("adresse")},

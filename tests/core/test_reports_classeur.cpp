@@ -69,7 +69,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
 
     EXPECT_EQ(f["#feuilles"],
               "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
-              "en caisse|Créances|Comptes clients");
+              "en caisse|Créances|Comptes clients|Remises|Ventes sous le coût");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {

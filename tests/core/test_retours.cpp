@@ -311,7 +311,7 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
     auto f = test::lire_classeur(reports::exporter_ventes_excel("", "", "retours.xlsx"));
     EXPECT_EQ(f["#feuilles"],
               "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
-              "en caisse|Créances|Comptes clients");
+              "en caisse|Créances|Comptes clients|Remises|Ventes sous le coût");
     EXPECT_EQ(f["Résumé par jour!C2"], "int:2500");
     EXPECT_EQ(f["Retours#lignes"], "3");
     const std::vector<std::pair<std::string, std::string>> cellules = {

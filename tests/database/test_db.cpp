@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v15 — Clients et ventes à crédit");
+    EXPECT_EQ(faites.back(), "v16 — Remises, prix de gros et autorisations");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);

@@ -55,14 +55,17 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
 
     // The added columns stand after the others; old lines get a frozen cost of 0.
+    EXPECT_EQ(colonnes_ordonnees("sales"),
+              (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
+                                        "montant_recu", "monnaie_rendue", "session_id", "client_id",
+                                        "remise_ticket", "gros", "remise_autorisee_par"}));
+    auto lignes = colonnes_ordonnees("sale_items");
     EXPECT_EQ(
-        colonnes_ordonnees("sales"),
-        (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur", "montant_recu",
-                                  "monnaie_rendue", "session_id", "client_id"}));
-    EXPECT_EQ(colonnes_ordonnees("sale_items").back(), "cout_unitaire");
+        std::vector<std::string>(lignes.end() - 4, lignes.end()),
+        (std::vector<std::string>{"cout_unitaire", "prix_catalogue", "remise", "remise_ticket"}));
     auto produits = colonnes_ordonnees("products");
-    EXPECT_EQ(std::vector<std::string>(produits.end() - 3, produits.end()),
-              (std::vector<std::string>{"code_barres", "archive", "recherche"}));
+    EXPECT_EQ(std::vector<std::string>(produits.end() - 4, produits.end()),
+              (std::vector<std::string>{"code_barres", "archive", "recherche", "prix_gros"}));
     EXPECT_EQ(colonnes_ordonnees("users").back(), "nom_cle");
     db::db_cursor([](db::Curseur& cur) {
         auto l = cur.un("SELECT cout_unitaire, sous_total FROM sale_items WHERE id = 1");
@@ -86,7 +89,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v15 — Clients et ventes à crédit");
+    EXPECT_EQ(faites.back(), "v16 — Remises, prix de gros et autorisations");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {

@@ -320,13 +320,13 @@ TEST_F(FormulaireProduit, AuClavierSeulement) {
     // from any entry; Escape leaves a second form without saving.
     ProductDialog* d = nouveau();
     std::vector<QString> ordre;
-    for (int i = 0; i < 11; ++i) {
+    for (int i = 0; i < 12; ++i) {
         ordre.push_back(d->focusWidget()->objectName());
         QTest::keyClick(d->focusWidget(), Qt::Key_Tab);
     }
     EXPECT_THAT(ordre, ElementsAre("nom", "categorie", "marque", "modele_compatible", "code_barres",
-                                   "prix_achat", "prix_vente", "quantite", "seuil_alerte",
-                                   "bouton_enregistrer", "bouton_annuler"));
+                                   "prix_achat", "prix_vente", "prix_gros", "quantite",
+                                   "seuil_alerte", "bouton_enregistrer", "bouton_annuler"));
     champ(d, "nom")->setFocus();
     taper(champ(d, "nom"), "Coque A54");
     QTest::keyClick(champ(d, "nom"), Qt::Key_Tab);

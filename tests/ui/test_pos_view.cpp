@@ -109,8 +109,8 @@ TEST_F(Caisse, EcranAuDepart) {
             m->headerData(c, Qt::Horizontal).toString().toStdString() + ":" +
             std::to_string(m->headerData(c, Qt::Horizontal, toolkit::ROLE_LARGEUR).toInt()));
     }
-    EXPECT_THAT(entetes,
-                ElementsAre("SKU:90", "Article:220", "Prix U.:80", "Qté:50", "Sous-total:100"));
+    EXPECT_THAT(entetes, ElementsAre("SKU:90", "Article:220", "Prix U.:80", "Qté:50", "Remise:90",
+                                     "Sous-total:100"));
     EXPECT_EQ(bouton("bouton_plus")->text(), QString::fromUtf8("\uFF0B Qté"));
     EXPECT_EQ(bouton("bouton_moins")->text(), QString::fromUtf8("\uFF0D Qté"));
     QStringList modes;
@@ -168,7 +168,7 @@ TEST_F(Caisse, ChaqueScanVideLEntree) {
         EXPECT_EQ(vue.focusWidget(), scan()) << c.code;
     }
     EXPECT_EQ(rangee(coque), QStringList({QString::fromStdString(code_coque), "Coque silicone",
-                                          "2 500", "2", "5 000"}));
+                                          "2 500", "2", "", "5 000"}));
     EXPECT_EQ(texte("label_total"), "5 000 FCFA");
     EXPECT_EQ(texte("label_articles"), "2 article(s)");
 }
@@ -515,13 +515,14 @@ TEST_F(Caisse, AuClavierSeulement) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
     std::vector<QString> ordre;
-    for (int i = 0; i < 15; ++i) {
+    for (int i = 0; i < 18; ++i) {
         ordre.push_back(vue.focusWidget()->objectName());
         QTest::keyClick(vue.focusWidget(), Qt::Key_Tab);
     }
     EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "bouton_mouvement_caisse",
                                    "bouton_cloture", "table_panier", "bouton_plus", "bouton_moins",
-                                   "bouton_retirer", "menu_paiement", "entree_recu",
+                                   "bouton_retirer", "bouton_remise", "bouton_remise_ticket",
+                                   "bouton_gros", "menu_paiement", "entree_recu",
                                    "bouton_ajouter_paiement", "liste_paiements", "bouton_valider",
                                    "bouton_vider", "bouton_reimprimer"));
 

@@ -79,7 +79,8 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
     EXPECT_THAT(cles,
                 ElementsAre("Réglages de la boutique", "Nom de la boutique *", "Adresse (ticket)",
                             "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
-                            "Largeur ticket (mm)", "Message de pied de ticket",
+                            "Largeur ticket (mm)", "Message de pied de ticket", "Remise maximale",
+                            "Caissier (%)", "Administrateur (% ; vide : sans limite)",
                             "Second dossier de sauvegarde",
                             "Chaque copie automatique y est aussi écrite : une clé USB, un dossier "
                             "synchronisé.",
