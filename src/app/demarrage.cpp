@@ -1,11 +1,15 @@
 #include "app/demarrage.h"
 
 #include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QPointer>
 #include <cstdlib>
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/config.h"
 #include "core/auth.h"
@@ -45,6 +49,29 @@ std::unique_ptr<QApplication> application() {
     QApplication::setApplicationName(QStringLiteral("Vimarda"));
     ui::toolkit::preparer_application();
     return app;
+}
+
+// How many passwords the start-up box asks for before giving up.
+constexpr int ESSAIS_MOT_DE_PASSE = 3;
+
+// The server's password, asked in a box; nothing when the user cancels.
+std::optional<std::string> demander_mot_de_passe(bool refuse) {
+    QInputDialog boite;
+    boite.setWindowTitle(QStringLiteral("Mot de passe du serveur"));
+    QString texte = QString::fromUtf8(
+                        "Le serveur de la base de données « %1 » demande un mot de passe.\n"
+                        "Il reste en mémoire le temps de cette session et n'est jamais enregistré.")
+                        .arg(QString::fromStdString(db::adresse_sans_secret(config::BASE)));
+    if (refuse)
+        texte = QString::fromUtf8("Mot de passe refusé par le serveur.\n\n") + texte;
+    // A "&" of the address is no keyboard shortcut.
+    boite.setLabelText(texte.replace(QLatin1Char('&'), QStringLiteral("&&")));
+    boite.setTextEchoMode(QLineEdit::Password);
+    boite.setOkButtonText(QStringLiteral("Se connecter"));
+    boite.setCancelButtonText(QStringLiteral("Quitter"));
+    if (boite.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return boite.textValue().toStdString();
 }
 
 // One window at a time: the login window, then the user's main window, then the login
@@ -157,21 +184,41 @@ void boucle_connexion(const ui::Fabriques& fabriques, bool copie) {
 }
 
 int demarrer(const std::optional<std::filesystem::path>& home) {
-    try {
-        config::charger(home);
-        db::init_db();
-        auth::assurer_utilisateurs_defaut();
-        settings::charger_dans_config();
-    } catch (const std::exception& e) {
+    std::unique_ptr<QApplication> app;
+    auto echec = [&](const std::exception& e) {
         std::cerr << e.what() << '\n';
         if (ecran_disponible()) {
-            auto app = application();
+            if (!app)
+                app = application();
             ui::toolkit::boites::erreur(nullptr, QStringLiteral("Erreur"),
                                         QString::fromUtf8(e.what()));
         }
         return 1;
+    };
+    for (int essai = 0;; ++essai) {
+        try {
+            config::charger(home);
+            db::init_db();
+            auth::assurer_utilisateurs_defaut();
+            settings::charger_dans_config();
+            break;
+        } catch (const db::ErreurBase& e) {
+            // A server that wants a password no ~/.pgpass gave: asked for here, kept in
+            // memory only. A cancelled box ends the start with the server's sentence.
+            if (!db::mot_de_passe_demande(e) || essai >= ESSAIS_MOT_DE_PASSE || !ecran_disponible())
+                return echec(e);
+            if (!app)
+                app = application();
+            const auto mot_de_passe = demander_mot_de_passe(essai > 0);
+            if (!mot_de_passe)
+                return echec(e);
+            db::retenir_mot_de_passe(*mot_de_passe);
+        } catch (const std::exception& e) {
+            return echec(e);
+        }
     }
-    auto app = application();
+    if (!app)
+        app = application();
     boucle_connexion(ui::fabriques_sections(), true);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "core/ticket.h"
 #include "database/copie_serveur.h"
 #include "database/db.h"
+#include "database/reglages.h"
 
 namespace sauvegardes_auto {
 
@@ -27,19 +28,14 @@ std::optional<std::string>& echec_en_memoire() {
 }
 
 std::optional<std::string> lire(const char* cle) {
-    return db::db_cursor([&](db::Curseur& cur) {
-        return cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", cle);
-    });
+    return db::db_cursor([&](db::Curseur& cur) { return db::reglages::lire(cur, cle); });
 }
 
 void ecrire(db::Curseur& cur, const char* cle, const std::optional<std::string>& valeur) {
     if (valeur)
-        cur.executer(
-            "INSERT INTO settings (cle, valeur) VALUES (?, ?) "
-            "ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
-            cle, *valeur);
+        db::reglages::ecrire(cur, cle, *valeur);
     else
-        cur.executer("DELETE FROM settings WHERE cle = ?", cle);
+        db::reglages::effacer(cur, cle);
 }
 
 void ecrire(const char* cle, const std::optional<std::string>& valeur) {
@@ -223,8 +219,7 @@ std::optional<std::string> prendre_message_echec() {
     std::optional<std::string> stocke;
     try {
         stocke = db::db_cursor([](db::Curseur& cur) {
-            auto message =
-                cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", CLE_ECHEC);
+            auto message = db::reglages::lire(cur, CLE_ECHEC);
             if (message)
                 ecrire(cur, CLE_ECHEC, std::nullopt);
             return message;
@@ -293,6 +288,11 @@ std::string texte_derniere_externe(const std::optional<std::string>& derniere) {
 }
 
 std::optional<fs::path> restaurer(const fs::path& fichier) {
+    // A store on a server is shared by every till: it is put back on the server itself.
+    if (db::sur_serveur())
+        throw sauvegarde::CopieRefusee(
+            "la base de données est sur le serveur de la boutique : une copie s'y restaure "
+            "avec pg_restore, sur le serveur, les caisses fermées");
     // What this machine knows of its backups is not the copy's business.
     // A damaged or missing store has nothing to keep.
     std::map<const char*, std::optional<std::string>> poste;

@@ -79,6 +79,7 @@ std::string texte_confirmation(const sauvegarde::Resume& resume);
 std::string texte_derniere_externe(const std::optional<std::string>& derniere);
 
 // "Restaurer…": the store replaced by the copy `fichier` (see sauvegarde::restaurer_base);
+// refused (CopieRefusee) while the store is on a server;
 // the choice of a second folder stays as it was. Returns the copy of the former store.
 std::optional<fs::path> restaurer(const fs::path& fichier);
 

@@ -6,6 +6,7 @@
 #include "base/config.h"
 #include "base/texte.h"
 #include "database/db.h"
+#include "database/reglages.h"
 
 namespace settings {
 
@@ -33,12 +34,7 @@ std::map<std::string, std::string> get_all() {
     // No readable table: nothing stored. The whole scope is let go, since a server gives up
     // the transaction a failed statement was part of.
     try {
-        return db::db_lecture([](db::Curseur& cur) {
-            std::map<std::string, std::string> valeurs;
-            for (const db::Ligne& l : cur.tous("SELECT cle, valeur FROM settings"))
-                valeurs[l.texte("cle")] = l.texte("valeur");
-            return valeurs;
-        });
+        return db::db_lecture([](db::Curseur& cur) { return db::reglages::tous(cur); });
     } catch (const db::ErreurBase&) {
         return {};
     }
@@ -49,10 +45,7 @@ void set_many(const Valeurs& valeurs) {
         for (const auto& [cle, valeur] : valeurs) {
             if (!cle_connue(cle))
                 continue;
-            cur.executer(
-                "INSERT INTO settings (cle, valeur) VALUES (?, ?) "
-                "ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
-                cle, valeur.value_or(""));
+            db::reglages::ecrire(cur, cle, valeur.value_or(""));
         }
     });
 }

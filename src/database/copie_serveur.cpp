@@ -218,7 +218,9 @@ void synchroniser(const fs::path& chemin, bool dossier) {
 }  // namespace
 
 void copier_serveur(const std::string& adresse, const fs::path& cible) {
-    const Adresse a = decouper(adresse);
+    Adresse a = decouper(adresse);
+    if (a.mot_de_passe.empty())
+        a.mot_de_passe = db::pg::mot_de_passe_retenu();
     const std::string pg_dump = outil("pg_dump");
     const std::string pg_restore = outil("pg_restore");
     Provisoire provisoire(cible);

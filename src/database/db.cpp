@@ -136,9 +136,9 @@ std::vector<std::string> init_db() {
             db_lecture([](Curseur&) {});
         } catch (const ErreurBase& e) {
             throw ErreurBase(e.genre(),
-                             "La base de données « " + config::BASE + " » ne peut pas être " +
-                                 "utilisée (choisie par " + config::BASE_ORIGINE +
-                                 ") : " + e.what(),
+                             "La base de données « " + adresse_sans_secret(config::BASE) +
+                                 " » ne peut pas être " + "utilisée (choisie par " +
+                                 config::BASE_ORIGINE + ") : " + e.what(),
                              e.detail(), e.code());
         }
     }

@@ -1,5 +1,6 @@
 #include "database/moteur.h"
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <mutex>
@@ -41,6 +42,41 @@ std::string schema_adresse(std::string_view adresse) {
     return std::string(adresse.substr(0, fin));
 }
 
+std::string adresse_sans_secret(std::string_view adresse) {
+    const auto debut = adresse.find("://");
+    if (schema_adresse(adresse).empty())
+        return std::string(adresse);
+    std::string r(adresse.substr(0, debut + 3));
+    std::string_view reste = adresse.substr(debut + 3);
+    const auto fin_hote = std::min(reste.find('/'), reste.find('?'));
+    const std::string_view autorite = reste.substr(0, fin_hote);
+    const auto arobase = autorite.rfind('@');
+    if (arobase != std::string_view::npos) {
+        const std::string_view qui = autorite.substr(0, arobase);
+        r += qui.substr(0, qui.find(':'));
+        r += autorite.substr(arobase);
+    } else {
+        r += autorite;
+    }
+    reste = fin_hote == std::string_view::npos ? std::string_view{} : reste.substr(fin_hote);
+    const auto question = reste.find('?');
+    r += reste.substr(0, question);
+    if (question != std::string_view::npos) {
+        std::string requete;
+        std::string_view q = reste.substr(question + 1);
+        while (!q.empty()) {
+            const auto et = q.find('&');
+            const std::string_view p = q.substr(0, et);
+            if (!p.starts_with("password="))
+                requete += (requete.empty() ? "" : "&") + std::string(p);
+            q = et == std::string_view::npos ? std::string_view{} : q.substr(et + 1);
+        }
+        if (!requete.empty())
+            r += "?" + requete;
+    }
+    return r;
+}
+
 bool sur_serveur() {
     return !schema_adresse(config::BASE).empty();
 }
@@ -63,7 +99,7 @@ std::unique_ptr<Connexion> ouvrir_connexion() {
     if (!fabrique)
         throw ErreurBase(ErreurBase::Genre::connexion_perdue,
                          "Cette version du programme ne sait pas se connecter à la base « " +
-                             adresse + " » (serveur " + schema +
+                             adresse_sans_secret(adresse) + " » (serveur " + schema +
                              ") : corrigez le réglage « base » ou installez une version qui le "
                              "permet.",
                          "aucun moteur pour " + schema);

@@ -110,6 +110,10 @@ void enregistrer_moteur(const std::string& schema, FabriqueConnexion fabrique);
 // for a file path.
 std::string schema_adresse(std::string_view adresse);
 
+// The address as it may be shown: a password it carries (user:password@, password=) left
+// out. A file path is given back as it is.
+std::string adresse_sans_secret(std::string_view adresse);
+
 // True when the store is a server (config::BASE names an engine's scheme); false for
 // the SQLite file config::DB_PATH.
 bool sur_serveur();
@@ -117,6 +121,14 @@ bool sur_serveur();
 // A connection to the store the program is set to use (config::BASE, else the SQLite
 // file config::DB_PATH). Throws ErreurBase when it cannot be had.
 std::unique_ptr<Connexion> ouvrir_connexion();
+
+// True when the store is a server that wants a password it was not given, or refused
+// the one it got: a prompt may ask the user for it.
+bool mot_de_passe_demande(const ErreurBase& e);
+
+// The password the user typed for the server, kept in memory for this run only and never
+// written; every later connection gives it.
+void retenir_mot_de_passe(const std::string& mot_de_passe);
 
 // The SQLite engine itself, for the file `chemin`: foreign keys on, the busy wait set.
 std::unique_ptr<Connexion> ouvrir_sqlite(const std::string& chemin);

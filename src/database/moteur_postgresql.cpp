@@ -287,6 +287,15 @@ ErreurBase erreur_postgresql(const pg::Echec& e, const std::string& lieu) {
     return ErreurBase(genre, message, e.sqlstate() + " " + e.what());
 }
 
+bool mot_de_passe_demande(const ErreurBase& e) {
+    return e.genre() == G::connexion_perdue && e.detail().starts_with("28P01");
+}
+
+void retenir_mot_de_passe(const std::string& mot_de_passe) {
+    pg::retenir_mot_de_passe(mot_de_passe);
+    fermer_connexions_postgresql();
+}
+
 std::unique_ptr<Connexion> ouvrir_postgresql(const std::string& adresse) {
     return std::make_unique<ConnexionPg>(adresse);
 }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <mutex>
 
 namespace db::pg {
 
@@ -211,12 +212,34 @@ std::string Resultat::commande() const {
 
 // ---------------------------------------------------------------------------------------
 
+namespace {
+std::mutex g_mot_de_passe_verrou;
+std::string g_mot_de_passe;
+}  // namespace
+
+void retenir_mot_de_passe(const std::string& mot_de_passe) {
+    const std::lock_guard<std::mutex> garde(g_mot_de_passe_verrou);
+    g_mot_de_passe = mot_de_passe;
+}
+
+std::string mot_de_passe_retenu() {
+    const std::lock_guard<std::mutex> garde(g_mot_de_passe_verrou);
+    return g_mot_de_passe;
+}
+
 Lien::Lien(const std::string& adresse) {
     // Defaults first: the address's own settings override them. The text is exchanged in
-    // UTF-8 whatever the server's or the PC's locale.
-    const char* cles[] = {"connect_timeout", "application_name", "dbname", "client_encoding",
+    // UTF-8 whatever the server's or the PC's locale. A password typed at start-up comes
+    // last, so it stands over the address's and ~/.pgpass's.
+    const std::string mot_de_passe = mot_de_passe_retenu();
+    const char* cles[] = {"connect_timeout",
+                          "application_name",
+                          "dbname",
+                          "client_encoding",
+                          mot_de_passe.empty() ? nullptr : "password",
                           nullptr};
-    const char* valeurs[] = {"10", "vimarda", adresse.c_str(), "UTF8", nullptr};
+    const char* valeurs[] = {"10",   "vimarda", adresse.c_str(), "UTF8", mot_de_passe.c_str(),
+                             nullptr};
     m_conn = PQconnectdbParams(cles, valeurs, 1);
     if (!m_conn)
         throw Echec("08001", "mémoire insuffisante pour la connexion");
@@ -231,7 +254,8 @@ Lien::Lien(const std::string& adresse) {
     }
     // The server's notices ("there is no transaction in progress"...) are no failure, and
     // the store never writes to the terminal.
-    PQsetNoticeProcessor(m_conn, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        m_conn, [](void*, const char*) {}, nullptr);
 }
 
 Lien::~Lien() {

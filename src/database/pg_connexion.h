@@ -77,6 +77,11 @@ struct Preparee {
 // host, never its password. The text itself when libpq cannot read it.
 std::string decrire_adresse(const std::string& adresse);
 
+// The password a user typed for the server, kept in this process's memory only (never
+// written anywhere) and given to every later connection; an empty one forgets it.
+void retenir_mot_de_passe(const std::string& mot_de_passe);
+std::string mot_de_passe_retenu();
+
 // One connection to the server, closed with it.
 class Lien {
 public:

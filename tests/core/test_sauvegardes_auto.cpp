@@ -81,6 +81,8 @@ TEST_F(SauvegardesAuto, SurLeServeurLaCopieEstLaCopieDuServeurEtSeRestaure) {
     auto r = relue.executer("SELECT valeur FROM settings WHERE cle = 'nom_boutique'");
     ASSERT_EQ(r.lignes(), 1);
     EXPECT_EQ(std::get<std::string>(r.champ(0, 0)), "Chez Awa");
+    // The shared store is put back on the server, never from one till.
+    EXPECT_THROW(sauvegardes_auto::restaurer(*bilan.locale), sauvegarde::CopieRefusee);
 
     const std::string adresse = config::BASE;
     config::BASE = "postgresql:///absente?host=" + (config::DATA_DIR / "nulle-part").string();

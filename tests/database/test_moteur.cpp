@@ -192,6 +192,16 @@ TEST(ChoixDuMoteur, UnServeurInjoignableAuDemarrageEstNommeAvecSonReglage) {
                                                   "boutique » ne peut pas être utilisée (choisie "
                                                   "par la variable VIMARDA_BASE) : "));
     }
+    // A password written in the address is never shown.
+    config::BASE = "nulle-part://kim:secret@caisse:5432/boutique?password=secret&sslmode=require";
+    try {
+        db::init_db();
+        ADD_FAILURE() << "la base injoignable a été ouverte";
+    } catch (const db::ErreurBase& e) {
+        EXPECT_THAT(e.what(), testing::StartsWith("La base de données « nulle-part://kim@caisse:"
+                                                  "5432/boutique?sslmode=require » ne peut pas"));
+        EXPECT_THAT(e.what(), testing::Not(testing::HasSubstr("secret")));
+    }
     config::BASE.clear();
     EXPECT_FALSE(std::filesystem::exists(config::DB_PATH));
 }
