@@ -56,7 +56,7 @@ void definir_mode_par_defaut(std::int64_t id);
 struct Paiement {
     std::string mode;
     double montant = 0;
-    std::optional<std::string> reference;
+    std::optional<std::string> reference{};  // none unless the mode asks for one
 };
 
 // What a sale stores about its payment once the rules have passed.

@@ -240,7 +240,8 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
         m_valider =
             bouton(m_cloturer->parentWidget(), QStringLiteral("Valider le comptage"), "primaire");
         m_valider->setObjectName("bouton_valider_comptage");
-        m_cloturer->parentWidget()->layout()->replaceWidget(m_cloturer, m_valider);
+        // The item that held the other button is ours to free.
+        delete m_cloturer->parentWidget()->layout()->replaceWidget(m_cloturer, m_valider);
         m_cloturer->hide();
         m_cloturer->setDefault(false);
         m_valider->setDefault(true);
@@ -333,7 +334,7 @@ void CashCloseDialog::valider_comptage() {
     m_aveugle->hide();
     montrer_attendus(true);
     m_valider->setDefault(false);
-    m_valider->parentWidget()->layout()->replaceWidget(m_valider, m_cloturer);
+    delete m_valider->parentWidget()->layout()->replaceWidget(m_valider, m_cloturer);
     m_valider->hide();
     m_cloturer->show();
     m_cloturer->setDefault(true);

@@ -7,6 +7,7 @@
 #include <SQLiteCpp/Transaction.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <random>
 #include <thread>
@@ -493,6 +494,14 @@ TEST_F(AvecMaison, UnArretBrutalPendantUneRestauration) {
     grossir_base(400);
     sauvegarde::copier_base(config::DB_PATH, b);
     const std::string contenu_a = test::contenu_base(a), contenu_b = test::contenu_base(b);
+    // The kills spread over a few restores, however long this build takes for one.
+    const auto debut = std::chrono::steady_clock::now();
+    sauvegarde::restaurer_base(a);
+    const auto une_restauration = std::chrono::duration_cast<std::chrono::microseconds>(
+                                      std::chrono::steady_clock::now() - debut)
+                                      .count();
+    const unsigned delai_max =
+        static_cast<unsigned>(std::max<std::int64_t>(40000, 3 * une_restauration));
     fs::copy_file(a, config::DB_PATH, fs::copy_options::overwrite_existing);
     fs::remove_all(sauvegarde::dossier_sauvegardes());
 
@@ -519,7 +528,7 @@ TEST_F(AvecMaison, UnArretBrutalPendantUneRestauration) {
         ::close(tube[1]);
         char octet;
         ASSERT_EQ(::read(tube[0], &octet, 1), 1);  // one restore done: the next is under way
-        ::usleep(std::uniform_int_distribution<unsigned>(0, 40000)(hasard));
+        ::usleep(std::uniform_int_distribution<unsigned>(0, delai_max)(hasard));
         ::kill(enfant, SIGKILL);
         int statut = 0;
         ::waitpid(enfant, &statut, 0);
