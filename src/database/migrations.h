@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 14;
+inline constexpr int VERSION_CIBLE = 16;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {

@@ -45,7 +45,7 @@ ClientPanel::ClientPanel(QWidget* parent) : QWidget(parent) {
     m_liste->hide();
 
     m_autorisation = new QWidget(this);
-    m_autorisation->setObjectName("zone_autorisation");
+    m_autorisation->setObjectName("zone_autorisation_credit");
     auto* zone = pile_verticale(m_autorisation);
     auto* titre = libelle(m_autorisation,
                           QStringLiteral("Plafond dépassé : autorisation d'un administrateur"), 0,
@@ -53,11 +53,11 @@ ClientPanel::ClientPanel(QWidget* parent) : QWidget(parent) {
     titre->setWordWrap(true);
     empiler(zone, titre, vertical(0, 4), Placement::remplir);
     m_admin = entree(m_autorisation, QStringLiteral("Administrateur"), 32);
-    m_admin->setObjectName("entree_admin");
+    m_admin->setObjectName("entree_admin_credit");
     m_admin->setAccessibleName(QStringLiteral("Administrateur"));
     empiler(zone, m_admin, vertical(0, 4), Placement::remplir);
     m_mdp = entree(m_autorisation, QStringLiteral("Mot de passe puis Entrée"), 32);
-    m_mdp->setObjectName("entree_mdp_admin");
+    m_mdp->setObjectName("entree_mdp_admin_credit");
     m_mdp->setEchoMode(QLineEdit::Password);
     m_mdp->setAccessibleName(QStringLiteral("Mot de passe de l'administrateur"));
     empiler(zone, m_mdp, vertical(0, 4), Placement::remplir);

@@ -16,7 +16,8 @@ namespace ui {
 // The till's customer for a sale on account, inside the payments panel: a search by name
 // or phone ("entree_client", Enter), the matches ("liste_clients", Enter picks), the one
 // chosen ("label_client"), and where a limit is passed, an administrator's name and
-// password ("zone_autorisation" with "entree_admin" and "entree_mdp_admin", Enter sells).
+// password ("zone_autorisation_credit" with "entree_admin_credit" and
+// "entree_mdp_admin_credit", Enter sells).
 class ClientPanel : public QWidget {
 public:
     explicit ClientPanel(QWidget* parent);

@@ -127,10 +127,10 @@ TEST_F(CreditClients, VenteEspecesEtCreditAuClavier) {
     touche(vue, Qt::Key_F2);
     const std::int64_t avant = *vue.derniere_vente();
     EXPECT_EQ(*vue.derniere_vente(), avant);
-    EXPECT_TRUE(test::enfant<QWidget>(&vue, "zone_autorisation")->isVisible());
+    EXPECT_TRUE(test::enfant<QWidget>(&vue, "zone_autorisation_credit")->isVisible());
     EXPECT_THAT(test::enfant<QLabel>(&vue, "message")->text().toStdString(),
                 HasSubstr("Plafond de crédit dépassé"));
-    EXPECT_EQ(focus(vue), test::enfant<QLineEdit>(&vue, "entree_admin"));
+    EXPECT_EQ(focus(vue), test::enfant<QLineEdit>(&vue, "entree_admin_credit"));
     taper(vue, "patron");
     touche(vue, Qt::Key_Return);
     taper(vue, "mot-de-passe-patron");
