@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -94,8 +95,14 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     m_table->barre_verticale();
     placer(g, m_table, 1, 0, {0, 0, 10, 0}, Placement::remplir, true);
 
+    // The line's buttons, then the prices' on a row of their own: side by side they would
+    // be squeezed past reading on a small till screen.
     auto* boutons_ligne = cadre(this);
-    auto* rangee_boutons = rangee(boutons_ligne);
+    auto* pile_boutons = pile_verticale(boutons_ligne);
+    auto* rangee_boutons = new QHBoxLayout;
+    auto* rangee_prix = new QHBoxLayout;
+    pile_boutons->addLayout(rangee_boutons);
+    pile_boutons->addLayout(rangee_prix);
     auto* plus = bouton(boutons_ligne, QStringLiteral("＋ Qté"));
     plus->setObjectName("bouton_plus");
     plus->setFixedWidth(80);
@@ -113,9 +120,14 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     m_gros = bouton(boutons_ligne, QStringLiteral("Gros  (F10)"), "neutre");
     m_gros->setObjectName("bouton_gros");
     m_gros->setCheckable(true);
-    for (QPushButton* b : {plus, moins, retirer, remise, remise_ticket, m_gros})
+    for (QPushButton* b : {plus, moins, retirer})
         rangee_boutons->addLayout(entoure(b, cotes(4, 4)));
+    for (QPushButton* b : {remise, remise_ticket, m_gros}) {
+        b->setMinimumWidth(b->sizeHint().width());
+        rangee_prix->addLayout(entoure(b, cotes(4, 4)));
+    }
     rangee_boutons->addStretch(1);
+    rangee_prix->addStretch(1);
     placer(g, boutons_ligne, 2, 0, vertical(8, 0), Placement::remplir);
 
     placer(g, construire_panneau(), 1, 1, {}, Placement::remplir, true, 2, 1);
