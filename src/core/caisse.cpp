@@ -14,6 +14,7 @@
 #include "core/ticket.h"
 #include "database/creances.h"
 #include "database/db.h"
+#include "database/reglages.h"
 
 namespace caisse {
 
@@ -465,17 +466,13 @@ constexpr const char* CLE_COMPTAGE_AVEUGLE = "caisse_comptage_aveugle";
 
 bool comptage_aveugle() {
     return db::db_lecture([](db::Curseur& cur) {
-        return cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?",
-                                         CLE_COMPTAGE_AVEUGLE)
-                   .value_or("1") != "0";
+        return db::reglages::lire(cur, CLE_COMPTAGE_AVEUGLE).value_or("1") != "0";
     });
 }
 
 void choisir_comptage_aveugle(bool aveugle) {
     db::db_cursor([&](db::Curseur& cur) {
-        cur.executer("DELETE FROM settings WHERE cle = ?", CLE_COMPTAGE_AVEUGLE);
-        cur.executer("INSERT INTO settings (cle, valeur) VALUES (?, ?)", CLE_COMPTAGE_AVEUGLE,
-                     aveugle ? "1" : "0");
+        db::reglages::ecrire(cur, CLE_COMPTAGE_AVEUGLE, aveugle ? "1" : "0");
     });
 }
 

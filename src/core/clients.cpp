@@ -27,17 +27,9 @@ Client client_depuis(const creances::LigneClient& l) {
     return {l.id, l.nom, l.telephone, l.plafond, l.note, l.actif, arrondi(l.solde), {}};
 }
 
-Ecriture ecriture_depuis(const creances::LigneEcriture& l) {
-    return {l.id,   l.client_id, l.date,       l.type,   l.montant, l.sale_id,     l.return_id,
-            l.mode, l.reference, l.session_id, l.auteur, l.motif,   l.autorise_par};
-}
-
 std::vector<Ecriture> ecritures_de(db::Curseur& cur, std::int64_t client_id,
                                    const std::string& debut = "", const std::string& fin = "") {
-    std::vector<Ecriture> r;
-    for (const creances::LigneEcriture& l : creances::ecritures(cur, client_id, debut, fin))
-        r.push_back(ecriture_depuis(l));
-    return r;
+    return creances::ecritures(cur, client_id, debut, fin);
 }
 
 std::string aujourd_hui() {
@@ -314,11 +306,7 @@ std::vector<Ecriture> ecritures_periode(const std::optional<std::string>& debut,
                                         const std::optional<std::string>& fin) {
     const auto bornes = caisse::detail::bornes_jours(debut, fin);
     return db::db_lecture([&](db::Curseur& cur) {
-        std::vector<Ecriture> r;
-        for (const creances::LigneEcriture& l :
-             creances::ecritures_entre(cur, bornes.first, bornes.second))
-            r.push_back(ecriture_depuis(l));
-        return r;
+        return creances::ecritures_entre(cur, bornes.first, bornes.second);
     });
 }
 
@@ -511,12 +499,7 @@ std::int64_t ajuster(std::int64_t client_id, double montant, const std::string& 
 }
 
 std::optional<Ecriture> ecriture_par_id(std::int64_t id) {
-    return db::db_lecture([&](db::Curseur& cur) -> std::optional<Ecriture> {
-        auto l = creances::ecriture(cur, id);
-        if (!l)
-            return std::nullopt;
-        return ecriture_depuis(*l);
-    });
+    return db::db_lecture([&](db::Curseur& cur) { return creances::ecriture(cur, id); });
 }
 
 std::optional<CreditVente> credit_de_vente(std::int64_t sale_id) {

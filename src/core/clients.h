@@ -10,6 +10,7 @@
 #include "core/auth.h"
 #include "core/paiements.h"
 #include "core/sales.h"
+#include "database/creances.h"
 
 namespace db {
 class Curseur;
@@ -59,21 +60,8 @@ void modifier_client(std::int64_t id, const SaisieClient& s, const auth::Utilisa
 // Administrators only. A customer is never deleted: the ledger keeps its rows.
 void activer_client(std::int64_t id, bool actif, const auth::Utilisateur& par);
 
-struct Ecriture {
-    std::int64_t id = 0;
-    std::int64_t client_id = 0;
-    std::string date;
-    std::string type;
-    double montant = 0;  // > 0: owed more; < 0: owed less
-    std::optional<std::int64_t> sale_id;
-    std::optional<std::int64_t> return_id;
-    std::optional<std::string> mode;
-    std::optional<std::string> reference;
-    std::optional<std::int64_t> session_id;
-    std::optional<std::string> auteur;
-    std::optional<std::string> motif;
-    std::optional<std::string> autorise_par;
-};
+// A ledger row as the store keeps it.
+using Ecriture = creances::LigneEcriture;
 
 // The ledger over whole days (both inclusive; absent or empty: open), with the balance
 // before the first day and after the last.

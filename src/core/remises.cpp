@@ -10,6 +10,7 @@
 #include "base/texte.h"
 #include "core/auth.h"
 #include "database/db.h"
+#include "database/reglages.h"
 
 namespace remises {
 
@@ -138,8 +139,7 @@ Tarif tarifer(const std::vector<LigneATarifer>& lignes, double remise_ticket) {
 }
 
 std::optional<double> remise_maximale(db::Curseur& cur, const std::string& role) {
-    auto v =
-        cur.scalaire<std::string>("SELECT valeur FROM settings WHERE cle = ?", cle_limite(role));
+    auto v = db::reglages::lire(cur, cle_limite(role));
     if (!v)
         return role == "admin" ? std::nullopt : std::optional<double>(0.0);
     if (texte::est_blanc(*v))
@@ -160,12 +160,7 @@ void fixer_remise_maximale(const std::string& role, std::optional<double> pource
     if (pourcentage && (*pourcentage < 0 || *pourcentage > 100 || !std::isfinite(*pourcentage)))
         throw ErreurMetier("Remise maximale : valeur hors limites (0 à 100).");
     const std::string valeur = pourcentage ? config::detail::fixe(*pourcentage, 2) : "";
-    db::db_cursor([&](db::Curseur& cur) {
-        cur.executer(
-            "INSERT INTO settings (cle, valeur) VALUES (?, ?) "
-            "ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
-            cle_limite(role), valeur);
-    });
+    db::db_cursor([&](db::Curseur& cur) { db::reglages::ecrire(cur, cle_limite(role), valeur); });
 }
 
 Autorisation autoriser(const std::optional<std::string>& nom, std::string_view mdp) {

@@ -324,17 +324,13 @@ void ClientsView::ajustement() {
         boites::saisie(this, QStringLiteral("Ajustement"), QStringLiteral("Motif (obligatoire) :"));
     if (!motif)
         return;
-    try {
-        std::string t = texte::trim(ss(*montant));
-        const bool negatif = !t.empty() && (t.front() == '-');
-        if (negatif)
-            t.erase(0, 1);
-        const double m = config::lire_montant(t, "Montant");
-        clients::ajuster(*id, negatif ? -m : m, ss(*motif), m_user);
-    } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-        return;
-    }
+    // A refusal escapes to the button's guard, which shows it; nothing is reloaded.
+    std::string t = texte::trim(ss(*montant));
+    const bool negatif = !t.empty() && (t.front() == '-');
+    if (negatif)
+        t.erase(0, 1);
+    const double m = config::lire_montant(t, "Montant");
+    clients::ajuster(*id, negatif ? -m : m, ss(*motif), m_user);
     recharger();
 }
 
@@ -345,12 +341,7 @@ void ClientsView::basculer_actif() {
     const auto c = clients::client_par_id(*id);
     if (!c)
         return;
-    try {
-        clients::activer_client(*id, !c->actif, m_user);
-    } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-        return;
-    }
+    clients::activer_client(*id, !c->actif, m_user);
     recharger();
 }
 
@@ -376,13 +367,7 @@ void ClientsView::releve() {
             throw ErreurMetier("Date invalide : « " + s + " ». Format attendu : JJ/MM/AAAA.");
         return d->cle();
     };
-    std::string chemin;
-    try {
-        chemin = clients::generer_releve_pdf(*id, cle(*debut), cle(*fin));
-    } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-        return;
-    }
+    const std::string chemin = clients::generer_releve_pdf(*id, cle(*debut), cle(*fin));
     ouvrir_en_arriere_plan(this, chemin, {}, "le relevé");
     boites::information(this, QStringLiteral("Relevé de compte"),
                         QStringLiteral("Relevé enregistré : %1").arg(qs(chemin)));

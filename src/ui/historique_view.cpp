@@ -33,37 +33,12 @@ QString date_fr(const std::string& iso) {
 }  // namespace
 
 ModeleHistorique::ModeleHistorique(QObject* parent)
-    : ModeleColonnes(parent, {{"N°", 70, Qt::AlignHCenter},
-                              {"Date", 140, Qt::AlignHCenter},
-                              {"Caissier", 100, Qt::AlignLeft},
-                              {"Caisse", 80, Qt::AlignHCenter},
-                              {"Paiement", 120, Qt::AlignLeft},
-                              {"Total", 100, Qt::AlignRight}}) {}
-
-void ModeleHistorique::recharger(const historique::FiltreVentes& filtre) {
-    beginResetModel();
-    m_erreur.reset();
-    try {
-        m_fenetre.recharger(filtre);
-    } catch (const std::exception& e) {
-        m_erreur = e.what();
-    }
-    endResetModel();
-}
-
-void ModeleHistorique::preparer(int premiere, int derniere) {
-    if (m_erreur)
-        return;
-    try {
-        m_fenetre.lire(premiere, derniere);
-    } catch (const std::exception& e) {
-        m_erreur = e.what();
-    }
-}
-
-int ModeleHistorique::rowCount(const QModelIndex& p) const {
-    return p.isValid() ? 0 : static_cast<int>(std::min<std::int64_t>(m_fenetre.nombre(), INT_MAX));
-}
+    : ModelePagine(parent, {{"N°", 70, Qt::AlignHCenter},
+                            {"Date", 140, Qt::AlignHCenter},
+                            {"Caissier", 100, Qt::AlignLeft},
+                            {"Caisse", 80, Qt::AlignHCenter},
+                            {"Paiement", 120, Qt::AlignLeft},
+                            {"Total", 100, Qt::AlignRight}}) {}
 
 QString ModeleHistorique::texte_rang(int rang, int colonne) const {
     const historique::VenteTrouvee& v = *m_fenetre.lu(rang);

@@ -18,27 +18,16 @@ namespace ui {
 
 // The sales a search found, read from the store by pages as the view scrolls: number,
 // date, cashier, till, payment, total.
-class ModeleHistorique : public toolkit::ModeleColonnes {
+class ModeleHistorique
+    : public toolkit::ModelePagine<historique::FenetreVentes, historique::FiltreVentes> {
 public:
     enum Colonne { Numero, Date, Caissier, Caisse, Paiement, Total };
     explicit ModeleHistorique(QObject* parent);
 
-    // Counts the filter's sales in one reset; a failure is kept, never thrown.
-    void recharger(const historique::FiltreVentes& filtre);
-    // Reads the rows about to be painted; a failure is kept, never thrown.
-    void preparer(int premiere, int derniere);
-    const std::optional<std::string>& erreur() const { return m_erreur; }
     std::int64_t nombre() const { return m_fenetre.nombre(); }
-    int rowCount(const QModelIndex& p = {}) const override;
 
 protected:
-    bool existe(int rang) const override { return m_fenetre.lu(rang) != nullptr; }
     QString texte_rang(int rang, int colonne) const override;
-    std::int64_t id_rang(int rang) const override { return m_fenetre.lu(rang)->id; }
-
-private:
-    historique::FenetreVentes m_fenetre;
-    std::optional<std::string> m_erreur;
 };
 
 // The "Ventes" tab: a search over every past sale (a cashier's: their own sales of the

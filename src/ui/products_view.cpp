@@ -31,44 +31,15 @@ namespace ui {
 using namespace toolkit;
 
 ModeleProduits::ModeleProduits(QObject* parent)
-    : ModeleColonnes(parent, {{"SKU", 80, Qt::AlignHCenter},
-                              {"Nom", 200, Qt::AlignLeft},
-                              {"Catégorie", 110, Qt::AlignHCenter},
-                              {"Marque", 90, Qt::AlignHCenter},
-                              {"Compatible", 110, Qt::AlignHCenter},
-                              {"Achat", 70, Qt::AlignRight},
-                              {"Vente", 70, Qt::AlignRight},
-                              {"Stock", 60, Qt::AlignHCenter},
-                              {"Seuil", 55, Qt::AlignHCenter}}) {}
-
-void ModeleProduits::recharger(const models::FiltreCatalogue& filtre) {
-    beginResetModel();
-    m_erreur.reset();
-    try {
-        m_fenetre.recharger(filtre);
-    } catch (const std::exception& e) {
-        m_erreur = e.what();
-    }
-    endResetModel();
-}
-
-void ModeleProduits::preparer(int premiere, int derniere) {
-    // Called as the view scrolls or is reloaded, before it paints: the rows need no
-    // signal of their own.
-    if (m_erreur)
-        return;
-    try {
-        m_fenetre.lire(premiere, derniere);
-    } catch (const std::exception& e) {
-        m_erreur = e.what();
-    }
-}
-
-int ModeleProduits::rowCount(const QModelIndex& p) const {
-    if (p.isValid())
-        return 0;
-    return static_cast<int>(std::min<std::int64_t>(m_fenetre.nombre(), INT_MAX));
-}
+    : ModelePagine(parent, {{"SKU", 80, Qt::AlignHCenter},
+                            {"Nom", 200, Qt::AlignLeft},
+                            {"Catégorie", 110, Qt::AlignHCenter},
+                            {"Marque", 90, Qt::AlignHCenter},
+                            {"Compatible", 110, Qt::AlignHCenter},
+                            {"Achat", 70, Qt::AlignRight},
+                            {"Vente", 70, Qt::AlignRight},
+                            {"Stock", 60, Qt::AlignHCenter},
+                            {"Seuil", 55, Qt::AlignHCenter}}) {}
 
 const models::Produit* ModeleProduits::produit(int rang) const {
     return m_fenetre.lu(rang);

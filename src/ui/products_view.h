@@ -27,21 +27,15 @@ namespace ui {
 // view is about to paint when asked (never while Qt paints: a store that fails there
 // would throw through Qt's frames), and formats a cell only when it is painted. A read
 // that fails leaves the rows it should have brought empty and keeps its message.
-class ModeleProduits : public toolkit::ModeleColonnes, public toolkit::RangParId {
+class ModeleProduits
+    : public toolkit::ModelePagine<catalogue::FenetreProduits, models::FiltreCatalogue>,
+      public toolkit::RangParId {
 public:
     enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Stock, Seuil };
     explicit ModeleProduits(QObject* parent);
 
-    // Counts the filter's rows and forgets the pages read, in one reset. Never throws.
-    void recharger(const models::FiltreCatalogue& filtre);
-    // Reads the pages of rows `premiere` to `derniere` unless a read failed since the
-    // last reload. Never throws.
-    void preparer(int premiere, int derniere);
-    // The message of the read that failed since the last reload.
-    const std::optional<std::string>& erreur() const { return m_erreur; }
     const models::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }
 
-    int rowCount(const QModelIndex& p = {}) const override;
     // A row's product when its page is read; none past the rows the store still has.
     const models::Produit* produit(int rang) const;
     std::optional<int> rang_de(std::int64_t id) const override;
@@ -49,14 +43,8 @@ public:
     std::int64_t lectures() const { return m_fenetre.lectures(); }
 
 protected:
-    bool existe(int rang) const override { return produit(rang) != nullptr; }
     QString texte_rang(int rang, int colonne) const override;
-    std::int64_t id_rang(int rang) const override { return produit(rang)->id; }
     QColor fond_rang(int rang) const override;
-
-private:
-    catalogue::FenetreProduits m_fenetre;
-    std::optional<std::string> m_erreur;
 };
 
 // Its widgets are named "entree_recherche", "filtre_archives" (active or archived

@@ -3,8 +3,12 @@
 #include <QAbstractTableModel>
 #include <QColor>
 #include <QTreeView>
+#include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <exception>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "ui/toolkit/couleurs.h"
@@ -57,6 +61,54 @@ class RangParId {
 public:
     virtual ~RangParId() = default;
     virtual std::optional<int> rang_de(std::int64_t id) const = 0;
+};
+
+// A table model over a store's rows read by pages (a `Fenetre` with recharger(filtre),
+// lire(premiere, derniere), nombre() and lu(rang), null for a row not read). A reload
+// counts the filter's rows in one reset; the rows about to be painted are read first. A
+// failed read is kept for the screen to say, never thrown: Qt asks for rows while it lays
+// out and paints, where nothing can catch.
+template <class Fenetre, class Filtre>
+class ModelePagine : public ModeleColonnes {
+public:
+    using ModeleColonnes::ModeleColonnes;
+
+    void recharger(const Filtre& filtre) {
+        beginResetModel();
+        m_erreur.reset();
+        try {
+            m_fenetre.recharger(filtre);
+        } catch (const std::exception& e) {
+            m_erreur = e.what();
+        }
+        endResetModel();
+    }
+    // Called as the view scrolls or is reloaded, before it paints: the rows need no
+    // signal of their own. Nothing is read once a read failed since the last reload.
+    void preparer(int premiere, int derniere) {
+        if (m_erreur)
+            return;
+        try {
+            m_fenetre.lire(premiere, derniere);
+        } catch (const std::exception& e) {
+            m_erreur = e.what();
+        }
+    }
+    // The message of the read that failed since the last reload.
+    const std::optional<std::string>& erreur() const { return m_erreur; }
+    int rowCount(const QModelIndex& p = {}) const override {
+        return p.isValid() ? 0
+                           : static_cast<int>(std::min<std::int64_t>(m_fenetre.nombre(), INT_MAX));
+    }
+
+protected:
+    bool existe(int rang) const override { return m_fenetre.lu(rang) != nullptr; }
+    std::int64_t id_rang(int rang) const override { return m_fenetre.lu(rang)->id; }
+
+    Fenetre m_fenetre;
+
+private:
+    std::optional<std::string> m_erreur;
 };
 
 // A table model over records of type T, all held. A subclass gives its columns, the text
