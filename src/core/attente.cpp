@@ -6,6 +6,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/attente.h"
 #include "database/db.h"
 
 namespace attente {
@@ -15,44 +16,8 @@ namespace {
 const char* const DEJA_REPRIS =
     "Ce ticket n'est plus en attente : une autre caisse vient sans doute de le reprendre.";
 
-TicketAttente ticket_de(const db::Ligne& l) {
-    TicketAttente t;
-    t.id = l.entier("id");
-    t.libelle = l.texte("libelle");
-    t.vendeur = l.texte_opt("vendeur");
-    t.caisse = l.texte("caisse");
-    t.date = l.texte("date");
-    t.total = l.reel("total");
-    t.articles = l.entier("articles");
-    return t;
-}
-
-const char* const TICKET_SELECT =
-    "SELECT t.id, t.libelle, t.vendeur, t.caisse, t.date, t.total,"
-    " (SELECT COALESCE(SUM(i.quantite), 0) FROM parked_ticket_items i"
-    " WHERE i.ticket_id = t.id) AS articles FROM parked_tickets t ";
-
-// The product as it is now, read on the recall's own scope.
-std::optional<models::Produit> produit_actuel(db::Curseur& cur, std::int64_t id) {
-    auto l = cur.un(
-        "SELECT id, sku, nom, category_id, prix_achat, prix_vente, quantite, seuil_alerte,"
-        " code_barres, archive FROM products WHERE id = ?",
-        id);
-    if (!l)
-        return std::nullopt;
-    models::Produit p;
-    p.id = l->entier("id");
-    p.sku = l->texte("sku");
-    p.nom = l->texte("nom");
-    p.category_id = l->entier_opt("category_id");
-    p.prix_achat = l->reel("prix_achat");
-    p.prix_vente = l->reel("prix_vente");
-    p.quantite = l->entier("quantite");
-    p.seuil_alerte = l->entier("seuil_alerte");
-    p.code_barres = l->texte_opt("code_barres");
-    p.archive = l->entier("archive") != 0;
-    p.marge = models::detail::arrondi_centime(p.prix_vente - p.prix_achat);
-    return p;
+TicketAttente ticket_de(const db::attente::Ticket& t) {
+    return {t.id, t.libelle, t.vendeur, t.caisse, t.date, t.total, t.articles};
 }
 
 std::string guillemets(const std::string& nom) {
@@ -70,57 +35,50 @@ std::int64_t mettre_en_attente(const panier::Panier& cart, const std::string& li
     if (texte::longueur(nom) > LIBELLE_MAX)
         throw ErreurMetier("Le libellé du ticket ne peut dépasser " + std::to_string(LIBELLE_MAX) +
                            " caractères.");
-    const std::string maintenant = horloge::maintenant_iso();
-    return db::db_cursor([&](db::Curseur& cur) {
-        const std::int64_t id = cur.inserer(
-            "INSERT INTO parked_tickets (libelle, vendeur, caisse, date, total)"
-            " VALUES (?, ?, ?, ?, ?) RETURNING id",
-            nom, vendeur, caisse, maintenant, cart.total());
-        auto ligne = cur.requete(
-            "INSERT INTO parked_ticket_items (ticket_id, rang, product_id, nom, sku, quantite,"
-            " prix_unitaire) VALUES (?, ?, ?, ?, ?, ?, ?)");
-        std::int64_t rang = 0;
-        for (const panier::EntreePanier& e : cart.entrees())
-            db::Curseur::relancer(ligne, id, ++rang, e.produit.id, e.produit.nom, e.produit.sku,
-                                  e.quantite, e.produit.prix_vente);
-        return id;
-    });
+    db::attente::Ticket ticket;
+    ticket.libelle = nom;
+    ticket.vendeur = vendeur;
+    ticket.caisse = caisse;
+    ticket.date = horloge::maintenant_iso();
+    ticket.total = cart.total();
+    std::vector<db::attente::LigneTicket> lignes;
+    for (const panier::EntreePanier& e : cart.entrees())
+        lignes.push_back(
+            {e.produit.id, e.produit.nom, e.produit.sku, e.quantite, e.produit.prix_vente});
+    return db::db_cursor(
+        [&](db::Curseur& cur) { return db::attente::inserer(cur, ticket, lignes); });
 }
 
 std::vector<TicketAttente> lister_tickets() {
     return db::db_lecture([](db::Curseur& cur) {
         std::vector<TicketAttente> liste;
-        for (const db::Ligne& l : cur.tous(std::string(TICKET_SELECT) + "ORDER BY t.date, t.id"))
-            liste.push_back(ticket_de(l));
+        for (const db::attente::Ticket& t : db::attente::tickets(cur))
+            liste.push_back(ticket_de(t));
         return liste;
     });
 }
 
 std::int64_t nombre_tickets() {
-    return db::db_lecture([](db::Curseur& cur) {
-        return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM parked_tickets").value_or(0);
-    });
+    return db::db_lecture([](db::Curseur& cur) { return db::attente::nombre(cur); });
 }
 
 Reprise reprendre(std::int64_t ticket_id) {
     auto [ticket, lignes, actuels] = db::db_cursor([&](db::Curseur& cur) {
-        auto tete = cur.un(std::string(TICKET_SELECT) + "WHERE t.id = ?", ticket_id);
+        auto tete = db::attente::ticket(cur, ticket_id);
         if (!tete)
             throw ErreurMetier(DEJA_REPRIS);
         std::vector<LigneAttente> lignes;
-        for (const db::Ligne& l :
-             cur.tous("SELECT product_id, nom, sku, quantite, prix_unitaire FROM"
-                      " parked_ticket_items WHERE ticket_id = ? ORDER BY rang, id",
-                      ticket_id))
-            lignes.push_back({l.entier_opt("product_id"), l.texte("nom"), l.texte("sku"),
-                              l.entier("quantite"), l.reel("prix_unitaire")});
+        for (db::attente::LigneTicket& l : db::attente::lignes(cur, ticket_id))
+            lignes.push_back(
+                {l.product_id, std::move(l.nom), std::move(l.sku), l.quantite, l.prix_unitaire});
         // The one statement that decides who takes it: a till that read the ticket too
         // finds it gone here, once the first one's scope is committed.
-        if (cur.executer("DELETE FROM parked_tickets WHERE id = ?", ticket_id) != 1)
+        if (!db::attente::supprimer(cur, ticket_id))
             throw ErreurMetier(DEJA_REPRIS);
         std::vector<std::optional<models::Produit>> actuels;
         for (const LigneAttente& l : lignes)
-            actuels.push_back(l.product_id ? produit_actuel(cur, *l.product_id) : std::nullopt);
+            actuels.push_back(l.product_id ? db::attente::produit(cur, *l.product_id)
+                                           : std::nullopt);
         return std::tuple{ticket_de(*tete), lignes, actuels};
     });
     Reprise r = detail::relire(lignes, actuels);
@@ -132,7 +90,7 @@ void supprimer_ticket(std::int64_t ticket_id, const auth::Utilisateur& par) {
     if (par.role != "admin")
         throw ErreurMetier("Seul un administrateur peut supprimer un ticket en attente.");
     db::db_cursor([&](db::Curseur& cur) {
-        if (cur.executer("DELETE FROM parked_tickets WHERE id = ?", ticket_id) != 1)
+        if (!db::attente::supprimer(cur, ticket_id))
             throw ErreurMetier(DEJA_REPRIS);
     });
 }

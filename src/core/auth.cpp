@@ -11,6 +11,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/comptes.h"
 
 namespace auth {
 
@@ -28,9 +29,8 @@ const std::string EMPREINTE_FACTICE =
 // The account's name as another one would collide with it: trimmed, case folded.
 bool nom_pris(db::Curseur& cur, const std::string& nom, std::optional<std::int64_t> sauf = {}) {
     const std::string cle = texte::minuscules(nom);
-    for (const db::Ligne& l : cur.tous("SELECT id, nom_utilisateur FROM users"))
-        if (l.entier("id") != sauf.value_or(-1) &&
-            texte::minuscules(texte::trim(l.texte("nom_utilisateur"))) == cle)
+    for (const auto& [id, existant] : db::comptes::noms(cur))
+        if (id != sauf.value_or(-1) && texte::minuscules(texte::trim(existant)) == cle)
             return true;
     return false;
 }
@@ -100,26 +100,23 @@ std::string empreinte_hex(std::string_view mdp, std::span<const std::uint8_t> se
     return texte;
 }
 
-Utilisateur utilisateur_de(const db::Ligne& ligne) {
-    return Utilisateur{ligne.entier("id"), ligne.texte("nom_utilisateur"), ligne.texte("role"),
-                       ligne.entier("doit_changer_mdp") != 0};
+Utilisateur utilisateur_de(const db::comptes::Compte& c) {
+    return Utilisateur{c.id, c.nom_utilisateur, c.role, c.doit_changer_mdp};
 }
 
 bool role_valide(std::string_view role) {
     return std::find(ROLES.begin(), ROLES.end(), role) != ROLES.end();
 }
 
-std::int64_t nb_admins(db::Curseur& cur) {
-    return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM users WHERE role = 'admin'")
-        .value_or(0);
-}
-
 void inserer_compte(db::Curseur& cur, std::string_view nom, std::string_view mdp,
                     std::string_view role, bool doit_changer, const std::string& date) {
-    cur.executer(
-        "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"
-        " nom_cle) VALUES (?, ?, ?, ?, ?, ?)",
-        nom, hacher_mdp(mdp), role, doit_changer ? 1 : 0, date, texte::minuscules_ascii(nom));
+    db::comptes::Compte c;
+    c.nom_utilisateur = std::string(nom);
+    c.mdp_hash = hacher_mdp(mdp);
+    c.role = std::string(role);
+    c.doit_changer_mdp = doit_changer;
+    c.date_creation = date;
+    db::comptes::inserer(cur, c, texte::minuscules_ascii(nom));
 }
 
 }  // namespace
@@ -157,7 +154,7 @@ bool verifier_mdp(std::string_view mdp, const std::optional<std::string>& stocke
 
 void assurer_utilisateurs_defaut() {
     db::db_cursor([](db::Curseur& cur) {
-        if (cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM users").value_or(0) > 0)
+        if (db::comptes::nombre(cur) > 0)
             return;
         const std::string maintenant = horloge::maintenant_iso();
         inserer_compte(cur, "admin", config::MDP_INITIAL_ADMIN, "admin", true, maintenant);
@@ -186,15 +183,12 @@ std::optional<Utilisateur> authentifier(const std::optional<std::string>& nom_ut
             // back on success: a store that cannot record it lets nobody in, so guessing
             // is never free.
             detail::enregistrer_echec(cur, cle);
-            auto ligne = cur.un(
-                "SELECT id, nom_utilisateur, mdp_hash, role, doit_changer_mdp FROM users "
-                "WHERE nom_cle = ? ORDER BY id LIMIT 1",
-                texte::minuscules_ascii(nom));
+            auto ligne = db::comptes::par_cle(cur, texte::minuscules_ascii(nom));
             // An unknown name costs one derivation too: the answer's delay tells nothing.
-            const bool bon = verifier_mdp(
-                mdp, ligne ? ligne->texte_opt("mdp_hash") : std::optional(EMPREINTE_FACTICE));
+            const bool bon =
+                verifier_mdp(mdp, ligne ? ligne->mdp_hash : std::optional(EMPREINTE_FACTICE));
             if (ligne && bon) {
-                cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?", cle);
+                db::comptes::effacer_echecs(cur, cle);
                 return Issue{utilisateur_de(*ligne), false};
             }
             return Issue{std::nullopt, detail::secondes_de_blocage(cur, cle) > 0};
@@ -222,22 +216,15 @@ std::int64_t nb_echecs(const std::optional<std::string>& nom_utilisateur) {
     const std::string cle = detail::cle_echec(nom_utilisateur.value_or(""));
     if (cle.empty())
         return 0;
-    return db::db_lecture([&](db::Curseur& cur) {
-        return cur
-            .scalaire<std::int64_t>("SELECT echecs FROM login_attempts WHERE nom_utilisateur = ?",
-                                    cle)
-            .value_or(0);
-    });
+    return db::db_lecture([&](db::Curseur& cur) { return db::comptes::echecs(cur, cle); });
 }
 
 std::vector<Compte> lister_utilisateurs() {
     return db::db_lecture([](db::Curseur& cur) {
         std::vector<Compte> comptes;
-        for (const db::Ligne& l :
-             cur.tous("SELECT id, nom_utilisateur, role, date_creation FROM users "
-                      "ORDER BY role, nom_utilisateur"))
-            comptes.push_back(Compte{l.entier("id"), l.texte("nom_utilisateur"), l.texte("role"),
-                                     l.texte_opt("date_creation")});
+        for (db::comptes::Compte& c : db::comptes::tous(cur))
+            comptes.push_back(Compte{c.id, std::move(c.nom_utilisateur), std::move(c.role),
+                                     std::move(c.date_creation)});
         for (Compte& c : comptes)
             c.secondes_verrou =
                 detail::secondes_de_blocage(cur, detail::cle_echec(c.nom_utilisateur));
@@ -268,19 +255,15 @@ void remplacer_mdp(std::int64_t user_id, std::string_view nouveau_mdp, bool a_ch
     exiger_longueur(nouveau_mdp);
     const std::string stocke = hacher_mdp(nouveau_mdp);
     db::db_cursor([&](db::Curseur& cur) {
-        auto compte = cur.un(
-            "SELECT nom_utilisateur, mdp_hash, doit_changer_mdp FROM users WHERE id = ?", user_id);
+        auto compte = db::comptes::par_id(cur, user_id);
         if (!compte)
             return;
         // The forced change exists to retire the default password: keeping it is refused.
-        if (compte->entier("doit_changer_mdp") != 0 &&
-            verifier_mdp(nouveau_mdp, compte->texte_opt("mdp_hash")))
+        if (compte->doit_changer_mdp && verifier_mdp(nouveau_mdp, compte->mdp_hash))
             throw ErreurMetier("Le nouveau mot de passe doit être différent de l'actuel.");
-        cur.executer("UPDATE users SET mdp_hash = ?, doit_changer_mdp = ? WHERE id = ?", stocke,
-                     a_changer ? 1 : 0, user_id);
+        db::comptes::changer_mdp(cur, user_id, stocke, a_changer);
         // A new password given by an administrator lifts the lock-out at once.
-        cur.executer("DELETE FROM login_attempts WHERE nom_utilisateur = ?",
-                     detail::cle_echec(compte->texte("nom_utilisateur")));
+        db::comptes::effacer_echecs(cur, detail::cle_echec(compte->nom_utilisateur));
     });
 }
 
@@ -298,19 +281,20 @@ void changer_role(std::int64_t user_id, std::string_view role) {
     if (!role_valide(role))
         throw ErreurMetier("Rôle invalide.");
     db::db_cursor([&](db::Curseur& cur) {
-        auto actuel = cur.scalaire<std::string>("SELECT role FROM users WHERE id = ?", user_id);
-        if (actuel == "admin" && role != "admin" && nb_admins(cur) <= 1)
+        auto actuel = db::comptes::par_id(cur, user_id);
+        if (actuel && actuel->role == "admin" && role != "admin" &&
+            db::comptes::nombre_admins(cur) <= 1)
             throw ErreurMetier("Impossible : c'est le dernier administrateur.");
-        cur.executer("UPDATE users SET role = ? WHERE id = ?", role, user_id);
+        db::comptes::changer_role(cur, user_id, role);
     });
 }
 
 void supprimer_utilisateur(std::int64_t user_id) {
     db::db_cursor([&](db::Curseur& cur) {
-        auto role = cur.scalaire<std::string>("SELECT role FROM users WHERE id = ?", user_id);
-        if (role == "admin" && nb_admins(cur) <= 1)
+        auto compte = db::comptes::par_id(cur, user_id);
+        if (compte && compte->role == "admin" && db::comptes::nombre_admins(cur) <= 1)
             throw ErreurMetier("Impossible de supprimer le dernier administrateur.");
-        cur.executer("DELETE FROM users WHERE id = ?", user_id);
+        db::comptes::supprimer(cur, user_id);
     });
 }
 
@@ -330,25 +314,15 @@ std::int64_t minutes_affichees(std::int64_t secondes) {
 
 void enregistrer_echec(db::Curseur& cur, const std::string& cle) {
     const horloge::Instant maintenant = horloge::maintenant();
-    const std::int64_t echecs =
-        cur.scalaire<std::int64_t>("SELECT echecs FROM login_attempts WHERE nom_utilisateur = ?",
-                                   cle)
-            .value_or(0) +
-        1;
+    const std::int64_t echecs = db::comptes::echecs(cur, cle) + 1;
     std::optional<std::string> fin_blocage;
     if (echecs >= MAX_ECHECS)
         fin_blocage = horloge::iso(maintenant + DUREE_BLOCAGE);
-    cur.executer(
-        "INSERT INTO login_attempts (nom_utilisateur, echecs, dernier_echec, verrouille_jusqu_a) "
-        "VALUES (?, ?, ?, ?) ON CONFLICT(nom_utilisateur) DO UPDATE SET "
-        "echecs = excluded.echecs, dernier_echec = excluded.dernier_echec, "
-        "verrouille_jusqu_a = excluded.verrouille_jusqu_a",
-        cle, echecs, horloge::iso(maintenant), fin_blocage);
+    db::comptes::noter_echecs(cur, cle, echecs, horloge::iso(maintenant), fin_blocage);
 }
 
 std::int64_t secondes_de_blocage(db::Curseur& cur, const std::string& cle) {
-    auto fin = cur.scalaire<std::string>(
-        "SELECT verrouille_jusqu_a FROM login_attempts WHERE nom_utilisateur = ?", cle);
+    auto fin = db::comptes::fin_blocage(cur, cle);
     if (!fin)
         return 0;
     auto instant = horloge::lire_iso(*fin);

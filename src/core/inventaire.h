@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/auth.h"
+#include "database/inventaires.h"
 
 // Stocktakes: an administrator opens a count on the catalogue or some categories, anyone
 // counts the shelf (by scanner or by typing), and an administrator validates it once:
@@ -31,21 +32,7 @@ struct Inventaire {
 };
 
 // One product of a count.
-struct LigneInventaire {
-    std::int64_t id = 0;
-    std::int64_t product_id = 0;
-    std::string sku;
-    std::string nom;
-    std::optional<std::string> categorie;
-    // What the store expects on the shelf: the stock when the product was first counted
-    // (later sales and receipts are in the stock, not on the counted shelf); the stock of
-    // the moment while it is not counted yet.
-    std::int64_t theorique = 0;
-    std::optional<std::int64_t> compte;  // none until counted: never the expected value
-    std::optional<std::string> premier_comptage;
-    std::optional<std::string> compte_par;
-    double prix_achat = 0;  // the cost of the moment; frozen at validation
-
+struct LigneInventaire : db::inventaires::LigneComptage {
     // Counted minus expected, signed; none for a product not counted.
     std::optional<std::int64_t> ecart() const;
     // The variance at cost, signed; 0 for a product not counted.

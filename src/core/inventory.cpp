@@ -4,6 +4,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "database/db.h"
+#include "database/stock.h"
 
 namespace inventory {
 
@@ -11,17 +12,14 @@ namespace {
 
 void ecrire_mouvement(db::Curseur& cur, std::int64_t product_id, const char* type,
                       std::int64_t quantite, const std::string& motif) {
-    cur.executer(
-        "INSERT INTO stock_movements (product_id, type, quantite, motif, date) "
-        "VALUES (?, ?, ?, ?, ?)",
-        product_id, type, quantite, motif, horloge::maintenant_iso());
+    db::stock::ecrire_mouvement(cur, product_id, type, quantite, motif, horloge::maintenant_iso());
 }
 
 std::int64_t stock_actuel(db::Curseur& cur, std::int64_t product_id) {
-    auto stock = cur.un("SELECT quantite FROM products WHERE id = ?", product_id);
+    auto stock = db::stock::quantite(cur, product_id);
     if (!stock)
         throw ErreurMetier("Produit introuvable.");
-    return stock->entier("quantite");
+    return *stock;
 }
 
 }  // namespace
@@ -32,8 +30,7 @@ void entree_stock(std::int64_t product_id, std::int64_t quantite, const std::str
     bornes::verifier_quantite(quantite, "l'entrée en stock");
     db::db_cursor([&](db::Curseur& cur) {
         // No lookup: an unknown id breaks the movement's reference and rolls back.
-        cur.executer("UPDATE products SET quantite = quantite + ? WHERE id = ?", quantite,
-                     product_id);
+        db::stock::ajouter(cur, product_id, quantite);
         ecrire_mouvement(cur, product_id, "entree", quantite, motif);
     });
 }
@@ -45,8 +42,7 @@ void sortie_stock(std::int64_t product_id, std::int64_t quantite, const std::str
         const std::int64_t stock = stock_actuel(cur, product_id);
         if (stock < quantite)
             throw ErreurMetier("Stock insuffisant (disponible : " + std::to_string(stock) + ").");
-        cur.executer("UPDATE products SET quantite = quantite - ? WHERE id = ?", quantite,
-                     product_id);
+        db::stock::ajouter(cur, product_id, -quantite);
         ecrire_mouvement(cur, product_id, "sortie", quantite, motif);
     });
 }
@@ -62,9 +58,7 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
         for (int essai = 0;; ++essai) {
             const std::int64_t stock = stock_actuel(cur, product_id);
             const std::int64_t difference = nouvelle_quantite - stock;
-            if (cur.executer(
-                    "UPDATE products SET quantite = quantite + ? WHERE id = ? AND quantite = ?",
-                    difference, product_id, stock) == 1) {
+            if (db::stock::ajouter_si_inchange(cur, product_id, difference, stock)) {
                 ecrire_mouvement(cur, product_id, "ajustement", difference, motif);
                 return;
             }
@@ -78,26 +72,18 @@ std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_
                                                        std::int64_t limite) {
     const bool un_seul = product_id && *product_id != 0;
     return db::db_lecture([&](db::Curseur& cur) {
-        // Newest first through the date index (rowid breaks ties inside it), so the latest
-        // movements are read without sorting the whole table.
-        const std::string sql =
-            "SELECT m.*, p.nom AS produit, p.sku AS sku FROM stock_movements m "
-            "JOIN products p ON p.id = m.product_id " +
-            std::string(un_seul ? "WHERE m.product_id = ? " : "") +
-            "ORDER BY m.date DESC, m.id DESC LIMIT ?";
-        auto stmt = un_seul ? cur.requete(sql, *product_id, limite) : cur.requete(sql, limite);
         std::vector<MouvementHistorique> liste;
-        while (stmt.suivante()) {
-            db::Ligne l(stmt);
+        for (db::stock::Mouvement& l :
+             db::stock::mouvements(cur, un_seul ? product_id : std::nullopt, limite)) {
             MouvementHistorique m;
-            m.id = l.entier("id");
-            m.product_id = l.entier("product_id");
-            m.type = l.texte("type");
-            m.quantite = l.entier("quantite");
-            m.motif = l.texte_opt("motif");
-            m.date = l.texte("date");
-            m.produit = l.texte("produit");
-            m.sku = l.texte("sku");
+            m.id = l.id;
+            m.product_id = l.product_id;
+            m.type = std::move(l.type);
+            m.quantite = l.quantite;
+            m.motif = std::move(l.motif);
+            m.date = std::move(l.date);
+            m.produit = std::move(l.produit);
+            m.sku = std::move(l.sku);
             liste.push_back(std::move(m));
         }
         return liste;

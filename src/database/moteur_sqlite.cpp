@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <optional>
+#include <unordered_map>
 
 #include "base/config.h"
 #include "database/db.h"
@@ -112,10 +113,29 @@ auto garde(F&& f) -> decltype(f()) {
     }
 }
 
+// A connection's statements once finished, by their text: a scope running the same
+// statement again (a read per line of a sale) takes it back instead of preparing it anew.
+using Reserve = std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>>;
+
 class InstructionSqlite final : public Instruction {
 public:
-    InstructionSqlite(SQLite::Database& base, std::string_view sql)
-        : m_stmt(garde([&] { return SQLite::Statement(base, std::string(sql)); })) {}
+    InstructionSqlite(SQLite::Database& base, Reserve& reserve, std::string_view sql)
+        : m_reserve(reserve),
+          m_sql(sql),
+          m_propre(prendre(base, reserve, m_sql)),
+          m_stmt(*m_propre) {}
+    // Back to the reserve, reset with no value bound, as a newly prepared one.
+    // One whose last run failed is finalised instead.
+    ~InstructionSqlite() override {
+        try {
+            if (m_propre->tryReset() != SQLITE_OK)
+                return;
+            m_propre->clearBindings();
+            m_reserve.try_emplace(std::move(m_sql), std::move(m_propre));
+        } catch (...) {
+            // Not kept: finalised with the instruction.
+        }
+    }
 
     void lier_null(int i) override {
         garde([&] { m_stmt.bind(i); });
@@ -162,7 +182,20 @@ public:
     }
 
 private:
-    SQLite::Statement m_stmt;
+    static std::unique_ptr<SQLite::Statement> prendre(SQLite::Database& base, Reserve& reserve,
+                                                      const std::string& sql) {
+        auto gardee = reserve.find(sql);
+        if (gardee == reserve.end())
+            return garde([&] { return std::make_unique<SQLite::Statement>(base, sql); });
+        auto stmt = std::move(gardee->second);
+        reserve.erase(gardee);
+        return stmt;
+    }
+
+    Reserve& m_reserve;
+    std::string m_sql;
+    std::unique_ptr<SQLite::Statement> m_propre;
+    SQLite::Statement& m_stmt = *m_propre;
 };
 
 class DialecteSqlite final : public Dialecte {
@@ -233,7 +266,7 @@ public:
     explicit ConnexionSqlite(SQLite::Database& base) : m_base(base) {}
 
     std::unique_ptr<Instruction> preparer(std::string_view sql) override {
-        return std::make_unique<InstructionSqlite>(m_base, sql);
+        return std::make_unique<InstructionSqlite>(m_base, m_reserve, sql);
     }
     void script(const std::string& sql) override {
         garde([&] { m_base.exec(sql); });
@@ -252,6 +285,7 @@ public:
 private:
     std::optional<SQLite::Database> m_propre;
     SQLite::Database& m_base;
+    Reserve m_reserve;  // after the database: its statements are finalised before it closes
 };
 
 }  // namespace

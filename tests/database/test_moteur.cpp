@@ -9,6 +9,7 @@
 #include "database/db.h"
 #include "database/moteur_sqlite.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -89,6 +90,36 @@ TEST_F(AvecBase, UneRegleRefuseeEstUneContrainteEtRienNEstEcrit) {
         EXPECT_THAT(e.what(), testing::HasSubstr("Rien n'a été enregistré"));
     }
     EXPECT_EQ(compter_categories(), avant);
+}
+
+// A statement run again within one scope (the engine may keep it prepared) starts afresh:
+// no value of its former run, none of a run that failed, and the same text twice at once
+// gives two independent statements.
+TEST_F(AvecBase, UneInstructionRelanceeRepartDeRien) {
+    const char* const SOMME = "SELECT COALESCE(?, 0) + COALESCE(?, 100)";
+    const char* const AJOUT = "INSERT INTO categories (nom) VALUES (?)";
+    const char* const NOMS = "SELECT nom FROM categories WHERE nom >= ? ORDER BY nom";
+    const std::int64_t avant = compter_categories();
+    db::db_cursor([&](db::Curseur& cur) {
+        EXPECT_EQ(cur.scalaire<std::int64_t>(SOMME, 1, 2), 3);
+        EXPECT_EQ(cur.scalaire<std::int64_t>(SOMME, 5), 105);  // the second value unbound: NULL
+
+        std::vector<std::string> vus;
+        auto dehors = cur.requete(NOMS, "");
+        while (dehors.suivante()) {
+            vus.push_back(dehors.texte(0));
+            // Each row finds itself first through the same text, run inside the loop.
+            EXPECT_EQ(cur.scalaire<std::string>(NOMS, dehors.texte(0)), dehors.texte(0));
+        }
+        EXPECT_EQ(static_cast<std::int64_t>(vus.size()), avant);
+
+        // A failed write leaves the server's transaction unusable: the file only.
+        if (!test::sur_serveur()) {
+            EXPECT_THROW(cur.executer(AJOUT, "Coques"), db::ErreurBase);
+            EXPECT_EQ(cur.executer(AJOUT, "Après l'échec"), 1);
+        }
+    });
+    EXPECT_EQ(compter_categories(), avant + (test::sur_serveur() ? 0 : 1));
 }
 
 // A body that the store gives up `echecs` times, writing a row each time before it fails.
