@@ -321,6 +321,12 @@ std::optional<fs::path> restaurer(const fs::path& fichier) {
     return avant;
 }
 
+std::string nom_copie_a_la_main() {
+    if (db::sur_serveur())
+        return "magasin-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") + ".dump";
+    return sauvegarde::nom_horodate("");
+}
+
 bool copies_serveur_ici() {
     const auto valeurs = poste::lire(config::APP_HOME / "poste.conf");
     if (auto it = valeurs.find(CLE_POSTE_COPIES); it != valeurs.end()) {

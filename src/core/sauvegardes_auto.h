@@ -81,6 +81,10 @@ std::optional<std::string> prendre_message_echec();
 inline constexpr const char* ETAPE_PAGES = "Pages copiées";
 void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel = {});
 
+// The name proposed for a copy made by hand: "stock-AAAAMMJJ-HHMMSS.db", or
+// "magasin-AAAAMMJJ-HHMMSS.dump" for a store on a server (its dump tool's format).
+std::string nom_copie_a_la_main();
+
 // "copie du 01/03/2026 12:00 : 3 produits, 2 ventes, dernière vente le 01/03/2026 11:00"
 std::string texte_resume(const sauvegarde::Resume& resume);
 // The question asked before a restore: the copy's date and counts, and what follows.
