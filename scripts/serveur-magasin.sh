@@ -174,6 +174,6 @@ Adresse à donner à chaque caisse (clé base de poste.conf, ou --base) :
   postgresql://$ROLE@$ADRESSE/$BASE
 
 Sur chaque caisse, mettez le mot de passe dans ~/.pgpass, avec le compte qui lance Vimarda :
-  echo "$ADRESSE:5432:$BASE:$ROLE:MOT_DE_PASSE" >> ~/.pgpass && chmod 600 ~/.pgpass
+  echo "$ADRESSE:5432:*:$ROLE:MOT_DE_PASSE" >> ~/.pgpass && chmod 600 ~/.pgpass
 en remplaçant MOT_DE_PASSE par le contenu de $FICHIER_MDP.
 FIN
