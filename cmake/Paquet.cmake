@@ -29,6 +29,9 @@ install(FILES ${POS_GZ_DIR}/vimarda.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 install(FILES ${POS_PAQUET_DIR}/copyright ${POS_GZ_DIR}/changelog.gz DESTINATION ${POS_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/guide DESTINATION ${POS_DOC_DIR}
         FILES_MATCHING PATTERN "*.md" PATTERN "*.png")
+# Run once as root on the PC that holds a shop's server (the guide's "Plusieurs caisses").
+install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/serveur-magasin.sh
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/vimarda)
 
 # The zint renderer is loaded at run time, so the library scan cannot see it.
 string(REGEX REPLACE "^libzint\\.so\\.(.*)$" "libzint\\1" POS_PAQUET_ZINT "${ZINT_SONAME}")

@@ -85,7 +85,10 @@ int lancer(int argc, char** argv) {
             options.home ? fs::absolute(*options.home) : config::home_par_defaut();
         return options.sauvegarder
                    ? sauvegarde_commande::sauvegarder(home_choisi, *options.sauvegarder)
-                   : sauvegarde_commande::restaurer(home_choisi, *options.restaurer);
+                   : sauvegarde_commande::restaurer(
+                         home_choisi, *options.restaurer,
+                         options.dans ? std::optional<std::string>(options.dans->string())
+                                      : std::nullopt);
     }
 
     std::optional<VerrouMaison> verrou;

@@ -65,6 +65,9 @@ Options analyser(const std::vector<std::string_view>& arguments, const char* vim
         o.*std::get<std::optional<std::filesystem::path> Options::*>(d->cible) =
             std::filesystem::path(*valeur);
     }
+    if (o.erreur.empty() && o.dans && !o.restaurer)
+        o.erreur = erreur_usage("l'option " + entre_guillemets("--dans") + " va avec " +
+                                entre_guillemets("--restaurer") + ".");
     if (o.erreur.empty() &&
         (o.sauvegarder ? 1 : 0) + (o.restaurer ? 1 : 0) + (o.transferer_vers ? 1 : 0) > 1)
         o.erreur = erreur_usage("les options " + entre_guillemets("--sauvegarder") + ", " +

@@ -19,6 +19,8 @@ struct Options {
     std::optional<std::filesystem::path> home;         // --home, else VIMARDA_HOME, else none
     std::optional<std::filesystem::path> sauvegarder;  // copy the store there and exit
     std::optional<std::filesystem::path> restaurer;    // put this copy in place and exit
+    // with --restaurer on a server: the empty database (a libpq URI) that receives the copy
+    std::optional<std::filesystem::path> dans;
     // copy the store into this empty server database (a libpq URI) and exit
     std::optional<std::filesystem::path> transferer_vers;
     std::optional<std::filesystem::path> base;  // the store: a server address or a file
@@ -50,6 +52,10 @@ inline const Definition OPTIONS[] = {
      &Options::sauvegarder},
     {"--restaurer", "", "FICHIER",
      "remplace le magasin par la copie FICHIER (programme fermé) et quitte", &Options::restaurer},
+    {"--dans", "", "URI",
+     "avec --restaurer d'une copie du serveur : la base PostgreSQL vide qui la reçoit ; ce "
+     "poste l'utilise ensuite",
+     &Options::dans},
     {"--transferer-vers", "", "URI",
      "copie le magasin dans la base PostgreSQL vide URI (programme fermé) et quitte",
      &Options::transferer_vers},

@@ -7,6 +7,7 @@
 #include "app/instance_unique.h"
 #include "base/config.h"
 #include "core/sauvegardes_auto.h"
+#include "database/db.h"
 #include "database/pg_connexion.h"
 #include "database/transfert.h"
 
@@ -27,7 +28,7 @@ int sauvegarder(const fs::path& home, const fs::path& fichier) {
         // A mistyped home gets nothing written into it.
         config::designer(home);
         std::error_code ec;
-        if (!fs::is_regular_file(config::DB_PATH, ec)) {
+        if (!db::sur_serveur() && !fs::is_regular_file(config::DB_PATH, ec)) {
             std::cerr << "Sauvegarde impossible : la base " << guillemets(config::DB_PATH)
                       << " est introuvable\n";
             return 1;
@@ -43,7 +44,8 @@ int sauvegarder(const fs::path& home, const fs::path& fichier) {
     }
 }
 
-int restaurer(const fs::path& home, const fs::path& fichier) {
+int restaurer(const fs::path& home, const fs::path& fichier,
+              const std::optional<std::string>& dans) {
     try {
         config::charger(home);
         auto verrou = VerrouMaison::prendre(fichier_verrou(home));
@@ -53,6 +55,24 @@ int restaurer(const fs::path& home, const fs::path& fichier) {
             return 1;
         }
         const fs::path source = fs::absolute(fichier);
+        if (db::sur_serveur() || dans) {
+            if (!dans) {
+                std::cerr << "Restauration refusée : le magasin est sur un serveur ; donnez la "
+                             "base PostgreSQL neuve et vide qui recevra la copie avec --dans "
+                             "postgresql://utilisateur@serveur/nouvelle_base.\n";
+                return 1;
+            }
+            const std::string adresse = sauvegardes_auto::restaurer_sur_serveur(source, *dans);
+            std::cout << "Magasin restauré depuis " << guillemets(source) << " dans la base « "
+                      << db::pg::decrire_adresse(adresse) << " ». Ce poste l'utilise désormais "
+                      << "(clé « base » de " << guillemets(config::APP_HOME / "poste.conf")
+                      << ") ; pointez aussi les autres caisses vers " << adresse << ".\n";
+            if (config::BASE_ORIGINE.find("poste.conf") == std::string::npos &&
+                !config::BASE_ORIGINE.empty())
+                std::cout << "Attention : " << config::BASE_ORIGINE
+                          << " désigne encore l'ancienne base pour ce poste.\n";
+            return 0;
+        }
         const sauvegarde::Resume resume = sauvegarde::examiner_copie(source);
         auto avant = sauvegardes_auto::restaurer(source);
         std::cout << "Magasin restauré depuis " << guillemets(source) << " ("

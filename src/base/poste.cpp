@@ -2,6 +2,7 @@
 
 #include <fstream>
 
+#include "base/fichier.h"
 #include "base/texte.h"
 
 namespace poste {
@@ -22,6 +23,28 @@ std::map<std::string, std::string> lire(const std::filesystem::path& fichier) {
             valeurs[cle] = texte::trim(propre.substr(egal + 1));
     }
     return valeurs;
+}
+
+void fixer(const std::filesystem::path& fichier, const std::string& cle,
+           const std::string& valeur) {
+    std::ifstream in(fichier);
+    std::string contenu;
+    bool placee = false;
+    for (std::string ligne; std::getline(in, ligne);) {
+        const std::string propre = texte::trim(ligne);
+        const auto egal = propre.find('=');
+        if (!propre.empty() && propre.front() != '#' && egal != std::string::npos &&
+            texte::trim(propre.substr(0, egal)) == cle) {
+            if (placee)
+                continue;
+            ligne = cle + "=" + valeur;
+            placee = true;
+        }
+        contenu += ligne + "\n";
+    }
+    if (!placee)
+        contenu += cle + "=" + valeur + "\n";
+    fichier::ecrire(fichier, contenu);
 }
 
 ChoixBase choisir_base(const std::optional<std::string>& option, const char* variable,

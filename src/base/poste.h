@@ -13,6 +13,11 @@ namespace poste {
 // "=" are skipped; a later line wins over an earlier one. No file: no key.
 std::map<std::string, std::string> lire(const std::filesystem::path& fichier);
 
+// Sets `cle` to `valeur` in `fichier`, keeping every other line (comments included): the
+// key's lines are replaced by one at the place of the first, or one is added at the end.
+// The file is written whole or not at all (fichier::ErreurEcriture).
+void fixer(const std::filesystem::path& fichier, const std::string& cle, const std::string& valeur);
+
 // Where the store is, and which setting said so (for messages).
 struct ChoixBase {
     std::string adresse;  // a server address or a SQLite file; empty: the home's file

@@ -5,6 +5,7 @@
 
 #include "base/erreurs.h"
 #include "base/texte.h"
+#include "database/models.h"
 
 namespace panier {
 
@@ -18,6 +19,18 @@ EntreePanier* Panier::trouver(std::int64_t product_id) {
 
 const EntreePanier* Panier::entree(std::int64_t product_id) const {
     return const_cast<Panier*>(this)->trouver(product_id);
+}
+
+std::vector<std::int64_t> Panier::relire_stocks() {
+    std::vector<std::int64_t> au_dela;
+    for (EntreePanier& e : m_entrees) {
+        // A product deleted meanwhile keeps its line: the sale will say what is wrong.
+        if (auto p = models::produit_par_id(e.produit.id))
+            e.produit.quantite = p->quantite;
+        if (e.quantite > e.produit.quantite)
+            au_dela.push_back(e.produit.id);
+    }
+    return au_dela;
 }
 
 Panier::Ajout Panier::ajouter(const models::Produit& p, std::int64_t n) {

@@ -34,6 +34,10 @@ public:
     // record is refused.
     Changement modifier(std::int64_t product_id, std::int64_t delta);
     bool retirer(std::int64_t product_id);
+    // Reads again the stock of each line's product, which another till may have sold
+    // (or received) meanwhile: the caps follow it; quantities and prices stay as they
+    // are. Returns the lines whose quantity is now above their product's stock.
+    std::vector<std::int64_t> relire_stocks();
     // The next customer: no line, no ticket discount, retail prices.
     void vider();
 

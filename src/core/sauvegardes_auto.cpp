@@ -9,9 +9,12 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "base/poste.h"
 #include "core/ticket.h"
 #include "database/copie_serveur.h"
 #include "database/db.h"
+#include "database/moteur_postgresql.h"
+#include "database/pg_connexion.h"
 #include "database/reglages.h"
 
 namespace sauvegardes_auto {
@@ -68,12 +71,13 @@ bool temporaire(const std::string& nom) {
            chiffres(reste.substr(tiret + 1));
 }
 
-// "stock-{AAAAMMJJ-HHMMSS}-auto.db", or ".dump" for the server's own copy.
+// "stock-{AAAAMMJJ-HHMMSS}-auto.db", or "magasin-{AAAAMMJJ-HHMMSS}-auto.dump" for the
+// server's own copy.
 std::string nom_copie_auto() {
-    std::string nom = sauvegarde::nom_horodate("-auto");
     if (db::sur_serveur())
-        nom = nom.substr(0, nom.size() - 3) + ".dump";
-    return nom;
+        return "magasin-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
+               "-auto.dump";
+    return sauvegarde::nom_horodate("-auto");
 }
 
 // One copy in one place: the reason of its failure, if it failed.
@@ -99,6 +103,9 @@ std::optional<std::string> copier_dans(const fs::path& dossier, const std::strin
 
 Bilan copie_automatique() {
     Bilan bilan;
+    // One till copies the shop's server: the others would only load it.
+    if (db::sur_serveur() && !copies_serveur_ici())
+        return bilan;
     try {
         const fs::path locale = sauvegarde::dossier_sauvegardes();
         const auto maintenant = horloge::maintenant();
@@ -292,7 +299,8 @@ std::optional<fs::path> restaurer(const fs::path& fichier) {
     if (db::sur_serveur())
         throw sauvegarde::CopieRefusee(
             "la base de données est sur le serveur de la boutique : une copie s'y restaure "
-            "avec pg_restore, sur le serveur, les caisses fermées");
+            "depuis la ligne de commande, dans une base neuve, les caisses fermées (vimarda "
+            "--restaurer FICHIER --dans postgresql://utilisateur@serveur/nouvelle_base)");
     // What this machine knows of its backups is not the copy's business.
     // A damaged or missing store has nothing to keep.
     std::map<const char*, std::optional<std::string>> poste;
@@ -313,9 +321,62 @@ std::optional<fs::path> restaurer(const fs::path& fichier) {
     return avant;
 }
 
+std::string nom_copie_a_la_main() {
+    if (db::sur_serveur())
+        return "magasin-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") + ".dump";
+    return sauvegarde::nom_horodate("");
+}
+
+bool copies_serveur_ici() {
+    const auto valeurs = poste::lire(config::APP_HOME / "poste.conf");
+    if (auto it = valeurs.find(CLE_POSTE_COPIES); it != valeurs.end()) {
+        if (it->second == "oui")
+            return true;
+        if (it->second == "non")
+            return false;
+    }
+    return db::pg::hote_local(config::BASE);
+}
+
+std::string texte_protection() {
+    if (!db::sur_serveur())
+        return "Fichier SQLite « " + config::DB_PATH.string() +
+               " » : les copies sont faites sur ce poste.";
+    return "Serveur PostgreSQL « " + db::pg::decrire_adresse(config::BASE) + " » : " +
+           (copies_serveur_ici()
+                ? std::string("ce poste en fait les copies automatiques.")
+                : std::string("les copies automatiques sont faites par un autre poste (clé « ") +
+                      CLE_POSTE_COPIES + " » de poste.conf).");
+}
+
+std::string restaurer_sur_serveur(const fs::path& fichier, const std::string& adresse) {
+    if (db::schema_adresse(adresse).empty())
+        throw sauvegarde::CopieRefusee("« " + adresse +
+                                       " » n'est pas l'adresse d'une base PostgreSQL "
+                                       "(postgresql://utilisateur@hote/base).");
+    sauvegarde::restaurer_serveur(fichier, adresse);
+    // The program's own opening brings the restored store to its version.
+    const std::string avant = config::BASE;
+    config::BASE = adresse;
+    try {
+        sauvegarde::detail::ouverture();
+    } catch (...) {
+        config::BASE = avant;
+        db::fermer_connexions_postgresql();
+        throw;
+    }
+    db::fermer_connexions_postgresql();
+    // A password stays out of a file anyone may read: ~/.pgpass keeps it.
+    const std::string ecrite = db::adresse_sans_secret(adresse);
+    poste::fixer(config::APP_HOME / "poste.conf", "base", ecrite);
+    return ecrite;
+}
+
 namespace detail {
 
 std::optional<std::string> horodatage_auto(const std::string& nom) {
+    if (nom.size() == 33 && nom.starts_with("magasin-") && nom.ends_with("-auto.dump"))
+        return sauvegarde::detail::horodatage_du_nom("stock-" + nom.substr(8));
     // "stock-" + 15 characters of time stamp + "-auto.db", or "-auto.dump" from a server
     if (!(nom.size() == 29 && nom.ends_with("-auto.db")) &&
         !(nom.size() == 31 && nom.ends_with("-auto.dump")))

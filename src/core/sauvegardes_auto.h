@@ -37,11 +37,21 @@ struct Bilan {
 // in DATA_DIR/sauvegardes is older than INTERVALLE (or there is none), writes
 // "stock-{AAAAMMJJ-HHMMSS}-auto.db" there and in the second folder when one is chosen and
 // present, then rotates each place. A store on a server is copied by its dump tool
-// instead, as "stock-{AAAAMMJJ-HHMMSS}-auto.dump" (sauvegarde::copier_serveur), so that
-// every till keeps recent copies of the shop's store on its own disk. Never throws: a failure is
+// instead, as "magasin-{AAAAMMJJ-HHMMSS}-auto.dump" (sauvegarde::copier_serveur), by the
+// till that copies_serveur_ici names only. Never throws: a failure is
 // stored for the administrator's next login and leaves no file behind. Temporary files that killed
 // copies left in these folders are removed first.
 Bilan copie_automatique();
+
+// The key of poste.conf that says whether this till makes the automatic copies of a store
+// on a server: "oui" or "non". Without it (or with another value), the till whose server
+// is on its own PC (a Unix socket, localhost) makes them.
+inline constexpr const char* CLE_POSTE_COPIES = "copies_serveur";
+bool copies_serveur_ici();
+
+// What the backups protect, for the settings screen: "Fichier SQLite « … »" or
+// "Serveur PostgreSQL « … »", and who makes the automatic copies.
+std::string texte_protection();
 
 // Keeps, among the automatic copies of `dossier`, the newest copy of each of the 14 most
 // recent days that have one and the newest copy of each of the last 12 months (this month
@@ -71,6 +81,10 @@ std::optional<std::string> prendre_message_echec();
 inline constexpr const char* ETAPE_PAGES = "Pages copiées";
 void sauvegarder_vers(const fs::path& fichier, const progression::Rappel& rappel = {});
 
+// The name proposed for a copy made by hand: "stock-AAAAMMJJ-HHMMSS.db", or
+// "magasin-AAAAMMJJ-HHMMSS.dump" for a store on a server (its dump tool's format).
+std::string nom_copie_a_la_main();
+
 // "copie du 01/03/2026 12:00 : 3 produits, 2 ventes, dernière vente le 01/03/2026 11:00"
 std::string texte_resume(const sauvegarde::Resume& resume);
 // The question asked before a restore: the copy's date and counts, and what follows.
@@ -79,13 +93,20 @@ std::string texte_confirmation(const sauvegarde::Resume& resume);
 std::string texte_derniere_externe(const std::optional<std::string>& derniere);
 
 // "Restaurer…": the store replaced by the copy `fichier` (see sauvegarde::restaurer_base);
-// refused (CopieRefusee) while the store is on a server;
+// refused (CopieRefusee) while the store is on a server (the command line restores there);
 // the choice of a second folder stays as it was. Returns the copy of the former store.
 std::optional<fs::path> restaurer(const fs::path& fichier);
 
+// --restaurer of a copy of a server's store: the copy put into the empty database
+// `adresse` (sauvegarde::restaurer_serveur), brought to the program's version by its
+// migrations, then this PC's poste.conf pointed at it (key "base", the address without
+// its password, which stays in ~/.pgpass). Returns the address written.
+std::string restaurer_sur_serveur(const fs::path& fichier, const std::string& adresse);
+
 namespace detail {
-// The time stamp of an automatic copy's name "stock-AAAAMMJJ-HHMMSS-auto.db" (".dump" for
-// a copy of a server's store).
+// The time stamp of an automatic copy's name "stock-AAAAMMJJ-HHMMSS-auto.db", or
+// "magasin-AAAAMMJJ-HHMMSS-auto.dump" for a copy of a server's store (older releases
+// named those "stock-…-auto.dump": they rotate too).
 std::optional<std::string> horodatage_auto(const std::string& nom);
 }  // namespace detail
 

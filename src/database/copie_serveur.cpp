@@ -254,4 +254,44 @@ void copier_serveur(const std::string& adresse, const fs::path& cible) {
     synchroniser(cible.parent_path().empty() ? fs::path(".") : cible.parent_path(), true);
 }
 
+void restaurer_serveur(const fs::path& fichier, const std::string& adresse) {
+    Adresse a = decouper(adresse);
+    if (a.mot_de_passe.empty())
+        a.mot_de_passe = db::pg::mot_de_passe_retenu();
+    const std::string pg_restore = outil("pg_restore");
+    const std::string nom = "« " + fichier.string() + " »";
+
+    std::error_code ec;
+    if (!fs::is_regular_file(fichier, ec))
+        throw CopieRefusee("le fichier " + nom + " est introuvable.");
+    const Sortie liste = lancer({pg_restore, "--list", fichier.string()}, {});
+    if (liste.statut != 0)
+        throw CopieRefusee(nom + " n'est pas une copie lisible d'un magasin sur serveur (" +
+                           raison_outil("pg_restore", liste) + ")");
+    const std::set<std::string> copiees = tables_copiees(liste.texte);
+    for (const char* t : {"schema_version", "products", "sales", "users"})
+        if (!copiees.contains(t))
+            throw CopieRefusee(nom + " ne contient pas de magasin (table « " + std::string(t) +
+                               " » absente).");
+
+    std::set<std::string> presentes;
+    try {
+        presentes = tables_du_magasin(adresse);
+    } catch (const std::exception& e) {
+        throw ErreurRestauration(e.what());
+    }
+    if (!presentes.empty())
+        throw CopieRefusee("la base « " + db::pg::decrire_adresse(adresse) +
+                           " » n'est pas vide : créez une base neuve pour y restaurer la copie.");
+    // The connection kept for the check must not hold the database during the restore.
+    db::fermer_connexions_postgresql();
+
+    const Sortie restauration =
+        lancer({pg_restore, "--exit-on-error", "--single-transaction", "--no-owner",
+                "--no-privileges", "--no-password", "--dbname=" + a.reglages, fichier.string()},
+               a.mot_de_passe);
+    if (restauration.statut != 0)
+        throw ErreurRestauration(raison_outil("pg_restore", restauration));
+}
+
 }  // namespace sauvegarde

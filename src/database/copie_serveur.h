@@ -15,4 +15,12 @@ namespace sauvegarde {
 // failure no file is left and ErreurSauvegarde is thrown, with the tool's reason.
 void copier_serveur(const std::string& adresse, const std::filesystem::path& cible);
 
+// Puts the copy `fichier` (written by copier_serveur) into the empty database at
+// `adresse`, all or nothing (one transaction): the copy is first listed by pg_restore and
+// must hold a store (CopieRefusee otherwise), the database must hold no table
+// (CopieRefusee), and a failure of the restore itself leaves the database empty
+// (ErreurRestauration). The store restored is not opened here: its migrations are the
+// caller's.
+void restaurer_serveur(const std::filesystem::path& fichier, const std::string& adresse);
+
 }  // namespace sauvegarde

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -11,6 +12,7 @@
 
 #include "base/horloge.h"
 #include "database/db.h"
+#include "database/ecoute.h"
 
 namespace db {
 
@@ -150,6 +152,7 @@ private:
     const pg::Resultat& entete() const;
 
     ConnexionPg& m_connexion;
+    std::vector<Sujet> m_sujets;  // what the statement changes, for the other tills
     pg::Preparee m_preparee;
     std::vector<pg::Parametre> m_valeurs;
     std::optional<pg::Resultat> m_resultat;
@@ -186,6 +189,7 @@ public:
         const std::string debut = std::string(ecriture ? "BEGIN ISOLATION LEVEL READ COMMITTED"
                                                        : "BEGIN ISOLATION LEVEL REPEATABLE READ") +
                                   "; SET LOCAL lock_timeout = " + std::to_string(BUSY_TIMEOUT_MS);
+        m_sujets.clear();
         garder([&] {
             try {
                 m_lien->executer(debut);
@@ -201,6 +205,16 @@ public:
         m_transaction = true;
     }
     void valider() override {
+        // Queued inside the transaction, the server sends the announcements with the
+        // commit only: a rolled back scope announces nothing.
+        if (!m_sujets.empty()) {
+            std::string annonces;
+            for (Sujet s : m_sujets)
+                annonces += std::string("NOTIFY ") + CANAL_CHANGEMENTS + ", '" +
+                            detail::nom_sujet(s) + "'; ";
+            m_sujets.clear();
+            garder([&] { m_lien->executer(annonces); });
+        }
         const std::string fin = garder([&] { return m_lien->executer("COMMIT").commande(); });
         m_transaction = false;
         // The server answers ROLLBACK to the COMMIT of a transaction a failed statement
@@ -213,6 +227,7 @@ public:
     }
     void annuler() noexcept override {
         m_transaction = false;
+        m_sujets.clear();
         try {
             if (m_lien && m_lien->actif())
                 m_lien->executer("ROLLBACK");
@@ -223,6 +238,11 @@ public:
     const Dialecte& dialecte() const override { return dialecte_postgresql(); }
 
     pg::Lien& lien() { return *m_lien; }
+    void noter(const std::vector<Sujet>& sujets) {
+        for (Sujet s : sujets)
+            if (std::find(m_sujets.begin(), m_sujets.end(), s) == m_sujets.end())
+                m_sujets.push_back(s);
+    }
 
     // Runs f, turning the server's failures into the store's own.
     template <class F>
@@ -239,10 +259,12 @@ private:
     std::string m_lieu;
     std::unique_ptr<pg::Lien> m_lien;
     bool m_transaction = false;
+    std::vector<Sujet> m_sujets;  // changed by this transaction's statements
 };
 
 InstructionPg::InstructionPg(ConnexionPg& connexion, std::string_view sql)
     : m_connexion(connexion),
+      m_sujets(detail::sujets_ecriture(sql)),
       m_preparee(connexion.garder([&] { return connexion.lien().preparer(sql); })),
       m_valeurs(static_cast<std::size_t>(m_preparee.nombre)) {}
 
@@ -255,6 +277,7 @@ std::optional<std::string>& InstructionPg::valeur(int position) {
 }
 
 pg::Resultat InstructionPg::lancer() {
+    m_connexion.noter(m_sujets);
     return m_connexion.garder([&] { return m_connexion.lien().executer(m_preparee, m_valeurs); });
 }
 

@@ -24,6 +24,10 @@ const Dialecte& dialecte_postgresql();
 // thread and address, and made again when the server dropped them.
 std::unique_ptr<Connexion> ouvrir_postgresql(const std::string& adresse);
 
+// The channel on which the server announces what a commit changed (database/ecoute.h);
+// each announcement's payload names one subject.
+inline constexpr const char* CANAL_CHANGEMENTS = "vimarda_changements";
+
 // Closes the connection this thread keeps (a test dropping its database, a worker ending).
 void fermer_connexions_postgresql();
 

@@ -2,8 +2,10 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 
@@ -302,6 +304,21 @@ Resultat Lien::verifier(pg_result* r) {
     throw Echec(sqlstate, message);
 }
 
+int Lien::socket() const {
+    return m_conn ? PQsocket(m_conn) : -1;
+}
+
+std::vector<std::string> Lien::notifications() {
+    if (!m_conn || PQconsumeInput(m_conn) == 0 || PQstatus(m_conn) != CONNECTION_OK)
+        throw Echec("08006", m_conn ? texte_erreur(PQerrorMessage(m_conn)) : "pas de connexion");
+    std::vector<std::string> recues;
+    while (PGnotify* n = PQnotifies(m_conn)) {
+        recues.emplace_back(n->extra ? n->extra : "");
+        PQfreemem(n);
+    }
+    return recues;
+}
+
 Resultat Lien::executer(const std::string& sql) {
     return verifier(PQexec(m_conn, sql.c_str()));
 }
@@ -365,6 +382,38 @@ std::string decrire_adresse(const std::string& adresse) {
     if (!hote.empty() && hote.front() != '/')
         d += " sur " + hote;
     return d;
+}
+
+bool hote_local(const std::string& adresse) {
+    char* erreur = nullptr;
+    PQconninfoOption* options = PQconninfoParse(adresse.c_str(), &erreur);
+    PQfreemem(erreur);
+    if (!options)
+        return false;
+    std::string hotes;
+    for (PQconninfoOption* o = options; o->keyword; ++o) {
+        const std::string_view cle(o->keyword);
+        if (o->val && *o->val && (cle == "host" || (cle == "hostaddr" && hotes.empty())))
+            hotes = o->val;
+    }
+    PQconninfoFree(options);
+    // Without a host in the address, libpq takes the environment's, else its socket.
+    if (hotes.empty())
+        if (const char* env = std::getenv("PGHOST"))
+            hotes = env;
+    if (hotes.empty())
+        return true;
+    // Several hosts to try: local only when every one is.
+    std::size_t debut = 0;
+    while (debut <= hotes.size()) {
+        const std::size_t fin = std::min(hotes.find(',', debut), hotes.size());
+        const std::string h = hotes.substr(debut, fin - debut);
+        if (!(h.empty() || h.front() == '/' || h.front() == '@' || h == "localhost" ||
+              h.starts_with("127.") || h == "::1"))
+            return false;
+        debut = fin + 1;
+    }
+    return true;
 }
 
 }  // namespace db::pg

@@ -73,6 +73,10 @@ struct Preparee {
     int nombre = 0;
 };
 
+// True when the address reaches a server on this PC: through a Unix socket (no host, or a
+// folder) or the loopback ("localhost", 127.0.0.1, ::1).
+bool hote_local(const std::string& adresse);
+
 // "boutique sur 192.168.1.10" for a connection URI or keyword string: its database and
 // host, never its password. The text itself when libpq cannot read it.
 std::string decrire_adresse(const std::string& adresse);
@@ -116,6 +120,13 @@ public:
     void oublier_preparees();
 
     pg_conn* poignee() { return m_conn; }
+
+    // The connection's socket, for a watcher that waits for it to become readable; -1
+    // when there is no link.
+    int socket() const;
+    // Reads what the server sent meanwhile without waiting, and hands over the payloads
+    // of the notifications it held, in order. Fails with class 08 when the link is gone.
+    std::vector<std::string> notifications();
 
 private:
     Resultat verifier(pg_result* r);

@@ -25,14 +25,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const QString FILTRE = QStringLiteral("Copies du magasin (*.db);;Tous les fichiers (*)");
-
 QString entre_guillemets(const QString& t) {
     return QStringLiteral("« %1 »").arg(t);
 }
 
 QString chemin(const fs::path& p) {
     return QString::fromStdString(p.string());
+}
+
+// The copies of the kind `nom` is, then any file.
+QString filtre(const fs::path& nom) {
+    return QStringLiteral("Copies du magasin (*%1);;Tous les fichiers (*)")
+        .arg(chemin(nom.extension()));
 }
 
 // A note under a heading: wraps within the box.
@@ -70,6 +74,12 @@ BackupPanel::BackupPanel(QWidget* parent) : QGroupBox(QStringLiteral("Sauvegarde
     auto* pile = new QVBoxLayout(this);
     pile->setContentsMargins(14, 12, 14, 14);
     pile->setSpacing(6);
+
+    // Which store these copies protect: this PC's file, or the shop's server.
+    auto* protege_ici = note(this, qs(sauvegardes_auto::texte_protection()), nullptr);
+    protege_ici->setObjectName("magasin_protege");
+    protege_ici->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pile->addWidget(protege_ici);
 
     auto* automatiques =
         note(this, QStringLiteral("Une copie du magasin est faite au démarrage et à la "
@@ -169,14 +179,14 @@ void BackupPanel::sauvegarder() {
     if (auto externe = sauvegardes_auto::dossier_externe();
         externe && fs::is_directory(*externe, ec))
         dossier = *externe;
-    auto choisi =
-        boites::choisir_fichier_a_ecrire(this, QStringLiteral("Sauvegarder le magasin"),
-                                         chemin(dossier / sauvegarde::nom_horodate("")), FILTRE);
+    const fs::path nom = sauvegardes_auto::nom_copie_a_la_main();
+    auto choisi = boites::choisir_fichier_a_ecrire(this, QStringLiteral("Sauvegarder le magasin"),
+                                                   chemin(dossier / nom), filtre(nom));
     if (!choisi)
         return;
     fs::path cible = choisi->toStdString();
     if (!cible.has_extension())
-        cible += ".db";
+        cible += nom.extension();
     auto* d = new ProgressDialog(this, QStringLiteral("Sauvegarde"),
                                  [cible](const progression::Rappel& rappel) {
                                      sauvegardes_auto::sauvegarder_vers(cible, rappel);
@@ -197,7 +207,8 @@ void BackupPanel::sauvegarder() {
 // each integrity check takes seconds, during which the window must keep drawing.
 void BackupPanel::restaurer() {
     auto choisi = boites::choisir_fichier_a_lire(this, QStringLiteral("Restaurer une copie"),
-                                                 chemin(sauvegarde::dossier_sauvegardes()), FILTRE);
+                                                 chemin(sauvegarde::dossier_sauvegardes()),
+                                                 filtre("stock.db"));
     if (!choisi)
         return;
     const fs::path fichier = choisi->toStdString();

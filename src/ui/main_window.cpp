@@ -15,6 +15,7 @@
 #include "core/caisse.h"
 #include "core/settings.h"
 #include "ui/caisse_dialogs.h"
+#include "ui/changes_notifier.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -37,6 +38,10 @@ QSize dans_l_ecran(QSize voulue, const QWidget* w) {
 MainWindow::MainWindow(const auth::Utilisateur& user, const Fabriques& fabriques)
     : QMainWindow(nullptr), m_user(user), m_fabriques(fabriques) {
     setObjectName("fenetre_principale");
+    // What the other tills change shows here; their settings too.
+    ChangesNotifier::instance()->suivre();
+    connect(ChangesNotifier::instance(), &ChangesNotifier::reglagesChange, this,
+            protege(this, [] { settings::charger_dans_config(); }));
     set_appearance_mode(config::APPARENCE);
     set_default_color_theme(config::THEME);
     setWindowTitle(

@@ -19,6 +19,7 @@
 #include "core/catalogue.h"
 #include "core/sales.h"
 #include "core/ticket.h"
+#include "ui/changes_notifier.h"
 #include "ui/pos_clients.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -65,6 +66,9 @@ QString ModelePanier::texte(const panier::EntreePanier& e, int colonne) const {
 
 POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), m_user(user) {
     setObjectName("vue_caisse");
+    // The cart's caps follow what the other tills sell, seen or not.
+    sur_stock_ou_catalogue(
+        this, [this] { relire_stocks(); }, true);
     auto* g = grille(this);
     g->setColumnStretch(0, 3);
     g->setColumnStretch(1, 1);
@@ -570,6 +574,19 @@ void POSView::retirer_ligne() {
         return;
     m_panier.retirer(*id);
     rafraichir();
+}
+
+void POSView::relire_stocks() {
+    if (m_panier.vide())
+        return;
+    const std::vector<std::int64_t> au_dela = m_panier.relire_stocks();
+    rafraichir();
+    if (au_dela.empty())
+        return;
+    const panier::EntreePanier* e = m_panier.entree(au_dela.front());
+    avertir(QStringLiteral("Stock"),
+            QStringLiteral("Stock insuffisant pour « %1 » : vendu sur une autre caisse.")
+                .arg(qs(e->produit.nom)));
 }
 
 void POSView::rafraichir() {

@@ -88,6 +88,8 @@ public:
     void saisir_qte();
     void retirer_ligne();
     void rafraichir();
+    // The caps of the cart read again after another till sold or received.
+    void relire_stocks();
     // Enter in the amount or reference: the typed payment (no amount: what is left to pay).
     void ajouter_paiement();
     // Delete in the list: the selected payment.

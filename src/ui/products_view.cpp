@@ -1,4 +1,5 @@
 #include "ui/products_view.h"
+#include "ui/changes_notifier.h"
 
 #include <QBoxLayout>
 #include <QGridLayout>
@@ -106,6 +107,8 @@ QPushButton* bouton_action(QWidget* parent, QBoxLayout* rang, const char* nom, c
 
 ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     setObjectName("vue_produits");
+    // Another till's sale or receipt shows here, the selection kept.
+    sur_stock_ou_catalogue(this, [this] { charger(); });
     auto* g = grille(this);
     g->setColumnStretch(0, 1);
     g->setRowStretch(2, 1);

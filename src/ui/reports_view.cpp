@@ -1,4 +1,5 @@
 #include "ui/reports_view.h"
+#include "ui/changes_notifier.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -138,6 +139,8 @@ QString ModeleVentes::texte(const sales::Vente& v, int c) const {
 
 ReportsView::ReportsView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent) {
     setObjectName("vue_rapports");
+    // The alerts follow the other tills' sales while the screen is seen.
+    sur_stock_ou_catalogue(this, [this] { rafraichir(); });
     auto* g = grille(this);
     g->setColumnStretch(0, 1);
     g->setRowStretch(3, 1);

@@ -12,8 +12,10 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "base/poste.h"
 #include "core/auth.h"
 #include "core/sales.h"
+#include "database/copie_serveur.h"
 #include "database/db.h"
 #include "database/models.h"
 #include "database/pg_connexion.h"
@@ -55,8 +57,38 @@ TEST_F(SauvegardesAuto, UneCopieParDouzeHeuresAuPlus) {
     EXPECT_FALSE(sauvegardes_auto::prendre_message_echec());
 }
 
-// A store on a server: each till keeps the server's own dump of it, which restores into
-// an empty database with the shop's rows; a server out of reach leaves no file.
+// Every row of every table of the database at `adresse`, as text, in a fixed order.
+std::string contenu_serveur(const std::string& adresse) {
+    db::pg::Lien lien(adresse);
+    auto tables = lien.executer(
+        "SELECT table_name FROM information_schema.tables WHERE table_schema = 'public' "
+        "ORDER BY 1");
+    std::string texte;
+    for (int t = 0; t < tables.lignes(); ++t) {
+        const std::string nom = std::get<std::string>(tables.champ(t, 0));
+        texte += "[" + nom + "]\n";
+        auto r = lien.executer("SELECT * FROM " + nom + " ORDER BY 1");
+        for (int i = 0; i < r.lignes(); ++i) {
+            for (int c = 0; c < r.colonnes(); ++c)
+                std::visit(
+                    [&](const auto& v) {
+                        if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::monostate>)
+                            texte += "NULL|";
+                        else if constexpr (std::is_same_v<std::decay_t<decltype(v)>, std::string>)
+                            texte += v + "|";
+                        else
+                            texte += std::to_string(v) + "|";
+                    },
+                    r.champ(i, c));
+            texte += "\n";
+        }
+    }
+    return texte;
+}
+
+// A store on a server: the till on the server's PC keeps the server's own dump of it,
+// which restores into an empty database with the shop's rows, and this PC then uses that
+// database; a server out of reach leaves no file.
 TEST_F(SauvegardesAuto, SurLeServeurLaCopieEstLaCopieDuServeurEtSeRestaure) {
     if (!test::sur_serveur())
         GTEST_SKIP() << "propre au serveur";
@@ -64,25 +96,49 @@ TEST_F(SauvegardesAuto, SurLeServeurLaCopieEstLaCopieDuServeurEtSeRestaure) {
         cur.executer("INSERT INTO settings (cle, valeur) VALUES (?, ?)", "nom_boutique",
                      "Chez Awa");
     });
+    const auto [id, sku] = models::creer_produit("Coque A12", std::nullopt, "", "", 500, 1500, 5);
+    sales::finaliser_vente({{id, 2, 1500.0}}, "Espèces", "caisse");
+    // The private server is reached through its socket: this till is the server's own.
+    ASSERT_TRUE(sauvegardes_auto::copies_serveur_ici());
     horloge::fixer("2026-05-01T08:00:00");
     auto bilan = sauvegardes_auto::copie_automatique();
     ASSERT_TRUE(bilan.locale) << (bilan.echecs.empty() ? "" : bilan.echecs.front());
-    EXPECT_EQ(*bilan.locale, dossier_sauvegardes() / "stock-20260501-080000-auto.dump");
-    EXPECT_EQ(fichiers(dossier_sauvegardes()),
-              std::vector<std::string>{"stock-20260501-080000-auto.dump"});
+    EXPECT_EQ(*bilan.locale, dossier_sauvegardes() / "magasin-20260501-080000-auto.dump");
     horloge::fixer("2026-05-01T19:59:59");
     EXPECT_FALSE(sauvegardes_auto::copie_automatique().due);
+    // Copies rotate like the file's.
+    horloge::fixer("2026-05-01T20:00:00");
+    EXPECT_TRUE(sauvegardes_auto::copie_automatique().locale);
+    EXPECT_EQ(fichiers(dossier_sauvegardes()),
+              std::vector<std::string>{"magasin-20260501-200000-auto.dump"});
 
-    test::BaseServeur vide;
-    const std::string restaurer = "pg_restore --no-owner --exit-on-error --dbname='" +
-                                  vide.adresse() + "' '" + bilan.locale->string() + "'";
-    ASSERT_EQ(std::system(restaurer.c_str()), 0) << restaurer;
-    db::pg::Lien relue(vide.adresse());
-    auto r = relue.executer("SELECT valeur FROM settings WHERE cle = 'nom_boutique'");
-    ASSERT_EQ(r.lignes(), 1);
-    EXPECT_EQ(std::get<std::string>(r.champ(0, 0)), "Chez Awa");
-    // The shared store is put back on the server, never from one till.
+    // Another till, told so in its poste.conf, leaves the copies to the server's PC.
+    std::ofstream(config::APP_HOME / "poste.conf")
+        << "# caisse du comptoir\n"
+        << sauvegardes_auto::CLE_POSTE_COPIES << " = non\n";
+    horloge::fixer("2026-05-03T08:00:00");
+    EXPECT_FALSE(sauvegardes_auto::copie_automatique().due);
+    EXPECT_EQ(fichiers(dossier_sauvegardes()).size(), 1u);
+    EXPECT_TRUE(sauvegardes_auto::texte_protection().starts_with("Serveur PostgreSQL « "));
+
+    // The shared store is never put back from the settings screen.
     EXPECT_THROW(sauvegardes_auto::restaurer(*bilan.locale), sauvegarde::CopieRefusee);
+    const std::string avant = contenu_serveur(config::BASE);
+    test::BaseServeur vide;
+    const std::string ecrite = sauvegardes_auto::restaurer_sur_serveur(
+        dossier_sauvegardes() / "magasin-20260501-200000-auto.dump", vide.adresse());
+    EXPECT_EQ(contenu_serveur(vide.adresse()), avant);
+    EXPECT_EQ(poste::lire(config::APP_HOME / "poste.conf"),
+              (std::map<std::string, std::string>{{"base", ecrite},
+                                                  {sauvegardes_auto::CLE_POSTE_COPIES, "non"}}));
+    // A database that is no longer empty is refused, and keeps what it had.
+    EXPECT_THROW(sauvegardes_auto::restaurer_sur_serveur(*bilan.locale, vide.adresse()),
+                 sauvegarde::CopieRefusee);
+    EXPECT_EQ(contenu_serveur(vide.adresse()), avant);
+    // A file that is no server copy.
+    EXPECT_THROW(
+        sauvegardes_auto::restaurer_sur_serveur(config::APP_HOME / "poste.conf", vide.adresse()),
+        sauvegarde::CopieRefusee);
 
     const std::string adresse = config::BASE;
     config::BASE = "postgresql:///absente?host=" + (config::DATA_DIR / "nulle-part").string();
