@@ -32,6 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int NB_PRODUITS = 10000;
+constexpr int NB_VENDUS = 600;    // the products sold, as in the reports benchmarks' store
 constexpr int NB_VENTES = 30000;  // three lines each, over the 120 days before MOIS_FIN
 const char* const MOIS_DEBUT = "2025-06-01";
 const char* const MOIS_FIN = "2025-06-30";
@@ -104,7 +105,7 @@ double reel(const PGresult* r, int ligne, const char* colonne) {
 }
 std::optional<std::string> texte(const PGresult* r, int ligne, const char* colonne) {
     const int c = PQfnumber(r, colonne);
-    if (PQgetisnull(r, ligne, c))
+    if (ligne >= PQntuples(r) || PQgetisnull(r, ligne, c))
         return std::nullopt;
     return std::string(PQgetvalue(r, ligne, c));
 }
@@ -121,8 +122,9 @@ const char* const DEBUT_LECTURE =
 
 // The store -----------------------------------------------------------------------------
 
-// Products, with a maker code for every odd one, and a season of trade: three lines a
-// sale, one sale in twenty partly returned. Written by the server itself in one go.
+// Products, with a maker code for every odd one, and a season of trade on the first
+// NB_VENDUS of them: three lines a sale, one sale in twenty partly returned. Written by the server
+// itself in one go.
 void remplir(Brut& b) {
     const std::string n = std::to_string(NB_PRODUITS);
     const std::string v = std::to_string(NB_VENTES);
@@ -144,7 +146,7 @@ void remplir(Brut& b) {
     b.executer(("INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire,"
                 " cout_unitaire, sous_total)"
                 " SELECT s, (s * 37 + k * 101) % " +
-                n +
+                std::to_string(NB_VENDUS) +
                 " + 1, k, 1500, 1000, 1500 * k"
                 " FROM generate_series(1, " +
                 v + ") s, generate_series(1, 3) k")
