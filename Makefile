@@ -41,7 +41,7 @@ bench: deps
 	cmake -S . -B build-bench $(GENERATOR) -DPOS_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 	@trap 'bash $(CURDIR)/scripts/services.d/postgresql-stop.sh' EXIT; trap 'exit 130' INT TERM; \
-	  bash scripts/services.d/postgresql-start.sh && \
+	  bash scripts/services.d/postgresql-start.sh; \
 	  for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
 
 # The Debian package of the installed program (home ~/Vimarda), without the tests.

@@ -127,7 +127,11 @@ TEST(LigneCommande, SauvegarderEtRestaurer) {
         {{"--sauvegarder", "a.db", "--restaurer", "b.db"}, "ne vont pas ensemble"},
         {{"--transferer-vers"}, "«\u00a0--transferer-vers\u00a0» attend «\u00a0URI\u00a0»"},
         {{"--restaurer", "b.db", "--transferer-vers", "postgresql://h/b"}, "ne vont pas ensemble"},
+        {{"--dans", "postgresql://h/b"}, "«\u00a0--dans\u00a0» va avec «\u00a0--restaurer\u00a0»"},
     };
+    o = analyser({"--restaurer", "m.dump", "--dans", "postgresql://caisses@h/neuve"}, nullptr);
+    EXPECT_EQ(o.erreur, "");
+    EXPECT_EQ(o.dans->string(), "postgresql://caisses@h/neuve");
     o = analyser({"--transferer-vers", "postgresql://caisse@192.168.1.10/boutique"}, nullptr);
     EXPECT_EQ(o.erreur, "");
     EXPECT_EQ(o.transferer_vers->string(), "postgresql://caisse@192.168.1.10/boutique");

@@ -10,11 +10,14 @@
 #include "app/instance_unique.h"
 #include "app/programme.h"
 #include "base/config.h"
+#include "base/poste.h"
 #include "core/auth.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "database/moteur_postgresql.h"
 #include "support/contenu_base.h"
 #include "support/maison.h"
+#include "support/serveur_pg.h"
 
 namespace {
 
@@ -114,6 +117,49 @@ TEST_F(SauvegardeCommande, LesEchecsSontDitsEtNeChangentRien) {
     EXPECT_FALSE(fs::exists(home / "c.db"));
     // The mistyped home was not made.
     EXPECT_FALSE(fs::exists(home / "vide"));
+}
+
+// A store on the shop's server: --sauvegarder writes the server's dump, --restaurer puts
+// it into the new empty database that --dans names and points this PC at it.
+TEST(SauvegardeCommandeServeur, SauvegarderPuisRestaurerDansUneBaseNeuve) {
+    if (!test::hote_serveur())
+        GTEST_SKIP() << "sans serveur PostgreSQL privé (make test en démarre un)";
+    test::MaisonTemp maison;
+    const fs::path home = maison.chemin();
+    test::BaseServeur source, neuve;
+    config::BASE = source.adresse();
+    db::init_db();
+    models::creer_produit("Sur le serveur", std::nullopt, "", "", 800, 1500, 10);
+    db::fermer_connexions_postgresql();
+    const fs::path copie = home / "magasin.dump";
+
+    Programme sauver(
+        {"--home", home.string(), "--base", source.adresse(), "--sauvegarder", copie.string()},
+        home / "sauver");
+    ASSERT_EQ(sauver.attendre(), 0) << sauver.erreurs();
+
+    Programme sans_cible(
+        {"--home", home.string(), "--base", source.adresse(), "--restaurer", copie.string()},
+        home / "sans_cible");
+    EXPECT_EQ(sans_cible.attendre(), 1);
+    EXPECT_NE(sans_cible.erreurs().find("--dans postgresql://"), std::string::npos)
+        << sans_cible.erreurs();
+
+    Programme restaurer({"--home", home.string(), "--base", source.adresse(), "--restaurer",
+                         copie.string(), "--dans", neuve.adresse()},
+                        home / "restaurer");
+    ASSERT_EQ(restaurer.attendre(), 0) << restaurer.erreurs();
+    // --base still names the former store for this command: the output says so.
+    EXPECT_NE(restaurer.sortie().find("l'option --base désigne encore l'ancienne base"),
+              std::string::npos)
+        << restaurer.sortie();
+    EXPECT_EQ(poste::lire(home / "poste.conf").at("base"), neuve.adresse());
+    config::BASE = neuve.adresse();
+    const auto produits = models::lister_produits();
+    ASSERT_EQ(produits.size(), 1u);
+    EXPECT_EQ(produits.front().nom, "Sur le serveur");
+    db::fermer_connexions_postgresql();
+    config::BASE.clear();
 }
 
 }  // namespace
