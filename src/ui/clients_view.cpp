@@ -477,14 +477,17 @@ void ReglementDialog::encaisser() {
                                                  "le reçu de règlement");
             });
         },
-        [parent](std::optional<std::string> raison) {
-            if (raison)
-                proteger(parent, [&] {
-                    boites::avertissement(
-                        parent, QStringLiteral("Reçu de règlement"),
-                        QStringLiteral("Règlement enregistré, reçu non imprimé : %1")
-                            .arg(qs(*raison)));
-                });
+        [parent, dire = sur_echec_impression](std::optional<std::string> raison) {
+            if (!raison)
+                return;
+            const QString texte =
+                QStringLiteral("Règlement enregistré, reçu non imprimé : %1").arg(qs(*raison));
+            proteger(parent, [&] {
+                if (dire)
+                    dire(texte);
+                else
+                    boites::avertissement(parent, QStringLiteral("Reçu de règlement"), texte);
+            });
         });
     accept();
 }
