@@ -256,7 +256,7 @@ TEST_F(EcranProduits, NouveauProduitParLeFormulaireRechargeLaTable) {
     cliquer(d, "bouton_enregistrer");
     EXPECT_THAT(textes(), ElementsAre(HasSubstr("SKU : ACC-0001")));
     ASSERT_EQ(nb_lignes(), 1);
-    EXPECT_EQ(rangee_n(table(), 0)[7], "2");
+    EXPECT_EQ(rangee_n(table(), 0)[ui::ModeleProduits::Stock], "2");
 }
 
 TEST_F(EcranProduits, ModifierParBoutonOuDoubleClic) {
@@ -308,7 +308,7 @@ TEST_F(EcranProduits, EntreeDeStock) {
     EXPECT_EQ(montrees[0].genre, ui::toolkit::boites::Genre::saisie);
     EXPECT_EQ(montrees[0].titre, "Entrée de stock");
     EXPECT_EQ(montrees[0].texte, "Quantité à ajouter :");
-    EXPECT_EQ(ligne(id)[7], "7");
+    EXPECT_EQ(ligne(id)[ui::ModeleProduits::Stock], "7");
     auto mvts = inventory::historique_mouvements(id);
     ASSERT_THAT(mvts, SizeIs(2));
     EXPECT_EQ(mvts[0].type, "entree");
