@@ -187,6 +187,7 @@ Bilan remplir() {
         std::int64_t stock;
         int attrait;
         bool reassort;
+        std::optional<double> gros;  // the resellers' price
     };
     std::vector<EnRayon> rayon;
     horloge::fixer(minuit(maintenant, 30) + std::chrono::hours(8));
@@ -199,8 +200,14 @@ Bilan remplir() {
             models::creer_produit(a.nom, categories.at(a.categorie), a.marque, a.modele, a.achat,
                                   a.vente, a.stock, std::nullopt, std::nullopt, ean);
         models::maj_qr_path(id, qr_generator::generer_qr(sku));
+        // Resellers buy cables and chargers by the box, halfway between cost and retail.
+        std::optional<double> gros;
+        if (std::string(a.categorie) == "Câbles" || std::string(a.categorie) == "Chargeurs") {
+            gros = std::round((a.achat + a.vente) / 2 / 100) * 100;
+            models::modifier_produit(id, {{"prix_gros", *gros}});
+        }
         // One product in five is not reordered: the month ends with a few alerts.
-        rayon.push_back({id, a.vente, a.stock, a.attrait, rang++ % 5 != 4});
+        rayon.push_back({id, a.vente, a.stock, a.attrait, rang++ % 5 != 4, gros});
     }
 
     int attrait_total = 0;
@@ -222,6 +229,23 @@ Bilan remplir() {
                     inventory::entree_stock(r.id, 20, "Réapprovisionnement");
                     r.stock += 20;
                 }
+            }
+        }
+        if (jour == 24 || jour == 13 || jour == 3) {
+            // A reseller takes a few boxes at the wholesale price before opening.
+            std::vector<sales::LignePanier> panier;
+            for (auto& r : rayon)
+                if (r.gros && r.stock >= 8 && panier.size() < 2) {
+                    panier.push_back({r.id, 3, *r.gros});
+                    r.stock -= 3;
+                }
+            if (!panier.empty()) {
+                horloge::fixer(debut + std::chrono::hours(8) + std::chrono::minutes(10));
+                sales::Conditions gros;
+                gros.gros = true;
+                const auto vente = sales::finaliser_vente(panier, "Espèces", "admin", gros);
+                ++bilan.ventes;
+                bilan.chiffre_affaires += vente.second;
             }
         }
         bool dimanche = horloge::formater(debut + std::chrono::hours(12), "%u") == std::string("7");

@@ -67,6 +67,12 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreVentes& f)
             " AND LOWER(sp.reference) LIKE '%' || ? || '%' ESCAPE '!')";
         v.emplace_back(echapper(r));
     }
+    if (const std::string c = texte::trim(texte::replier(f.client)); !c.empty()) {
+        sql +=
+            " AND s.client_id IN (SELECT c.id FROM customers c"
+            " WHERE c.recherche LIKE '%' || ? || '%' ESCAPE '!')";
+        v.emplace_back(echapper(c));
+    }
     if (const std::string n = texte::trim(f.vendeur); !n.empty()) {
         sql += " AND s.vendeur = ?";
         v.emplace_back(n);
@@ -128,6 +134,7 @@ FiltreVentes lire_filtre(const SaisieFiltre& s) {
     f.reference = texte::trim(s.reference);
     f.vendeur = texte::trim(s.vendeur);
     f.caisse = texte::trim(s.caisse);
+    f.client = texte::trim(s.client);
     return f;
 }
 

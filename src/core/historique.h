@@ -9,7 +9,7 @@
 #include "core/auth.h"
 
 // Finding any past sale: by days, number, amount, product, payment mode or reference,
-// cashier and till, newest first, read by pages.
+// customer, cashier and till, newest first, read by pages.
 namespace historique {
 
 // Every criterion left empty matches every sale.
@@ -21,6 +21,7 @@ struct FiltreVentes {
     std::string produit;                 // part of a sold product's name, SKU, brand or code
     std::string mode;                    // a payment mode the sale used
     std::string reference;               // part of a payment's reference, any case
+    std::string client;  // part of the customer's name or phone (the customers' folded search)
     std::string vendeur;
     std::string caisse;
     bool operator==(const FiltreVentes&) const = default;
@@ -38,7 +39,7 @@ struct VenteTrouvee {
 // The search form as typed. Dates as people write them ("JJ/MM/AAAA" or "AAAA-MM-JJ"), a
 // number with or without "VENTE-", an amount as typed; blanks mean any.
 struct SaisieFiltre {
-    std::string du, au, numero, montant, produit, mode, reference, vendeur, caisse;
+    std::string du, au, numero, montant, produit, mode, reference, vendeur, caisse, client;
 };
 // Throws ErreurMetier naming the field: "Date de début invalide : « 31/02/2026 »
 // (JJ/MM/AAAA).", "N° de vente invalide : « abc ».", "Montant : montant invalide.", and

@@ -329,6 +329,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
         r.especes = caisse::detail::especes_entre(cur, debut, fin);
         // Sales put on account are turnover but no money; repayments are money in.
         r.ventes_a_credit = detail::arrondir(creances::ventes_a_credit(cur, debut, fin), 2);
+        // Those sales are said apart: the breakdown by mode is of money only.
+        detail::retirer_credit(r.par_paiement, detail::modes_credit(cur));
         r.encaisse_ventes = detail::arrondir(r.ca_total - r.ventes_a_credit, 2);
         for (const creances::ParMode& p : creances::reglements_par_mode(cur, debut, fin))
             r.reglements_clients.push_back({p.mode, p.nb, p.montant});

@@ -85,7 +85,7 @@ struct RapportJournee {
     double benefice = 0;
     double taux_marge = 0;
     std::vector<EntreeVendeur> par_vendeur;    // highest revenue first
-    std::vector<EntreePaiement> par_paiement;  // highest revenue first
+    std::vector<EntreePaiement> par_paiement;  // highest revenue first; money modes only
     std::vector<EntreeArticle> top_articles;   // at most 10, largest quantity first
     // The day's returns: how many, what they refunded (rounded to 2 decimals), and by
     // refund mode (highest amount first). The figures above are already net of them.
@@ -145,10 +145,22 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str = std:
 
 // Payments of the sales of the period broken down by mode, highest amount first: `nb`
 // counts the sales that used the mode, `ca` sums what was paid in it. A sale recorded
-// before payments were kept counts as one payment of its stored mode.
+// before payments were kept counts as one payment of its stored mode. Only money: the part
+// of sales put on a customer's account is left out (paiements_periode tells it apart).
 std::vector<EntreePaiement> repartition_paiements(
     const std::optional<std::string>& date_debut = std::nullopt,
     const std::optional<std::string>& date_fin = std::nullopt);
+
+// The payments of a period as the money side sees them: the money received for sales by
+// mode (repartition_paiements), the sales put on account apart (their count, and the part
+// paid in a credit mode), and the customers' repayments received, by mode.
+struct PaiementsPeriode {
+    std::vector<EntreePaiement> recus;
+    EntreePaiement a_credit{"Ventes à crédit", 0, 0.0};
+    std::vector<EntreePaiement> reglements_clients;
+};
+PaiementsPeriode paiements_periode(const std::optional<std::string>& date_debut = std::nullopt,
+                                   const std::optional<std::string>& date_fin = std::nullopt);
 
 // Writes the sales of the period to a workbook in the exports folder (named
 // "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
@@ -198,6 +210,13 @@ Bornes filtre_du_jour(const std::string& cle);
 
 // The payment breakdown over the sales that a filter keeps, on the caller's scope.
 std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre);
+
+// The modes that put a sale on account: those the shop marks so, and those sales were
+// ever put on account in (a mode renamed or unmarked since stays one for the history).
+std::vector<std::string> modes_credit(db::Curseur& cur);
+// Takes the credit modes' rows out of a breakdown; returns them summed ("Ventes à crédit").
+EntreePaiement retirer_credit(std::vector<EntreePaiement>& entrees,
+                              const std::vector<std::string>& credit);
 
 // The breakdown's query over a filter, whose values are bound twice in a row.
 std::string sql_par_mode(const Bornes& filtre);

@@ -2,10 +2,12 @@
 #include <locale.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include "base/config.h"
@@ -78,6 +80,15 @@ public:
         format_set_pattern(m_entete, LXW_PATTERN_SOLID);
         format_set_bg_color(m_entete, 0x4F81BD);
         format_set_align(m_entete, LXW_ALIGN_CENTER);
+        // Dates are written as dates, so that a spreadsheet sorts, filters and counts them.
+        m_jour = workbook_add_format(m_wb);
+        m_horodatage = workbook_add_format(m_wb);
+        if (!m_jour || !m_horodatage) {
+            lxw_workbook_free(m_wb);
+            throw std::runtime_error("le classeur n'a pas pu être créé");
+        }
+        format_set_num_format(m_jour, "dd/mm/yyyy");
+        format_set_num_format(m_horodatage, "dd/mm/yyyy hh:mm:ss");
     }
     ~Classeur() {
         if (m_wb)
@@ -94,6 +105,8 @@ public:
         return ws;
     }
     lxw_format* entete() { return m_entete; }
+    lxw_format* jour() { return m_jour; }
+    lxw_format* horodatage() { return m_horodatage; }
 
     // Writes the workbook out. A failure names the file the user asked for.
     void fermer(const fs::path& final) {
@@ -110,6 +123,8 @@ private:
     std::string m_brouillons;
     lxw_workbook* m_wb = nullptr;
     lxw_format* m_entete = nullptr;
+    lxw_format* m_jour = nullptr;
+    lxw_format* m_horodatage = nullptr;
 };
 
 std::string entier_groupe(std::int64_t n) {
@@ -126,7 +141,8 @@ std::string entier_groupe(std::int64_t n) {
 // One row at a time into a sheet, refusing the row that would not fit.
 class Lignes {
 public:
-    Lignes(lxw_worksheet* ws, const char* nom) : m_ws(ws), m_nom(nom) {}
+    Lignes(lxw_worksheet* ws, const char* nom, Classeur& classeur)
+        : m_ws(ws), m_nom(nom), m_classeur(classeur) {}
 
     void suivante() {
         if (++m_ligne >= detail::LIGNES_PAR_FEUILLE)
@@ -155,9 +171,62 @@ public:
             worksheet_write_string(m_ws, static_cast<lxw_row_t>(m_ligne), col, t.c_str(), nullptr));
     }
 
+    // A stored day ("YYYY-MM-DD") or timestamp ("YYYY-MM-DDTHH:MM:SS") as a date cell,
+    // shown the French way; any other text stays text, NULL leaves the cell blank.
+    void date(lxw_col_t col, const db::Valeur& c) {
+        if (!std::holds_alternative<std::monostate>(c))
+            date(col, *db::en_texte(c));
+    }
+    void date(lxw_col_t col, const std::string& t) {
+        if (t.empty())
+            return;
+        const auto d = date_de(t);
+        if (!d) {
+            chaine(col, t);
+            return;
+        }
+        lxw_datetime dt = *d;
+        verifier(
+            worksheet_write_datetime(m_ws, static_cast<lxw_row_t>(m_ligne), col, &dt,
+                                     t.size() == 10 ? m_classeur.jour() : m_classeur.horodatage()));
+    }
+
 private:
+    static std::optional<lxw_datetime> date_de(const std::string& t) {
+        if (t.size() != 10 && t.size() != 19)
+            return std::nullopt;
+        auto champ = [&](std::size_t debut, std::size_t n) -> int {
+            int v = 0;
+            for (std::size_t i = debut; i < debut + n; ++i) {
+                if (t[i] < '0' || t[i] > '9')
+                    return -1;
+                v = v * 10 + (t[i] - '0');
+            }
+            return v;
+        };
+        if (t[4] != '-' || t[7] != '-')
+            return std::nullopt;
+        lxw_datetime d{};
+        d.year = champ(0, 4);
+        d.month = champ(5, 2);
+        d.day = champ(8, 2);
+        if (t.size() == 19) {
+            if (t[10] != 'T' || t[13] != ':' || t[16] != ':')
+                return std::nullopt;
+            d.hour = champ(11, 2);
+            d.min = champ(14, 2);
+            d.sec = champ(17, 2);
+        }
+        // Spreadsheets count days from 1900: anything earlier, or out of range, stays text.
+        if (d.year < 1900 || d.month < 1 || d.month > 12 || d.day < 1 || d.day > 31 || d.hour < 0 ||
+            d.hour > 23 || d.min < 0 || d.min > 59 || d.sec < 0 || d.sec > 59)
+            return std::nullopt;
+        return d;
+    }
+
     lxw_worksheet* m_ws;
     std::string m_nom;
+    Classeur& m_classeur;
     std::int64_t m_ligne = 0;  // row 0 holds the headings
 };
 
@@ -234,7 +303,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     detail::entetes_excel(ventes, classeur.entete(),
                           {"N°", "Date", "Vendeur", "Paiement", "Total" + devise});
     largeurs(ventes, {8, 22, 15, 14, 16});
-    Lignes lv(ventes, "Ventes");
+    Lignes lv(ventes, "Ventes", classeur);
     progression::Suivi suivi_ventes(rappel, "Feuille Ventes",
                                     compter("SELECT COUNT(*) FROM sales s" + filtre.where()));
     parcourir(
@@ -245,7 +314,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             suivi_ventes.avancer();
             lv.suivante();
             lv.nombre(0, static_cast<double>(st.entier(0)));
-            lv.texte(1, st.valeur(1));
+            lv.date(1, st.valeur(1));
             lv.texte(2, st.valeur(2));
             lv.texte(3, st.valeur(3));
             lv.nombre(4, st.reel(4));
@@ -256,7 +325,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                           {"N° vente", "Date", "SKU", "Produit", "Quantité", "Prix U." + devise,
                            "Sous-total" + devise, "Vendeur"});
     largeurs(detail_lignes, {10, 22, 14, 32, 10, 14, 16, 14});
-    Lignes ll(detail_lignes, "Détail lignes");
+    Lignes ll(detail_lignes, "Détail lignes", classeur);
     // Sales first, in the order of the date index, then their lines through the sale
     // index: the rows come out sorted, with no sort of the whole period held aside.
     const std::string lignes_des_ventes =
@@ -273,7 +342,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             suivi_lignes.avancer();
             ll.suivante();
             ll.nombre(0, static_cast<double>(st.entier(0)));
-            ll.texte(1, st.valeur(1));
+            ll.date(1, st.valeur(1));
             ll.texte(2, st.valeur(2));
             ll.texte(3, st.valeur(3));
             ll.nombre(4, static_cast<double>(st.entier(4)));
@@ -285,7 +354,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     lxw_worksheet* resume = classeur.feuille("Résumé par jour");
     detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
     largeurs(resume, {14, 14, 18});
-    Lignes lr(resume, "Résumé par jour");
+    Lignes lr(resume, "Résumé par jour", classeur);
     // A day's revenue is net of the refunds paid that day; a day of returns only has
     // its row, with no sale.
     const detail::Bornes filtre_retours = filtre.sur("r.date");
@@ -303,7 +372,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             filtre_retours.where() + " GROUP BY 1) j GROUP BY jour ORDER BY jour",
         deux_filtres, [&](db::Requete& st) {
             lr.suivante();
-            lr.texte(0, st.valeur(0));
+            lr.date(0, st.valeur(0));
             lr.nombre(1, static_cast<double>(st.entier(1)));
             lr.nombre(2, st.reel(2));
         });
@@ -314,7 +383,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         {"N° retour", "Date", "N° vente", "SKU", "Produit", "Quantité", "Prix U." + devise,
          "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
     largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
-    Lignes lrt(feuille_retours, "Retours");
+    Lignes lrt(feuille_retours, "Retours", classeur);
     // The returns' filter binds the same values as the sales' one.
     progression::Suivi suivi_retours(
         rappel, "Feuille Retours",
@@ -332,7 +401,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             suivi_retours.avancer();
             lrt.suivante();
             lrt.nombre(0, static_cast<double>(st.entier(0)));
-            lrt.texte(1, st.valeur(1));
+            lrt.date(1, st.valeur(1));
             lrt.nombre(2, static_cast<double>(st.entier(2)));
             lrt.texte(3, st.valeur(3));
             lrt.texte(4, st.valeur(4));
@@ -347,23 +416,48 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     detail::entetes_excel(modes, classeur.entete(),
                           {"Mode", "Nb ventes", "Encaissé, monnaie déduite" + devise});
     largeurs(modes, {20, 12, 18});
-    Lignes lm(modes, "Paiements par mode");
+    Lignes lm(modes, "Paiements par mode", classeur);
     // The breakdown's query reads the filter twice.
     detail::Bornes deux_fois = filtre;
     deux_fois.valeurs.insert(deux_fois.valeurs.end(), filtre.valeurs.begin(), filtre.valeurs.end());
+    // Money only: the sales put on account are on the customers' sheets.
+    const std::vector<std::string> credit =
+        db::db_lecture([](db::Curseur& cur) { return detail::modes_credit(cur); });
     parcourir(detail::sql_par_mode(filtre), deux_fois, [&](db::Requete& st) {
+        if (std::find(credit.begin(), credit.end(), st.texte(0)) != credit.end())
+            return;
         lm.suivante();
         lm.texte(0, st.valeur(0));
         lm.nombre(1, static_cast<double>(st.entier(1)));
         lm.nombre(2, st.reel(2));
     });
 
+    // Every payment of the period's sales with its reference: a mobile-money transfer is
+    // checked against the operator's statement by it.
+    lxw_worksheet* feuille_paiements = classeur.feuille("Paiements");
+    detail::entetes_excel(feuille_paiements, classeur.entete(),
+                          {"N° vente", "Date", "Mode", "Montant" + devise, "Référence"});
+    largeurs(feuille_paiements, {10, 22, 20, 16, 24});
+    Lignes lp(feuille_paiements, "Paiements", classeur);
+    parcourir(
+        "SELECT s.id, s.date, sp.mode, sp.montant, sp.reference FROM sales s"
+        " JOIN sale_payments sp ON sp.sale_id = s.id" +
+            filtre.where() + " ORDER BY s.date, s.id, sp.id",
+        filtre, [&](db::Requete& st) {
+            lp.suivante();
+            lp.nombre(0, static_cast<double>(st.entier(0)));
+            lp.date(1, st.valeur(1));
+            lp.texte(2, st.valeur(2));
+            lp.nombre(3, st.reel(3));
+            lp.texte(4, st.valeur(4));
+        });
+
     lxw_worksheet* inventaires = classeur.feuille("Inventaires");
     detail::entetes_excel(inventaires, classeur.entete(),
                           {"N° inventaire", "Validé le", "Validé par", "SKU", "Produit",
                            "Théorique", "Compté", "Écart", "Écart" + devise});
     largeurs(inventaires, {13, 22, 14, 14, 32, 11, 10, 10, 16});
-    Lignes li(inventaires, "Inventaires");
+    Lignes li(inventaires, "Inventaires", classeur);
     // The counts validated in the period, every product of each; an uncounted one
     // leaves its counted and variance cells blank.
     parcourir(
@@ -375,7 +469,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         filtre, [&](db::Requete& st) {
             li.suivante();
             li.nombre(0, static_cast<double>(st.entier(0)));
-            for (int c = 1; c <= 4; ++c)
+            li.date(1, st.valeur(1));
+            for (int c = 2; c <= 4; ++c)
                 li.texte(static_cast<lxw_col_t>(c), st.valeur(c));
             for (int c = 5; c <= 8; ++c)
                 if (!st.est_null(c))
@@ -389,10 +484,10 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         entetes_caisse.push_back(libelle + devise);
     detail::entetes_excel(caisse_jour, classeur.entete(), entetes_caisse);
     largeurs(caisse_jour, {14, 16, 18, 16, 16, 16, 18, 22});
-    Lignes lc(caisse_jour, "Espèces en caisse");
+    Lignes lc(caisse_jour, "Espèces en caisse", classeur);
     for (const auto& [jour, especes] : caisse::especes_par_jour(date_debut, date_fin)) {
         lc.suivante();
-        lc.chaine(0, jour);
+        lc.date(0, jour);
         lxw_col_t col = 1;
         for (const auto& [libelle, montant] : especes.lignes())
             lc.nombre(col++, montant);
@@ -406,7 +501,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     entetes_dettes.push_back("Doit depuis");
     detail::entetes_excel(dettes, classeur.entete(), entetes_dettes);
     largeurs(dettes, {26, 16, 16, 16, 16, 16, 18, 14});
-    Lignes ld(dettes, "Créances");
+    Lignes ld(dettes, "Créances", classeur);
     for (const clients::Creance& c : clients::creances()) {
         ld.suivante();
         ld.chaine(0, c.client.nom);
@@ -415,17 +510,17 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         lxw_col_t col = 3;
         for (double t : c.anciennete.tranches)
             ld.nombre(col++, t);
-        ld.chaine(7, c.anciennete.doit_depuis.value_or(""));
+        ld.date(7, c.anciennete.doit_depuis.value_or(""));
     }
     lxw_worksheet* comptes = classeur.feuille("Comptes clients");
     detail::entetes_excel(comptes, classeur.entete(),
                           {"Date", "Client", "Opération", "Mode", "Vente à crédit" + devise,
                            "Argent reçu" + devise, "Autre" + devise, "Par"});
     largeurs(comptes, {20, 26, 30, 16, 16, 16, 14, 14});
-    Lignes lcc(comptes, "Comptes clients");
+    Lignes lcc(comptes, "Comptes clients", classeur);
     for (const clients::Ecriture& e : clients::ecritures_periode(date_debut, date_fin)) {
         lcc.suivante();
-        lcc.chaine(0, e.date);
+        lcc.date(0, e.date);
         lcc.chaine(1, clients::client_par_id(e.client_id)->nom);
         lcc.chaine(2, clients::libelle_ecriture(e));
         lcc.chaine(3, e.mode.value_or(""));
@@ -442,10 +537,10 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         feuille_remises, classeur.entete(),
         {"Date", "Vendeur", "Nb ventes", "Remises" + devise, "Nb autorisées", "Autorisées par"});
     largeurs(feuille_remises, {14, 16, 12, 16, 14, 24});
-    Lignes lre(feuille_remises, "Remises");
+    Lignes lre(feuille_remises, "Remises", classeur);
     for (const EntreeRemise& e : remises_par_vendeur(date_debut, date_fin)) {
         lre.suivante();
-        lre.chaine(0, e.jour);
+        lre.date(0, e.jour);
         lre.chaine(1, e.vendeur);
         lre.nombre(2, static_cast<double>(e.nb));
         lre.nombre(3, e.montant);
@@ -457,16 +552,37 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         feuille_sous_cout, classeur.entete(),
         {"N° vente", "Date", "Vendeur", "Montant" + devise, "Coût" + devise, "Autorisée par"});
     largeurs(feuille_sous_cout, {10, 22, 16, 16, 16, 18});
-    Lignes lsc(feuille_sous_cout, "Ventes sous le coût");
+    Lignes lsc(feuille_sous_cout, "Ventes sous le coût", classeur);
     for (const VenteSousCout& v : ventes_sous_cout(date_debut, date_fin)) {
         lsc.suivante();
         lsc.nombre(0, static_cast<double>(v.id));
-        lsc.chaine(1, v.date);
+        lsc.date(1, v.date);
         lsc.chaine(2, v.vendeur);
         lsc.nombre(3, v.net);
         lsc.nombre(4, v.cout);
         lsc.chaine(5, v.autorisee_par.value_or(""));
     }
+
+    // The catalogue as it stands at the export, by SKU, with the price each customer pays:
+    // retail, and wholesale where the product has one.
+    lxw_worksheet* produits = classeur.feuille("Produits");
+    detail::entetes_excel(produits, classeur.entete(),
+                          {"SKU", "Produit", "Marque", "Prix d'achat" + devise,
+                           "Prix de vente" + devise, "Prix de gros" + devise, "Stock"});
+    largeurs(produits, {14, 32, 16, 16, 16, 16, 10});
+    Lignes lpr(produits, "Produits", classeur);
+    parcourir(
+        "SELECT sku, nom, marque, prix_achat, prix_vente, prix_gros, quantite FROM products"
+        " WHERE archive = 0 ORDER BY sku, id",
+        {}, [&](db::Requete& st) {
+            lpr.suivante();
+            for (int c = 0; c <= 2; ++c)
+                lpr.texte(static_cast<lxw_col_t>(c), st.valeur(c));
+            for (int c = 3; c <= 5; ++c)
+                if (!st.est_null(c))
+                    lpr.nombre(static_cast<lxw_col_t>(c), st.reel(c));
+            lpr.nombre(6, static_cast<double>(st.entier(6)));
+        });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

@@ -155,6 +155,15 @@ double ventes_a_credit(db::Curseur& cur, const std::string& debut, const std::st
         .value_or(0);
 }
 
+std::vector<std::string> modes_des_ventes_a_credit(db::Curseur& cur) {
+    std::vector<std::string> r;
+    for (const db::Ligne& l :
+         cur.tous("SELECT DISTINCT mode FROM customer_ledger"
+                  " WHERE type = 'vente à crédit' AND mode IS NOT NULL ORDER BY mode"))
+        r.push_back(l.texte("mode"));
+    return r;
+}
+
 double somme_jusqua(db::Curseur& cur, std::int64_t client_id, std::int64_t ecriture_id) {
     return cur
         .scalaire<double>(

@@ -92,6 +92,9 @@ std::vector<ParMode> reglements_par_mode(db::Curseur& cur, const std::string& de
 // Charges of credit sales dated within [debut, fin), net of refunds to the account.
 double ventes_a_credit(db::Curseur& cur, const std::string& debut, const std::string& fin);
 
+// The modes that sales were ever put on account in, as their charges recorded them.
+std::vector<std::string> modes_des_ventes_a_credit(db::Curseur& cur);
+
 // The sum of the customer's rows up to the row `ecriture_id` included.
 double somme_jusqua(db::Curseur& cur, std::int64_t client_id, std::int64_t ecriture_id);
 

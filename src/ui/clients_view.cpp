@@ -430,6 +430,7 @@ ReglementDialog::ReglementDialog(QWidget* parent, const auth::Utilisateur& user,
                                  const clients::Client& client)
     : QDialog(parent), m_user(user), m_client(client) {
     setObjectName("reglement_client");
+    setMinimumWidth(420);  // a refusal reads on two lines at most
     auto* pile = corps(this, QStringLiteral("Encaisser un règlement"));
     auto* du = libelle(this, QStringLiteral("%1 doit %2").arg(qs(client.nom), prix(client.solde)),
                        14, true);
@@ -463,6 +464,7 @@ void ReglementDialog::encaisser() {
     } catch (const ErreurMetier& e) {
         m_erreur->setText(QString::fromUtf8(e.what()));
         m_erreur->show();
+        adjustSize();  // the message's lines, never cut
         return;
     }
     // The repayment is recorded: its receipt is made and printed off the window's thread,
@@ -477,14 +479,17 @@ void ReglementDialog::encaisser() {
                                                  "le reçu de règlement");
             });
         },
-        [parent](std::optional<std::string> raison) {
-            if (raison)
-                proteger(parent, [&] {
-                    boites::avertissement(
-                        parent, QStringLiteral("Reçu de règlement"),
-                        QStringLiteral("Règlement enregistré, reçu non imprimé : %1")
-                            .arg(qs(*raison)));
-                });
+        [parent, dire = sur_echec_impression](std::optional<std::string> raison) {
+            if (!raison)
+                return;
+            const QString texte =
+                QStringLiteral("Règlement enregistré, reçu non imprimé : %1").arg(qs(*raison));
+            proteger(parent, [&] {
+                if (dire)
+                    dire(texte);
+                else
+                    boites::avertissement(parent, QStringLiteral("Reçu de règlement"), texte);
+            });
         });
     accept();
 }

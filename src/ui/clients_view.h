@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -107,12 +108,16 @@ private:
 
 // A repayment: "entree_montant" (empty: the whole balance), "menu_mode", "entree_reference",
 // "label_erreur", "bouton_encaisser". Once recorded, its receipt is made and printed off the
-// window's thread; `recu` holds its path.
+// window's thread.
 class ReglementDialog : public QDialog {
 public:
     ReglementDialog(QWidget* parent, const auth::Utilisateur& user, const clients::Client& client);
     void encaisser();
     std::optional<std::int64_t> ecriture() const { return m_ecriture; }
+
+    // Hears why the receipt was not printed (the repayment stays recorded); unset, a warning
+    // box over the parent says it. The till sets it: no box opens there.
+    std::function<void(const QString&)> sur_echec_impression;
 
 private:
     auth::Utilisateur m_user;

@@ -166,6 +166,12 @@ void DailyReportDialog::charger() {
             rapports::lignes_paiements(r), 2);
     tableau(QStringLiteral("Retours"), {{"Mode", "mode"}, {"Nb", "nb"}, {"Remboursé", "ca"}},
             rapports::lignes_retours(r));
+    // Turnover put on account is no money; the repayments are. Only on a day that had them,
+    // as on the printed report.
+    if (auto credit = rapports::lignes_credit(r); !credit.empty())
+        tableau(QStringLiteral("Crédit clients"),
+                {{QStringLiteral("Opération"), "mode"}, {"Nb", "nb"}, {"Montant", "ca"}}, credit,
+                0);
     tableau(QStringLiteral("Top articles vendus"),
             {{"SKU", "sku"},
              {"Produit", "nom"},

@@ -90,6 +90,8 @@ HistoryView::HistoryView(QWidget* parent, const auth::Utilisateur& user)
     m_montant = texte(QStringLiteral("&Montant"), {}, "entree_montant");
     m_produit = texte(QStringLiteral("&Produit"), QStringLiteral("nom, SKU, marque, code"),
                       "entree_produit");
+    m_client =
+        texte(QStringLiteral("C&lient"), QStringLiteral("nom ou téléphone"), "entree_client");
     QStringList modes{QStringLiteral("Tous")};
     for (const auto& m : paiements::lister_modes())
         modes << qs(m.nom);
@@ -149,6 +151,7 @@ void HistoryView::rechercher() {
     s.numero = ss(m_numero->text());
     s.montant = ss(m_montant->text());
     s.produit = ss(m_produit->text());
+    s.client = ss(m_client->text());
     s.mode = m_mode->currentIndex() > 0 ? ss(m_mode->currentText()) : std::string();
     s.reference = ss(m_reference->text());
     s.vendeur = ss(m_caissier->text());

@@ -33,7 +33,7 @@ protected:
 // The "Ventes" tab: a search over every past sale (a cashier's: their own sales of the
 // day), and a double click or Enter on a row opens the sale with its reprint and return.
 // Its widgets are named "entree_du", "entree_au", "entree_numero", "entree_montant",
-// "entree_produit", "menu_mode", "entree_reference_paiement", "entree_caissier",
+// "entree_produit", "entree_client", "menu_mode", "entree_reference_paiement", "entree_caissier",
 // "entree_caisse", "bouton_rechercher", "label_nombre", "label_erreur" and
 // "table_historique". Enter in any field searches.
 class HistoryView : public QWidget {
@@ -53,6 +53,7 @@ private:
     QLineEdit* m_numero;
     QLineEdit* m_montant;
     QLineEdit* m_produit;
+    QLineEdit* m_client;
     QComboBox* m_mode;
     QLineEdit* m_reference;
     QLineEdit* m_caissier;

@@ -9,6 +9,8 @@
 
 #include "base/config.h"
 #include "base/texte.h"
+#include "core/paiements.h"
+#include "ui/clients_view.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -145,6 +147,82 @@ void ClientPanel::montrer_client() {
     }
     m_label->setText(QStringLiteral("Client : %1\nPlafond : %2")
                          .arg(ligne_client(*m_client), qs(config::format_prix(m_client->plafond))));
+}
+
+CustomerPickDialog::CustomerPickDialog(QWidget* parent) : QDialog(parent) {
+    setObjectName("choix_client_reglement");
+    setWindowTitle(QStringLiteral("Encaisser un règlement"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setMinimumWidth(420);
+    auto* pile = pile_verticale(this);
+    empiler(pile, libelle(this, QStringLiteral("Encaisser un règlement"), 18, true),
+            {18, 18, 18, 4}, Placement::gauche);
+    empiler(pile,
+            libelle(this, QStringLiteral("Le client qui règle : son nom ou son téléphone."), 0,
+                    false, "discret"),
+            {18, 0, 18, 8}, Placement::gauche);
+    m_panel = new ClientPanel(this);
+    empiler(pile, m_panel, {18, 0, 18, 4}, Placement::remplir);
+    m_erreur = libelle(this, {}, 0, false, "danger");
+    m_erreur->setObjectName("label_erreur");
+    m_erreur->setWordWrap(true);
+    m_erreur->hide();
+    empiler(pile, m_erreur, {18, 0, 18, 18}, Placement::remplir);
+    m_panel->sur_choix = [this] {
+        const clients::Client c = *m_panel->client();
+        if (paiements::detail::arrondi(c.solde) <= 0) {
+            m_erreur->setText(QStringLiteral("« %1 » ne doit rien.").arg(qs(c.nom)));
+            m_erreur->show();
+            m_panel->demander();
+            return;
+        }
+        auto choix = sur_choix;
+        accept();
+        if (choix)
+            choix(c);
+    };
+    m_panel->demander();
+}
+
+void POSView::ajouter_bouton_reglement(QWidget* panneau, QVBoxLayout* pile) {
+    auto* b = bouton(panneau, QStringLiteral("💰  Règlement client  (Maj+F7)"), "neutre");
+    b->setObjectName("bouton_reglement_client");
+    b->setFixedHeight(32);
+    empiler(pile, b, cotes(20, 20, 0, 10), Placement::remplir);
+    connect(b, &QPushButton::clicked, this, protege(this, [this] { reglement_client(); }));
+}
+
+void POSView::reglement_client() {
+    effacer_message();
+    auto* d = new CustomerPickDialog(this);
+    d->sur_choix = [this](const clients::Client& c) {
+        proteger(this, [&] { encaisser_reglement(c); });
+    };
+    connect(d, &QDialog::rejected, m_scan, [this] { m_scan->setFocus(); });
+    d->open();
+}
+
+void POSView::encaisser_reglement(const clients::Client& c) {
+    auto* d = new ReglementDialog(this, m_user, c);
+    // The till shows what happened in its strip, never in a box.
+    d->sur_echec_impression = [this](const QString& texte) {
+        avertir(QStringLiteral("Reçu de règlement"), texte);
+    };
+    connect(
+        d, &QDialog::accepted, this, protege(this, [this, d, c] {
+            const auto e = d->ecriture() ? clients::ecriture_par_id(*d->ecriture()) : std::nullopt;
+            const auto apres = clients::client_par_id(c.id);
+            if (e && apres)
+                avertir(QStringLiteral("Règlement encaissé"),
+                        QStringLiteral("%1 reçu de %2 (%3) : reste dû %4.")
+                            .arg(qs(config::format_prix(-e->montant)), qs(c.nom),
+                                 qs(e->mode.value_or("")), qs(config::format_prix(apres->solde))),
+                        false);
+            maj_caisse();
+        }));
+    connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
+    d->open();
 }
 
 void POSView::choisir_client() {

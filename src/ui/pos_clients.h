@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDialog>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -50,6 +51,20 @@ private:
     QWidget* m_autorisation;
     QLineEdit* m_admin;
     QLineEdit* m_mdp;
+};
+
+// The till's repayment, first step: the customer who pays, searched by name or phone as in
+// the payments panel ("entree_client", "liste_clients"); one who owes nothing is said so in
+// "label_erreur". Named "choix_client_reglement"; Escape closes it; it deletes itself.
+class CustomerPickDialog : public QDialog {
+public:
+    explicit CustomerPickDialog(QWidget* parent);
+    // Heard with the customer chosen, as the window closes.
+    std::function<void(const clients::Client&)> sur_choix;
+
+private:
+    ClientPanel* m_panel;
+    QLabel* m_erreur;
 };
 
 // The result's lines of a sale put on account: the customer, the amount, the new balance.

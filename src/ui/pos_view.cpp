@@ -171,6 +171,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
          {std::pair<QKeySequence, std::function<void()>>{QKeySequence(Qt::Key_F9),
                                                          [this] { ouvrir_remise(false); }},
           {QKeySequence(Qt::SHIFT | Qt::Key_F9), [this] { ouvrir_remise(true); }},
+          {QKeySequence(Qt::SHIFT | Qt::Key_F7), [this] { reglement_client(); }},
           {QKeySequence(Qt::Key_F10), [this] {
                basculer_gros();
                m_scan->setFocus();
@@ -436,6 +437,7 @@ QWidget* POSView::construire_panneau() {
     reimprimer->setFixedHeight(32);
     empiler(pile, reimprimer, large(0, 10), Placement::remplir);
     ajouter_boutons_attente(panneau, pile);
+    ajouter_bouton_reglement(panneau, pile);
     pile->addStretch(1);
     // As wide as its controls: only the height scrolls.
     zone->setMinimumWidth(panneau->minimumSizeHint().width() +

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/auth.h"
+#include "core/clients.h"
 #include "core/paiements.h"
 #include "core/panier.h"
 #include "core/rafale.h"
@@ -63,7 +64,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "resultat_details", "resultat_rendre" and "resultat_monnaie"), the drawer's opening in place of
 // the payment controls while it is closed ("zone_ouverture" with "entree_fond" and
 // "bouton_ouvrir_caisse"), "bouton_valider", "bouton_vider", "bouton_reimprimer",
-// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12), "bouton_mes_ventes" (F5); the
+// "bouton_attente" (F11), "bouton_reprendre_ticket" (F12), "bouton_mes_ventes" (F5),
+// "bouton_reglement_client" (Shift+F7, a customer's repayment); the
 // discounts ("bouton_remise" F9 for the selected line, "bouton_remise_ticket" Shift+F9 for
 // the ticket, "bouton_gros" F10 for wholesale prices, "label_remise" under the total,
 // "zone_remise" with "titre_remise" and "entree_remise"), and an administrator's
@@ -104,6 +106,10 @@ public:
     void cloturer_caisse();
     // F7, or the credit mode chosen: the customer of a sale on account, searched.
     void choisir_client();
+    // Shift+F7: a customer's repayment taken at the till, the customer searched first; its
+    // cash counts in the drawer as on the customer's sheet, and its receipt prints.
+    void reglement_client();
+    void encaisser_reglement(const clients::Client& c);
     // "Vider le panier": asks first when the cart holds something.
     void vider();
     void reimprimer();
@@ -146,6 +152,8 @@ private:
     QWidget* construire_scan();
     // "Mettre en attente (F11)" and "Reprendre (F12)", side by side.
     void ajouter_boutons_attente(QWidget* panneau, QVBoxLayout* pile);
+    // "Règlement client (Maj+F7)".
+    void ajouter_bouton_reglement(QWidget* panneau, QVBoxLayout* pile);
     // The strip under the scan entry: a warning (with a short beep) until the next scan
     // or action, and a retry button for a receipt that did not print.
     void avertir(const QString& titre, const QString& texte, bool bip = true);

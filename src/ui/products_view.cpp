@@ -39,6 +39,7 @@ ModeleProduits::ModeleProduits(QObject* parent)
                             {"Compatible", 110, Qt::AlignHCenter},
                             {"Achat", 70, Qt::AlignRight},
                             {"Vente", 70, Qt::AlignRight},
+                            {"Gros", 70, Qt::AlignRight},
                             {"Stock", 60, Qt::AlignHCenter},
                             {"Seuil", 55, Qt::AlignHCenter}}) {}
 
@@ -76,6 +77,8 @@ QString ModeleProduits::texte_rang(int rang, int colonne) const {
             return qs(config::format_nombre(p.prix_achat));
         case Vente:
             return qs(config::format_nombre(p.prix_vente));
+        case Gros:  // blank: resellers pay the retail price
+            return p.prix_gros ? qs(config::format_nombre(*p.prix_gros)) : QString();
         case Stock:
             return QString::number(p.quantite);
         case Seuil:

@@ -31,7 +31,7 @@ class ModeleProduits
     : public toolkit::ModelePagine<catalogue::FenetreProduits, models::FiltreCatalogue>,
       public toolkit::RangParId {
 public:
-    enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Stock, Seuil };
+    enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Gros, Stock, Seuil };
     explicit ModeleProduits(QObject* parent);
 
     const models::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }

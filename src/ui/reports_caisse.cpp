@@ -117,31 +117,31 @@ void ModelePaiements::afficher(const std::vector<reports::EntreePaiement>& entre
     recharger(std::move(lignes));
 }
 
-PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
-    auto* pile = pile_verticale(this);
-    auto* barre = new QWidget(this);
-    auto* ligne = rangee(barre);
+ChoixPeriode::ChoixPeriode(QWidget* parent, const std::string& prefixe,
+                           std::pair<const char*, const char*> noms_dates, Afficher afficher)
+    : QWidget(parent), m_afficher(std::move(afficher)) {
+    auto* ligne = rangee(this);
     ligne->addSpacing(8);
-    ligne->addWidget(libelle(barre, QStringLiteral("Période :")));
-    auto periode = [&](const char* nom, const QString& texte, const char* cle) {
-        auto* b = bouton(barre, texte);
+    ligne->addWidget(libelle(this, QStringLiteral("Période :")));
+    auto periode = [&](const std::string& nom, const QString& texte, const char* cle) {
+        auto* b = bouton(this, texte);
         b->setMinimumWidth(90);  // and as wide as its text needs
-        b->setObjectName(nom);
+        b->setObjectName(qs(nom));
         connect(b, &QPushButton::clicked, this, protege(this, [this, cle] { charger(cle); }));
         ligne->addSpacing(3);
         ligne->addWidget(b);
         ligne->addSpacing(3);
     };
-    periode("bouton_paiements_jour", QStringLiteral("Aujourd'hui"), "jour");
-    periode("bouton_paiements_mois", QStringLiteral("Ce mois"), "mois");
-    periode("bouton_paiements_tout", QStringLiteral("Tout"), "tout");
+    periode("bouton_" + prefixe + "_jour", QStringLiteral("Aujourd'hui"), "jour");
+    periode("bouton_" + prefixe + "_mois", QStringLiteral("Ce mois"), "mois");
+    periode("bouton_" + prefixe + "_tout", QStringLiteral("Tout"), "tout");
     // Any period: from one day to another, either side left open.
     ligne->addSpacing(12);
     auto date = [&](const char* nom, const QString& titre) {
-        auto* e = entree(barre, QStringLiteral("JJ/MM/AAAA"));
+        auto* e = entree(this, QStringLiteral("JJ/MM/AAAA"));
         e->setObjectName(nom);
         e->setFixedWidth(100);
-        auto* l = libelle(barre, titre);
+        auto* l = libelle(this, titre);
         l->setBuddy(e);
         ligne->addWidget(l);
         ligne->addSpacing(4);
@@ -150,15 +150,42 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
         connect(e, &QLineEdit::returnPressed, this, protege(this, [this] { voir(); }));
         return e;
     };
-    m_du = date("entree_du", QStringLiteral("Du"));
-    m_au = date("entree_au", QStringLiteral("au"));
-    auto* voir = bouton(barre, QStringLiteral("Voir"));
-    voir->setObjectName("bouton_voir_paiements");
+    m_du = date(noms_dates.first, QStringLiteral("Du"));
+    m_au = date(noms_dates.second, QStringLiteral("au"));
+    auto* voir = bouton(this, QStringLiteral("Voir"));
+    voir->setObjectName(qs("bouton_voir_" + prefixe));
     voir->setFixedWidth(60);
     connect(voir, &QPushButton::clicked, this, protege(this, [this] { this->voir(); }));
     ligne->addWidget(voir);
     ligne->addStretch(1);
-    empiler(pile, barre, vertical(6, 4), Placement::remplir);
+}
+
+void ChoixPeriode::charger(const std::string& periode) {
+    const rapports::Periode p = rapports::periode_marges(periode);
+    // The dates show the period chosen, ready to be changed.
+    m_du->setText(p.debut ? jour_fr(*p.debut) : QString());
+    m_au->setText(p.fin ? jour_fr(*p.fin) : QString());
+    m_afficher(p.debut, p.fin);
+}
+
+void ChoixPeriode::voir() {
+    detail::Jours j;
+    try {
+        j = detail::jours_saisis(ss(m_du->text()), ss(m_au->text()));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
+        return;
+    }
+    m_afficher(j.debut, j.fin);
+}
+
+PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
+    auto* pile = pile_verticale(this);
+    m_choix =
+        new ChoixPeriode(this, "paiements", {"entree_du", "entree_au"},
+                         [this](const std::optional<std::string>& debut,
+                                const std::optional<std::string>& fin) { afficher(debut, fin); });
+    empiler(pile, m_choix, vertical(6, 4), Placement::remplir);
     // What the table covers, on a line of its own: the bar is full.
     m_periode = libelle(this, {}, 13, true);
     m_periode->setObjectName("label_periode_paiements");
@@ -169,6 +196,11 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
     table->setObjectName("table_paiements");
     table->barre_verticale();
     empiler(pile, table, {}, Placement::remplir, 1);
+    // A sale on account is no money received: said apart, with the repayments that are.
+    m_credit = libelle(this, {});
+    m_credit->setObjectName("label_credit");
+    m_credit->setWordWrap(true);
+    empiler(pile, m_credit, cotes(8, 8, 6, 0), Placement::remplir);
     // The drawer's cash for the same days, with its terms: the figure the drawer is counted
     // against, which the cash row above is not.
     m_especes = libelle(this, {}, 0, true);
@@ -178,27 +210,19 @@ PaymentsTab::PaymentsTab(QWidget* parent) : QWidget(parent) {
 }
 
 void PaymentsTab::charger(const std::string& periode) {
-    const rapports::Periode p = rapports::periode_marges(periode);
-    // The dates show the period chosen, ready to be changed.
-    m_du->setText(p.debut ? jour_fr(*p.debut) : QString());
-    m_au->setText(p.fin ? jour_fr(*p.fin) : QString());
-    afficher(p.debut, p.fin);
+    m_choix->charger(periode);
 }
 
 void PaymentsTab::voir() {
-    detail::Jours j;
-    try {
-        j = detail::jours_saisis(ss(m_du->text()), ss(m_au->text()));
-    } catch (const ErreurMetier& e) {
-        boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
-        return;
-    }
-    afficher(j.debut, j.fin);
+    m_choix->voir();
 }
 
 void PaymentsTab::afficher(const std::optional<std::string>& debut,
                            const std::optional<std::string>& fin) {
-    m_modele->afficher(reports::repartition_paiements(debut, fin));
+    const reports::PaiementsPeriode p = reports::paiements_periode(debut, fin);
+    m_modele->afficher(p.recus);
+    m_credit->setText(rapports::texte_credit(p));
+    m_credit->setVisible(!m_credit->text().isEmpty());
     m_periode->setText(detail::periode_en_mots(debut, fin));
     m_especes->setText(rapports::texte_especes(caisse::especes_en_caisse(debut, fin)));
 }

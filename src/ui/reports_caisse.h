@@ -2,8 +2,10 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/caisse.h"
 #include "core/reports.h"
@@ -52,10 +54,32 @@ private:
     bool en_alerte(const caisse::ResumeSession& s, int colonne) const;
 };
 
+// A period of whole days for a tab: "bouton_{prefixe}_jour", "…_mois", "…_tout", the dates
+// `noms_dates` (the payments tab's are "entree_du" and "entree_au") with
+// "bouton_voir_{prefixe}" (Enter in a date does the same). Each choice hands the days
+// (absent: that side open) to `afficher`.
+class ChoixPeriode : public QWidget {
+public:
+    using Afficher = std::function<void(const std::optional<std::string>& debut,
+                                        const std::optional<std::string>& fin)>;
+    ChoixPeriode(QWidget* parent, const std::string& prefixe,
+                 std::pair<const char*, const char*> noms_dates, Afficher afficher);
+    // "jour", "mois" or anything else (every sale), as the margins tab; the dates show it.
+    void charger(const std::string& periode);
+    // The days typed in the two dates; a date refused is shown and nothing changes.
+    void voir();
+
+private:
+    Afficher m_afficher;
+    QLineEdit* m_du;
+    QLineEdit* m_au;
+};
+
 // The payments tab: "bouton_paiements_jour", "bouton_paiements_mois",
 // "bouton_paiements_tout", the dates "entree_du" and "entree_au" with "bouton_voir_paiements"
 // (Enter in a date does the same), "label_periode_paiements", "table_paiements" and, under
-// it, the drawer's expected cash for the period "label_especes_caisse".
+// it, the sales put on account and the customers' repayments "label_credit", then the
+// drawer's expected cash for the period "label_especes_caisse".
 class PaymentsTab : public QWidget {
 public:
     explicit PaymentsTab(QWidget* parent);
@@ -67,9 +91,9 @@ public:
 private:
     void afficher(const std::optional<std::string>& debut, const std::optional<std::string>& fin);
 
-    QLineEdit* m_du;
-    QLineEdit* m_au;
+    ChoixPeriode* m_choix;
     QLabel* m_periode;
+    QLabel* m_credit;
     QLabel* m_especes;
     ModelePaiements* m_modele;
 };

@@ -102,6 +102,37 @@ std::vector<LigneRapport> lignes_paiements(const reports::RapportJournee& r) {
     return l;
 }
 
+std::vector<LigneRapport> lignes_credit(const reports::RapportJournee& r) {
+    std::vector<LigneRapport> l;
+    if (r.ventes_a_credit != 0)
+        l.push_back(
+            {{"mode", std::string("Ventes à crédit (non encaissées)")}, {"ca", r.ventes_a_credit}});
+    for (const auto& e : r.reglements_clients)
+        l.push_back({{"mode", "Règlement reçu — " + e.mode}, {"nb", e.nb}, {"ca", e.ca}});
+    return l;
+}
+
+QString texte_credit(const reports::PaiementsPeriode& p) {
+    QStringList lignes;
+    if (p.a_credit.nb > 0)
+        lignes << QStringLiteral("Ventes à crédit (non encaissées) : %1 %2, %3")
+                      .arg(p.a_credit.nb)
+                      .arg(p.a_credit.nb > 1 ? QStringLiteral("ventes") : QStringLiteral("vente"))
+                      .arg(QString::fromStdString(config::format_prix(p.a_credit.ca)));
+    if (!p.reglements_clients.empty()) {
+        double total = 0;
+        QStringList modes;
+        for (const auto& e : p.reglements_clients) {
+            total += e.ca;
+            modes << QString::fromStdString(e.mode + " " + config::format_prix(e.ca));
+        }
+        lignes << QStringLiteral("Règlements de clients reçus : %1 (%2)")
+                      .arg(QString::fromStdString(config::format_prix(total)),
+                           modes.join(QStringLiteral(", ")));
+    }
+    return lignes.join(QLatin1Char('\n'));
+}
+
 std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r) {
     std::vector<LigneRapport> l;
     if (r.nb_retours == 0)

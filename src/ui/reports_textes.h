@@ -60,6 +60,14 @@ std::vector<LigneRapport> lignes_articles(const reports::RapportJournee& r);
 // The day's refunds by mode ("ca" holds the amount), then a "Total" row; none without a
 // return.
 std::vector<LigneRapport> lignes_retours(const reports::RapportJournee& r);
+// The day's credit lines, as the printed report: "Ventes à crédit" (turnover put on
+// account, no money) when there were any, then the customers' repayments by mode
+// ("Règlement reçu — Espèces"); none on a day without either.
+std::vector<LigneRapport> lignes_credit(const reports::RapportJournee& r);
+// Under the payments by mode: "Ventes à crédit (non encaissées) : 2 ventes, 45 000 FCFA" and
+// "Règlements de clients reçus : 12 000 FCFA (Espèces 10 000 FCFA, …)", one per line; empty
+// when the period has neither.
+QString texte_credit(const reports::PaiementsPeriode& p);
 // The same on one line: "Espèces attendues en caisse : 81 000 FCFA (fond de caisse 20 000
 // + espèces reçues des clients 70 000 − monnaie rendue 9 000 …)".
 QString texte_especes(const caisse::EspecesEnCaisse& e);

@@ -17,6 +17,7 @@
 #include "ui/historique_view.h"
 #include "ui/progress_dialog.h"
 #include "ui/reports_caisse.h"
+#include "ui/reports_remises.h"
 #include "ui/reports_textes.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -249,6 +250,7 @@ void ReportsView::rafraichir() {
     m_mouvements->recharger(inventory::historique_mouvements(std::nullopt, 100));
     m_modele_ventes->recharger(sales::historique_ventes(100));
     m_paiements->charger("jour");
+    m_remises->charger("jour");
     m_sessions->charger();
 }
 
@@ -256,6 +258,9 @@ void ReportsView::ajouter_onglets_caisse(QTabWidget* onglets) {
     m_paiements = new PaymentsTab(onglets);
     m_paiements->setObjectName(QStringLiteral("Paiements par mode"));
     onglets->addTab(m_paiements, m_paiements->objectName());
+    m_remises = new DiscountsTab(onglets);
+    m_remises->setObjectName(QStringLiteral("Remises"));
+    onglets->addTab(m_remises, m_remises->objectName());
     m_sessions = new SessionsTab(onglets);
     m_sessions->setObjectName(QStringLiteral("Sessions de caisse"));
     onglets->addTab(m_sessions, m_sessions->objectName());

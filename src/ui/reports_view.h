@@ -20,6 +20,7 @@ class QTabWidget;
 namespace ui {
 
 class LibelleAjuste;
+class DiscountsTab;
 class PaymentsTab;
 class SessionsTab;
 
@@ -73,7 +74,8 @@ protected:
 // "bouton_rafraichir", the cards "carte_ventes", "carte_ca", "carte_benefice",
 // "carte_alertes", "onglets_rapports", "bouton_jour", "bouton_mois", "bouton_tout",
 // "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes"; the
-// payments and sessions tabs' widgets are listed in reports_caisse.h, the "Ventes" tab's in
+// payments and sessions tabs' widgets are listed in reports_caisse.h, the discounts tab's in
+// reports_remises.h, the "Ventes" tab's in
 // historique_view.h.
 class ReportsView : public Vue {
 public:
@@ -108,6 +110,7 @@ private:
     ModeleMouvements* m_mouvements;
     ModeleVentes* m_modele_ventes;
     PaymentsTab* m_paiements = nullptr;
+    DiscountsTab* m_remises = nullptr;
     SessionsTab* m_sessions = nullptr;
 };
 

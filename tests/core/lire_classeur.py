@@ -16,6 +16,8 @@ def main(chemin):
             for c in ligne:
                 v = c.value
                 print(f"{ws.title}!{c.coordinate}\t{type(v).__name__}:{'' if v is None else v}")
+                if c.number_format != "General":
+                    print(f"{ws.title}!{c.coordinate}#format\t{c.number_format}")
                 fill = c.fill
                 couleur = c.font.color
                 if couleur is None:

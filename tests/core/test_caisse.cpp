@@ -308,7 +308,7 @@ TEST_F(UnJourDeCaisse, TousLesRapportsDonnentLesMemesEspecesAttendues) {
     EXPECT_EQ(f["Espèces en caisse#lignes"], "2");
     EXPECT_EQ(f["Espèces en caisse!A1"], "str:Date");
     EXPECT_EQ(f["Espèces en caisse!H1"], "str:Espèces attendues en caisse (FCFA)");
-    EXPECT_EQ(f["Espèces en caisse!A2"], "str:2026-06-02");
+    EXPECT_EQ(f["Espèces en caisse!A2"], "datetime:2026-06-02 00:00:00");
     EXPECT_EQ(f["Espèces en caisse!D2"], "int:-4500");
     EXPECT_EQ(f["Espèces en caisse!H2"], "int:25000");
     // The payments sheet's cash is the sales' cash net of change, and says so.

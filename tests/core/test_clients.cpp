@@ -289,6 +289,32 @@ TEST_F(Clients, TiroirEtRapportDuJour) {
     EXPECT_EQ(j.reglements_clients[0].mode, "Espèces");
     EXPECT_EQ(j.reglements_clients[0].ca, 1500);
     EXPECT_EQ(j.especes.attendues(), 14500);
+    // The breakdown by mode is of money: the part put on account is said apart.
+    auto modes_de = [](const std::vector<reports::EntreePaiement>& v) {
+        std::vector<std::string> r;
+        for (const auto& e : v)
+            r.push_back(e.mode + " " + std::to_string(e.nb) + " " +
+                        std::to_string(static_cast<int>(e.ca)));
+        return r;
+    };
+    EXPECT_THAT(modes_de(j.par_paiement), ElementsAre("Espèces 2 3000"));
+    const reports::PaiementsPeriode p = reports::paiements_periode("2026-05-10", "2026-05-10");
+    EXPECT_THAT(modes_de(p.recus), ElementsAre("Espèces 2 3000"));
+    EXPECT_EQ(p.a_credit.nb, 1);
+    EXPECT_EQ(p.a_credit.ca, 4000);
+    EXPECT_THAT(modes_de(p.reglements_clients),
+                ElementsAre("Espèces 1 1500", "Mobile Money 1 500"));
+    // A mode renamed since still counts as credit for the sales made in it.
+    paiements::renommer_mode(
+        [] {
+            for (const auto& m : paiements::lister_modes())
+                if (m.credit)
+                    return m.id;
+            return std::int64_t{0};
+        }(),
+        "Ardoise");
+    EXPECT_EQ(reports::paiements_periode("2026-05-10", "2026-05-10").a_credit.ca, 4000);
+    EXPECT_EQ(reports::paiements_periode("2026-05-11", "2026-05-11").a_credit.nb, 0);
 
     // Read as the owner reads them: the report's summary, the workbook's sheets.
     std::vector<std::string> lignes;
@@ -308,6 +334,9 @@ TEST_F(Clients, TiroirEtRapportDuJour) {
     EXPECT_EQ(c.at("Créances!D2"), "int:2000");
     EXPECT_EQ(c.at("Comptes clients!E2"), "int:4000");
     EXPECT_EQ(c.at("Comptes clients!F3"), "int:1500");
+    // Money only on the breakdown sheet.
+    EXPECT_EQ(c.at("Paiements par mode#lignes"), "2");
+    EXPECT_EQ(c.at("Paiements par mode!A2"), "str:Espèces");
 }
 
 TEST_F(Clients, DeuxCaissesChargentLeMemeClientEnMemeTemps) {

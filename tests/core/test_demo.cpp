@@ -109,6 +109,15 @@ TEST_F(Demo, UnMoisDeVentesCoherentAvecLeStock) {
                                        "'ajustement' AND motif = 'Inventaire #1'"),
               3);
 
+    // A few sales at the wholesale prices, each line at its product's.
+    EXPECT_GE(une_valeur<std::int64_t>("SELECT COUNT(*) FROM sales WHERE gros <> 0"), 3);
+    EXPECT_EQ(
+        une_valeur<std::int64_t>(
+            "SELECT COUNT(*) FROM sales s JOIN sale_items si ON si.sale_id = s.id"
+            " JOIN products p ON p.id = si.product_id"
+            " WHERE s.gros <> 0 AND (p.prix_gros IS NULL OR si.prix_unitaire <> p.prix_gros)"),
+        0);
+
     // A few alerts to show, not a shop in distress.
     auto alertes = models::produits_en_alerte();
     EXPECT_GE(alertes.size(), 2u);

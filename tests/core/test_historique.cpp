@@ -9,7 +9,9 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
+#include "core/clients.h"
 #include "core/paiements.h"
+#include "database/db.h"
 #include "database/models.h"
 #include "support/maison.h"
 
@@ -58,6 +60,18 @@ protected:
             ids.push_back(
                 paiements::finaliser_vente_payee(v.lignes, v.paiements, v.vendeur, session).id);
         }
+        // Sales 2 and 4 to one customer, 3 to another: the customer a sale was made to.
+        const auth::Utilisateur admin{1, "admin", "admin"};
+        const auto aicha = clients::creer_client({"Aïcha Koné", "07 08 09 10", 0, ""}, admin);
+        const auto koffi = clients::creer_client({"Koffi", "01 02 03 04", 0, ""}, admin);
+        db::db_cursor([&](db::Curseur& cur) {
+            const std::vector<std::pair<int, std::int64_t>> a_qui = {
+                {1, aicha}, {3, aicha}, {2, koffi}};
+            for (const auto& [rang, client] : a_qui)
+                cur.executer("UPDATE sales SET client_id = ? WHERE id = ?", client,
+                             ids.at(static_cast<std::size_t>(rang)));
+            return 0;
+        });
     }
 
     std::vector<std::int64_t> trouve(const FiltreVentes& f) {
@@ -105,6 +119,9 @@ TEST_F(RechercheVentes, ChaqueCritereTrouveSesVentes) {
         {"mode d'un paiement parmi d'autres", f([](auto& x) { x.mode = "Espèces"; }), {5, 3, 1}},
         {"référence tapée par le client", f([](auto& x) { x.reference = "a7f3k"; }), {2}},
         {"référence partielle", f([](auto& x) { x.reference = " MP"; }), {3, 2}},
+        {"client replié", f([](auto& x) { x.client = "AICHA kone"; }), {4, 2}},
+        {"client par les chiffres de son téléphone", f([](auto& x) { x.client = "0708"; }), {4, 2}},
+        {"client qui n'a rien acheté", f([](auto& x) { x.client = "Moussa"; }), {}},
         {"caissier", f([](auto& x) { x.vendeur = "kofi"; }), {4, 3}},
         {"caisse", f([](auto& x) { x.caisse = "Caisse 1"; }), {5, 2, 1}},
         {"critères ensemble",

@@ -231,7 +231,7 @@ TEST_F(Inventaires, UnInventaireParCategoriesSesTotauxSonRapportEtSaFeuille) {
     auto f = test::lire_classeur(reports::exporter_ventes_excel("2026-06-01", "2026-06-01"));
     EXPECT_EQ(f["Inventaires#lignes"], "4");
     EXPECT_EQ(f["Inventaires!A2"], "int:1");
-    EXPECT_EQ(f["Inventaires!B2"], "str:2026-06-01T18:30:00");
+    EXPECT_EQ(f["Inventaires!B2"], "datetime:2026-06-01 18:30:00");
     EXPECT_EQ(f["Inventaires!D2"], "str:COQ-1");
     EXPECT_EQ(f["Inventaires!H2"], "int:-2");
     EXPECT_EQ(f["Inventaires!I2"], "int:-2000");

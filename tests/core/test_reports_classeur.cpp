@@ -61,6 +61,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     executer(
         "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES"
         " (3, 'Mobile Money', 1000, 'X'), (3, 'Espèces', 500, NULL)");
+    executer("UPDATE products SET prix_gros = 800 WHERE sku = 'ACC-0001'");
     config::DEVISE = "EUR";
     horloge::fixer("2024-05-01T14:30:09");
     std::string chemin = reports::exporter_ventes_excel("2026-03-01", "2026-03-02");
@@ -68,8 +69,9 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     auto f = lire_classeur(chemin);
 
     EXPECT_EQ(f["#feuilles"],
-              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
-              "en caisse|Créances|Comptes clients|Remises|Ventes sous le coût");
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Paiements|"
+              "Inventaires|Espèces en caisse|Créances|Comptes clients|Remises|Ventes sous le "
+              "coût|Produits");
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
@@ -100,14 +102,17 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     // Sales of the period by date; the one of the 3rd at midnight is out.
     EXPECT_EQ(f["Ventes#lignes"], "4");
     EXPECT_EQ(f["Ventes!A2"], "int:1");
-    EXPECT_EQ(f["Ventes!B2"], "str:2026-03-01T09:15:00");
+    // Dates are dates, shown the French way; a day has no time.
+    EXPECT_EQ(f["Ventes!B2"], "datetime:2026-03-01 09:15:00");
+    EXPECT_EQ(f["Ventes!B2#format"], "dd/mm/yyyy hh:mm:ss");
     EXPECT_EQ(f["Ventes!C2"], "str:marie");
     EXPECT_EQ(f["Ventes!D2"], "str:Espèces");
     EXPECT_EQ(f["Ventes!E2"], "float:2500.5");
     EXPECT_EQ(f["Ventes!C3"], "NoneType:");  // no seller, no mode: blank cells
     EXPECT_EQ(f["Ventes!D3"], "NoneType:");
     EXPECT_EQ(f["Ventes!E3"], "int:4000");
-    EXPECT_EQ(f["Ventes!B4"], "str:2026-03-02T23:59:59");
+    EXPECT_EQ(f["Ventes!B4"], "datetime:2026-03-02 23:59:59");
+    EXPECT_EQ(f["Détail lignes!B4"], "datetime:2026-03-02 23:59:59");
 
     // Lines: the one whose product is gone has no row.
     EXPECT_EQ(f["Détail lignes#lignes"], "4");
@@ -121,10 +126,11 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
 
     // Days: the sale without lines still counts.
     EXPECT_EQ(f["Résumé par jour#lignes"], "3");
-    EXPECT_EQ(f["Résumé par jour!A2"], "str:2026-03-01");
+    EXPECT_EQ(f["Résumé par jour!A2"], "datetime:2026-03-01 00:00:00");
+    EXPECT_EQ(f["Résumé par jour!A2#format"], "dd/mm/yyyy");
     EXPECT_EQ(f["Résumé par jour!B2"], "int:2");
     EXPECT_EQ(f["Résumé par jour!C2"], "float:6500.5");
-    EXPECT_EQ(f["Résumé par jour!A3"], "str:2026-03-02");
+    EXPECT_EQ(f["Résumé par jour!A3"], "datetime:2026-03-02 00:00:00");
     EXPECT_EQ(f["Résumé par jour!C3"], "int:1500");
 
     // Payments by mode, the largest amount first; the sale without a mode shows "?".
@@ -136,6 +142,27 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(f["Paiements par mode!C3"], "float:3000.5");
     EXPECT_EQ(f["Paiements par mode!A4"], "str:Mobile Money");
     EXPECT_EQ(f["Paiements par mode!C4"], "int:1000");
+
+    // Each payment with its reference; the sale without payment rows has none.
+    EXPECT_EQ(f["Paiements#lignes"], "3");
+    const std::map<std::string, std::string> paiements = {{"A1", "str:N° vente"},
+                                                          {"E1", "str:Référence"},
+                                                          {"A2", "int:3"},
+                                                          {"B2", "datetime:2026-03-02 23:59:59"},
+                                                          {"C2", "str:Mobile Money"},
+                                                          {"D2", "int:1000"},
+                                                          {"E2", "str:X"},
+                                                          {"C3", "str:Espèces"},
+                                                          {"E3", "NoneType:"}};
+    for (const auto& [cellule, attendu] : paiements)
+        EXPECT_EQ(f["Paiements!" + cellule], attendu) << cellule;
+
+    // The catalogue with its wholesale price where there is one.
+    EXPECT_EQ(f["Produits!F1"], "str:Prix de gros (EUR)");
+    EXPECT_EQ(f["Produits!A2"], "str:ACC-0001");
+    EXPECT_EQ(f["Produits!F2"], "int:800");
+    EXPECT_EQ(f["Produits!A3"], "str:ACC-0002");
+    EXPECT_EQ(f["Produits!F3"], "NoneType:");
 
     // Nothing else is left in the exports folder.
     EXPECT_EQ(fichiers_exportes(), std::vector<fs::path>{"ventes_20240501_143009.xlsx"});

@@ -310,15 +310,16 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
 
     auto f = test::lire_classeur(reports::exporter_ventes_excel("", "", "retours.xlsx"));
     EXPECT_EQ(f["#feuilles"],
-              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Inventaires|Espèces "
-              "en caisse|Créances|Comptes clients|Remises|Ventes sous le coût");
+              "Ventes|Détail lignes|Résumé par jour|Retours|Paiements par mode|Paiements|"
+              "Inventaires|Espèces en caisse|Créances|Comptes clients|Remises|Ventes sous le "
+              "coût|Produits");
     EXPECT_EQ(f["Résumé par jour!C2"], "int:2500");
     EXPECT_EQ(f["Retours#lignes"], "3");
     const std::vector<std::pair<std::string, std::string>> cellules = {
         {"A1", "str:N° retour"},
         {"H1", "str:Remboursé (FCFA)"},
         {"A2", "int:1"},
-        {"B2", "str:2026-05-10T11:00:00"},
+        {"B2", "datetime:2026-05-10 11:00:00"},
         {"C2", "int:" + std::to_string(vente)},
         {"E2", "str:Coque"},
         {"F2", "int:1"},
@@ -338,7 +339,7 @@ TEST_F(Retours, RapportDuJourEtClasseurMontrentLesRetours) {
     horloge::fixer("2026-05-12T10:00:00");
     auto [id, total] = retours::enregistrer_retour(vente, {{ligne_coque, 1}}, "Espèces");
     auto g = test::lire_classeur(reports::exporter_ventes_excel("2026-05-12", "", "12.xlsx"));
-    EXPECT_EQ(g["Résumé par jour!A2"], "str:2026-05-12");
+    EXPECT_EQ(g["Résumé par jour!A2"], "datetime:2026-05-12 00:00:00");
     EXPECT_EQ(g["Résumé par jour!B2"], "int:0");
     EXPECT_EQ(g["Résumé par jour!C2"], "int:-2500");
     EXPECT_EQ(g["Ventes#lignes"], "1");

@@ -19,6 +19,7 @@
 #include "support/maison.h"
 #include "ui/clients_view.h"
 #include "ui/essais_ecrans.h"
+#include "ui/pos_clients.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/travaux.h"
 
@@ -140,6 +141,53 @@ TEST_F(CreditClients, VenteEspecesEtCreditAuClavier) {
     ASSERT_EQ(r.ecritures.size(), 2u);
     EXPECT_EQ(r.ecritures[1].autorise_par, "patron");
     EXPECT_EQ(r.solde_cloture, 10500);
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+// A cashier takes a repayment at the till, by keyboard: Shift+F7, the customer, the amount.
+// Its cash counts in her drawer as a sheet's repayment would, its receipt prints, and the
+// strip says what is left; a customer who owes nothing is said so and nothing is taken.
+TEST_F(CreditClients, ReglementAuClavierDepuisLaCaisse) {
+    clients::detail::vendre_a_credit({{models::produit_par_sku(coque)->id, 2, 2500}},
+                                     {{"Crédit client", 5000, {}}}, moussa, "awa", std::nullopt,
+                                     std::nullopt);
+    clients::creer_client({"Awa Sanou", "76 00 00 01", 0, ""}, admin);
+    const std::int64_t session = caisse::ouvrir_session("awa", 0);
+    POSView vue(nullptr, awa);
+    ouvrir(vue);
+    vue.on_show();
+    EXPECT_EQ(test::enfant<QPushButton>(&vue, "bouton_reglement_client")->text(),
+              QStringLiteral("💰  Règlement client  (Maj+F7)"));
+
+    QTest::keyClick(focus(vue), Qt::Key_F7, Qt::ShiftModifier);
+    auto* choix = test::fenetre_visible<CustomerPickDialog>();
+    ASSERT_NE(choix, nullptr);
+    test::taper(choix->focusWidget(), "Sanou");
+    QTest::keyClick(choix->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(test::enfant<QLabel>(choix, "label_erreur")->text(),
+              QStringLiteral("« Awa Sanou » ne doit rien."));
+    QLineEdit* recherche = test::enfant<QLineEdit>(choix, "entree_client");
+    EXPECT_EQ(choix->focusWidget(), recherche);
+    recherche->clear();
+    test::taper(recherche, "70 11");
+    QTest::keyClick(recherche, Qt::Key_Return);
+
+    auto* d = test::fenetre_visible<ReglementDialog>();
+    ASSERT_NE(d, nullptr);
+    test::taper(d->focusWidget(), "2 000");
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(clients::client_par_id(moussa)->solde, 3000);
+    EXPECT_EQ(caisse::bilan_session(session).especes.attendues(), 2000);
+    EXPECT_EQ(
+        test::enfant<QLabel>(&vue, "message")->text(),
+        QStringLiteral("2 000 FCFA reçu de Moussa Ouédraogo (Espèces) : reste dû 3 000 FCFA."));
+    const auto ecritures = clients::releve(moussa).ecritures;
+    ASSERT_EQ(ecritures.size(), 2u);
+    EXPECT_EQ(ecritures[1].session_id, session);
+    const auto recu =
+        textes(config::TICKETS_DIR / ("reglement_" + std::to_string(ecritures[1].id) + ".pdf"));
+    EXPECT_THAT(recu, Contains("RESTE DÛ: 3 000 FCFA"));
+    EXPECT_TRUE(test::enfant<QLineEdit>(&vue, "entree_scan")->hasFocus());
     EXPECT_TRUE(boites.relever().empty());
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/horloge.h"
 #include "core/caisse.h"
+#include "core/clients.h"
 #include "core/paiements.h"
 #include "database/models.h"
 #include "support/fausses_commandes.h"
@@ -76,6 +77,32 @@ TEST_F(EcranVentes, UneReferenceMobileMoneyRetrouveLaVenteQuiSOuvreAuClavier) {
     EXPECT_EQ(test::enfant<QLabel>(&vue, "label_erreur")->text(),
               "Date de début invalide : « 31/02/2026 » (JJ/MM/AAAA).");
     EXPECT_EQ(lignes(vue), std::vector<std::int64_t>{mobile});
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+// The customer's name as typed, accents and case aside, finds the sales made to them.
+TEST_F(EcranVentes, LeNomDuClientRetrouveSesVentes) {
+    const auth::Utilisateur admin{1, "admin", "admin", false};
+    const auto aicha = clients::creer_client({"Aïcha Koné", "07 08 09 10", 50000, ""}, admin);
+    const auto cable = models::creer_produit("Câble", std::nullopt, "", "", 500, 1500, 10).first;
+    horloge::fixer("2026-05-10T15:00:00");
+    const auto a_credit =
+        clients::detail::vendre_a_credit({{cable, 1, 1500}}, {{"Crédit client", 1500, {}}}, aicha,
+                                         "kofi", std::nullopt, std::nullopt)
+            .vente.id;
+    HistoryView vue(nullptr, admin);
+    vue.show();
+    auto* client = test::enfant<QLineEdit>(&vue, "entree_client");
+    client->setFocus();
+    test::taper(client, QStringLiteral("AICHA"));
+    QTest::keyClick(client, Qt::Key_Return);
+    EXPECT_EQ(lignes(vue), std::vector<std::int64_t>{a_credit});
+    client->setText(QStringLiteral("0708"));  // the phone's digits
+    QTest::keyClick(client, Qt::Key_Return);
+    EXPECT_EQ(lignes(vue), std::vector<std::int64_t>{a_credit});
+    client->setText(QStringLiteral("Moussa"));
+    QTest::keyClick(client, Qt::Key_Return);
+    EXPECT_TRUE(lignes(vue).empty());
     EXPECT_TRUE(boites.relever().empty());
 }
 

@@ -132,12 +132,17 @@ TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
     db::db_cursor([](db::Curseur& cur) {
         cur.executer("UPDATE products SET prix_achat = 1234.5, prix_vente = 12500");
     });
+    db::db_cursor([&](db::Curseur& cur) {
+        cur.executer("UPDATE products SET prix_gros = 11000 WHERE id = ?", au_dessus);
+    });
 
     vue();
     EXPECT_EQ(nb_lignes(), 4);
     EXPECT_EQ(ligne(seuil_atteint),
               QStringList({"ACC-0001", "Coque A", "", "Acme", "",
-                           config::format_nombre(1234.5).c_str(), "12 500", "5", "5"}));
+                           config::format_nombre(1234.5).c_str(), "12 500", "", "5", "5"}));
+    // The wholesale price where the product has one.
+    EXPECT_EQ(ligne(au_dessus).at(ui::ModeleProduits::Gros), "11 000");
     const QColor alerte("#5c2b2b");
     EXPECT_EQ(fond(seuil_atteint), alerte);
     EXPECT_FALSE(fond(au_dessus).isValid());
@@ -145,7 +150,7 @@ TEST_F(EcranProduits, TableauColonnesEtSurbrillanceDAlerte) {
     EXPECT_EQ(fond(negatif), alerte);
 
     EXPECT_EQ(entetes(table()), QStringList({"SKU", "Nom", "Catégorie", "Marque", "Compatible",
-                                             "Achat", "Vente", "Stock", "Seuil"}));
+                                             "Achat", "Vente", "Gros", "Stock", "Seuil"}));
     // Amounts right-aligned; a text cut by a narrow column shows whole in its tooltip.
     auto* m = table()->model();
     auto alignement = [&](int c) {
@@ -251,7 +256,7 @@ TEST_F(EcranProduits, NouveauProduitParLeFormulaireRechargeLaTable) {
     cliquer(d, "bouton_enregistrer");
     EXPECT_THAT(textes(), ElementsAre(HasSubstr("SKU : ACC-0001")));
     ASSERT_EQ(nb_lignes(), 1);
-    EXPECT_EQ(rangee_n(table(), 0)[7], "2");
+    EXPECT_EQ(rangee_n(table(), 0)[ui::ModeleProduits::Stock], "2");
 }
 
 TEST_F(EcranProduits, ModifierParBoutonOuDoubleClic) {
@@ -303,7 +308,7 @@ TEST_F(EcranProduits, EntreeDeStock) {
     EXPECT_EQ(montrees[0].genre, ui::toolkit::boites::Genre::saisie);
     EXPECT_EQ(montrees[0].titre, "Entrée de stock");
     EXPECT_EQ(montrees[0].texte, "Quantité à ajouter :");
-    EXPECT_EQ(ligne(id)[7], "7");
+    EXPECT_EQ(ligne(id)[ui::ModeleProduits::Stock], "7");
     auto mvts = inventory::historique_mouvements(id);
     ASSERT_THAT(mvts, SizeIs(2));
     EXPECT_EQ(mvts[0].type, "entree");

@@ -14,8 +14,10 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
+#include "core/clients.h"
 #include "core/inventory.h"
 #include "core/paiements.h"
+#include "core/remises.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "core/settings.h"
@@ -30,6 +32,7 @@
 #include "ui/main_window.h"
 #include "ui/progress_dialog.h"
 #include "ui/reports_caisse.h"
+#include "ui/reports_remises.h"
 #include "ui/reports_textes.h"
 #include "ui/reports_view.h"
 
@@ -702,7 +705,8 @@ TEST_F(EcranRapports, PaiementsParModeSurLaPeriode) {
     ReportsView vue(&fenetre);
     auto* t = table(&vue, "table_paiements");
     auto periode = [&] { return enfant<QLabel>(&vue, "label_periode_paiements")->text(); };
-    EXPECT_EQ(test::entetes(t), QStringList({"Mode de paiement", "Paiements", "Encaissé, monnaie déduite"}));
+    EXPECT_EQ(test::entetes(t),
+              QStringList({"Mode de paiement", "Paiements", "Encaissé, monnaie déduite"}));
     EXPECT_EQ(periode(), "Le 15/05/2024");
     EXPECT_THAT(lignes(t), ElementsAre(QStringList{"Espèces", "2", "9 000 FCFA"},
                                        QStringList{"Mobile Money", "1", "2 000 FCFA"},
@@ -922,4 +926,96 @@ TEST_F(EcranRapports, LePatronClotureUneCaisseLaisseeOuverte) {
     ASSERT_TRUE(test::rang(t, oubliee) >= 0);
     EXPECT_EQ(t->model()->index(test::rang(t, oubliee), ModeleSessions::Ecart).data().toString(),
               "-500 FCFA");
+}
+
+// A sale on account is turnover, no money: the payments tab leaves its mode out and says it
+// apart with the repayments received; the day's window has the same lines as its PDF.
+TEST_F(EcranRapports, VentesACreditAPartDeLArgentRecu) {
+    boutique();
+    const auth::Utilisateur admin{1, "admin", "admin", false};
+    const auto moussa = clients::creer_client({"Moussa", "70 11 22 33", 50000, ""}, admin);
+    horloge::fixer("2024-05-15T12:00:00");
+    clients::detail::vendre_a_credit({{a, 2, 2500}},
+                                     {{"Espèces", 2000, {}}, {"Crédit client", 3000, {}}}, moussa,
+                                     "awa", std::nullopt, std::nullopt);
+    clients::encaisser_reglement(moussa, 1000, "Mobile Money", "MM-1", admin);
+
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    EXPECT_THAT(lignes(table(&vue, "table_paiements")),
+                ElementsAre(QStringList{"Espèces", "2", "10 500 FCFA"},
+                            QStringList{"Carte", "1", "1 500 FCFA"},
+                            QStringList{"Total", "3", "12 000 FCFA"}));
+    auto* credit = enfant<QLabel>(&vue, "label_credit");
+    EXPECT_EQ(credit->text(),
+              "Ventes à crédit (non encaissées) : 1 vente, 3 000 FCFA\n"
+              "Règlements de clients reçus : 1 000 FCFA (Mobile Money 1 000 FCFA)");
+    enfant(&vue, "bouton_paiements_tout")->click();
+    EXPECT_FALSE(credit->isHidden());
+    // A period without either: nothing said.
+    horloge::fixer("2024-06-01T08:00:00");
+    enfant(&vue, "bouton_rafraichir")->click();
+    EXPECT_TRUE(credit->isHidden());
+
+    horloge::fixer("2024-05-15T18:00:00");
+    DailyReportDialog& d = *rapport(&fenetre);
+    auto* modes = dynamic_cast<tk::VueTable*>(tableaux(d)[1]);
+    auto* lignes_credit = dynamic_cast<tk::VueTable*>(tableaux(d)[3]);
+    ASSERT_TRUE(modes && lignes_credit);
+    EXPECT_THAT(lignes(modes), ElementsAre(QStringList{"Espèces", "2", "10 500 FCFA"},
+                                           QStringList{"Carte", "1", "1 500 FCFA"}));
+    EXPECT_EQ(test::entetes(lignes_credit), QStringList({"Opération", "Nb", "Montant"}));
+    EXPECT_THAT(lignes(lignes_credit),
+                ElementsAre(QStringList{"Ventes à crédit (non encaissées)", "", "3 000 FCFA"},
+                            QStringList{"Règlement reçu — Mobile Money", "1", "1 000 FCFA"}));
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+// The discounts per cashier and day with who authorised them, and the sales below cost.
+TEST_F(EcranRapports, RemisesParVendeurEtVentesSousLeCout) {
+    boutique();
+    horloge::fixer("2024-05-15T12:00:00");
+    sales::Conditions autorisee;
+    autorisee.autorisation = remises::autorisation_demo("patron");
+    sales::finaliser_vente({{a, 2, 2500, 500}}, "Espèces", "awa", autorisee);   // 4 500
+    sales::finaliser_vente({{b, 1, 6000, 2500}}, "Espèces", "awa", autorisee);  // below 4 000
+    horloge::fixer("2024-05-14T12:00:00");
+    sales::Conditions ticket;
+    ticket.remise_ticket = 100;
+    ticket.autorisation = remises::autorisation_demo("patron");
+    sales::finaliser_vente({{c, 1, 1500}}, "Espèces", "admin", ticket);
+    horloge::fixer("2024-05-15T18:00:00");
+
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    auto* onglet = enfant<QWidget>(&vue, "Remises");
+    ASSERT_NE(onglet, nullptr);
+    EXPECT_EQ(enfant<QLabel>(onglet, "label_periode_remises")->text(), "Le 15/05/2024");
+    auto* t = table(onglet, "table_remises");
+    EXPECT_EQ(test::entetes(t), QStringList({"Date", "Vendeur", "Ventes remisées", "Remises",
+                                             "Autorisées", "Autorisées par"}));
+    EXPECT_THAT(lignes(t),
+                ElementsAre(QStringList{"15/05/2024", "awa", "2", "3 000 FCFA", "2", "patron"}));
+    EXPECT_EQ(enfant<QLabel>(onglet, "label_total_remises")->text(),
+              "2 vente(s) remisée(s), 3 000 FCFA de remises en tout.");
+    auto sous_cout = lignes(table(onglet, "table_sous_cout"));
+    ASSERT_EQ(sous_cout.size(), 1u);
+    EXPECT_EQ(sous_cout[0].mid(1),
+              (QStringList{"15/05/2024 12:00", "awa", "3 500 FCFA", "4 000 FCFA", "patron"}));
+
+    enfant(onglet, "bouton_remises_mois")->click();
+    EXPECT_THAT(lignes(t),
+                ElementsAre(QStringList{"14/05/2024", "admin", "1", "100 FCFA", "1", "patron"},
+                            QStringList{"15/05/2024", "awa", "2", "3 000 FCFA", "2", "patron"}));
+    // Any period typed, as in the payments tab.
+    enfant<QLineEdit>(onglet, "entree_remises_du")->setText("14/05/2024");
+    enfant<QLineEdit>(onglet, "entree_remises_au")->setText("14/05/2024");
+    enfant(onglet, "bouton_voir_remises")->click();
+    EXPECT_EQ(lignes(t).size(), 1u);
+    EXPECT_EQ(nb_lignes(onglet, "table_sous_cout"), 0);
+    horloge::fixer("2024-06-01T08:00:00");
+    enfant(&vue, "bouton_rafraichir")->click();
+    EXPECT_EQ(enfant<QLabel>(onglet, "label_total_remises")->text(),
+              "Aucune remise sur la période.");
+    EXPECT_TRUE(boites.affichees().empty());
 }
