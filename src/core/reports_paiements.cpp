@@ -35,8 +35,9 @@ std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre) {
 }  // namespace detail
 
 std::vector<EntreePaiement> repartition_paiements(const std::optional<std::string>& date_debut,
-                                                  const std::optional<std::string>& date_fin) {
-    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+                                                  const std::optional<std::string>& date_fin,
+                                                  const std::optional<std::string>& caisse) {
+    const detail::Bornes filtre = detail::bornes(date_debut, date_fin).de_la_caisse(caisse);
     return db::db_cursor([&](db::Curseur& cur) { return detail::par_mode(cur, filtre); });
 }
 

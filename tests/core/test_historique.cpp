@@ -53,11 +53,13 @@ protected:
         };
         for (const Vente& v : ventes) {
             horloge::fixer(v.quand);
+            config::CAISSE = v.caisse;  // each till on its own PC
             auto s = caisse::session_ouverte(v.vendeur, v.caisse);
             const std::int64_t session = s ? s->id : caisse::ouvrir_session(v.vendeur, 0, v.caisse);
             ids.push_back(
                 paiements::finaliser_vente_payee(v.lignes, v.paiements, v.vendeur, session).id);
         }
+        config::CAISSE = config::CAISSE_DEFAUT;
     }
 
     std::vector<std::int64_t> trouve(const FiltreVentes& f) {
