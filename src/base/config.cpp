@@ -59,6 +59,7 @@ void designer(const std::optional<fs::path>& home) {
     const poste::ChoixBase base =
         poste::choisir_base(BASE_DEMANDEE, std::getenv("VIMARDA_BASE"), APP_HOME / "poste.conf");
     BASE_ORIGINE = base.origine;
+    CAISSE = poste::caisse(APP_HOME / "poste.conf");
     BASE.clear();
     if (base.adresse.find("://") != std::string::npos)
         BASE = base.adresse;

@@ -27,6 +27,10 @@ inline std::string BASE;
 inline std::string BASE_ORIGINE;
 // The store named on the command line (--base), if any.
 inline std::optional<std::string> BASE_DEMANDEE;
+// This PC's till, as every sale, payment, return, drawer session and cash movement it
+// writes names it: the key `caisse` of poste.conf, else CAISSE_DEFAUT.
+inline const std::string CAISSE_DEFAUT = "Caisse 1";
+inline std::string CAISSE = CAISSE_DEFAUT;
 inline fs::path LOGO_TICKET;
 
 inline std::string NOM_BOUTIQUE;

@@ -1,7 +1,11 @@
 #include "base/poste.h"
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 
+#include "base/config.h"
+#include "base/erreurs.h"
 #include "base/fichier.h"
 #include "base/texte.h"
 
@@ -57,6 +61,57 @@ ChoixBase choisir_base(const std::optional<std::string>& option, const char* var
     if (auto it = valeurs.find("base"); it != valeurs.end() && !it->second.empty())
         return {it->second, "la clé « base » de " + fichier.string()};
     return {};
+}
+
+std::string caisse(const std::filesystem::path& fichier) {
+    const auto valeurs = lire(fichier);
+    if (auto it = valeurs.find("caisse"); it != valeurs.end() && !it->second.empty())
+        return it->second;
+    return config::CAISSE_DEFAUT;
+}
+
+std::string nom_caisse_valide(const std::string& nom) {
+    const std::string propre = texte::trim(nom);
+    if (propre.empty())
+        throw ErreurMetier("Indiquez le nom de la caisse.");
+    // One line of poste.conf, shown on receipts: no control character, a short name.
+    for (unsigned char c : propre)
+        if (c < 0x20 || c == 0x7f)
+            throw ErreurMetier("Le nom de la caisse ne peut pas contenir de saut de ligne.");
+    if (texte::longueur(propre) > LONGUEUR_CAISSE_MAX)
+        throw ErreurMetier("Le nom de la caisse dépasse " + std::to_string(LONGUEUR_CAISSE_MAX) +
+                           " caractères.");
+    return propre;
+}
+
+void ecrire(const std::filesystem::path& fichier, const std::string& cle,
+            const std::string& valeur) {
+    std::vector<std::string> lignes;
+    {
+        std::ifstream in(fichier);
+        std::string ligne;
+        while (std::getline(in, ligne))
+            lignes.push_back(ligne);
+    }
+    // The last line of the key is the one in force (lire: a later line wins).
+    std::optional<std::size_t> place;
+    for (std::size_t i = 0; i < lignes.size(); ++i) {
+        const std::string propre = texte::trim(lignes[i]);
+        if (propre.empty() || propre.front() == '#')
+            continue;
+        const auto egal = propre.find('=');
+        if (egal != std::string::npos && texte::trim(propre.substr(0, egal)) == cle)
+            place = i;
+    }
+    const std::string nouvelle = cle + "=" + valeur;
+    if (place)
+        lignes[*place] = nouvelle;
+    else
+        lignes.push_back(nouvelle);
+    std::string contenu;
+    for (const std::string& l : lignes)
+        contenu += l + "\n";
+    fichier::ecrire(fichier, contenu);
 }
 
 }  // namespace poste

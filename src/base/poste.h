@@ -29,4 +29,18 @@ struct ChoixBase {
 ChoixBase choisir_base(const std::optional<std::string>& option, const char* variable,
                        const std::filesystem::path& fichier);
 
+// The till this PC is: the key `caisse` of `fichier`, else "Caisse 1".
+std::string caisse(const std::filesystem::path& fichier);
+
+// A till's name as typed, trimmed; refused (ErreurMetier) when blank, on more than one
+// line or longer than LONGUEUR_CAISSE_MAX characters.
+inline constexpr std::size_t LONGUEUR_CAISSE_MAX = 40;
+std::string nom_caisse_valide(const std::string& nom);
+
+// Sets one key of `fichier`, keeping its other lines (comments included) in their order:
+// the key's last line is rewritten, or a line is added. The file is replaced whole.
+// Throws fichier::ErreurEcriture when it cannot be written.
+void ecrire(const std::filesystem::path& fichier, const std::string& cle,
+            const std::string& valeur);
+
 }  // namespace poste

@@ -7,6 +7,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "base/poste.h"
 #include "base/texte.h"
 #include "core/clients.h"
 #include "core/paiements.h"
@@ -363,10 +364,10 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
                                    " en espèces.");
         }
         return cur.inserer(
-            "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur)"
-            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
+            "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur, caisse)"
+            " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
             session_id, horloge::maintenant_iso(), type, arrondi(montant), texte::trim(motif),
-            vendeur);
+            vendeur, config::CAISSE);
     });
 }
 
@@ -484,6 +485,22 @@ std::string texte_ecart(double ecart) {
 
 std::string texte_ecart_prix(double ecart) {
     return texte_ecart(ecart) + " " + config::DEVISE;
+}
+
+void nommer_caisse(const std::string& nom) {
+    const std::string propre = poste::nom_caisse_valide(nom);
+    poste::ecrire(config::APP_HOME / "poste.conf", "caisse", propre);
+    config::CAISSE = propre;
+}
+
+std::vector<std::string> caisses_connues() {
+    return db::db_lecture([](db::Curseur& cur) {
+        std::vector<std::string> noms;
+        for (const db::Ligne& l : cur.tous("SELECT caisse FROM sales UNION SELECT caisse FROM"
+                                           " cash_sessions ORDER BY caisse"))
+            noms.push_back(l.texte("caisse"));
+        return noms;
+    });
 }
 
 }  // namespace caisse

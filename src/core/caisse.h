@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "base/config.h"
+
 namespace db {
 class Curseur;
 }
@@ -15,8 +17,15 @@ class Curseur;
 // in or taken out to the evening count against what the till says the drawer holds.
 namespace caisse {
 
-// The till this workstation is, when the caller names none.
-inline const std::string CAISSE_PAR_DEFAUT = "Caisse 1";
+// This PC's till (config::CAISSE) is the one meant when the caller names none.
+
+// Names this PC's till: checked (poste::nom_caisse_valide), written to the home's
+// poste.conf and in force at once for what this program writes next. Throws ErreurMetier
+// for a bad name, fichier::ErreurEcriture when the file cannot be written.
+void nommer_caisse(const std::string& nom);
+
+// Every till named by a sale or a drawer session of the store, in name order.
+std::vector<std::string> caisses_connues();
 
 struct SessionCaisse {
     std::int64_t id = 0;
@@ -32,7 +41,7 @@ struct SessionCaisse {
 
 // The cashier's open session on the till, whatever day it was opened, or none.
 std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
-                                             const std::string& caisse = CAISSE_PAR_DEFAUT);
+                                             const std::string& caisse = config::CAISSE);
 
 std::optional<SessionCaisse> session_par_id(std::int64_t id);
 
@@ -44,12 +53,12 @@ struct AvantVente {
     EtatCaisse etat = EtatCaisse::a_ouvrir;
     std::optional<SessionCaisse> session;
 };
-AvantVente avant_vente(const std::string& vendeur, const std::string& caisse = CAISSE_PAR_DEFAUT);
+AvantVente avant_vente(const std::string& vendeur, const std::string& caisse = config::CAISSE);
 
 // Opens a session with its float (0 allowed). Refused while the cashier still has one open
 // on the till: a drawer is never closed without being counted.
 std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
-                            const std::string& caisse = CAISSE_PAR_DEFAUT);
+                            const std::string& caisse = config::CAISSE);
 
 // Cash put in ("entree") or taken out ("sortie") of an open session, with its reason. A
 // cash out above what the drawer should hold (ESPECES_ATTENDUES) is refused.

@@ -373,6 +373,8 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
         VenteACredit r;
         r.vente = paiements::detail::ecrire_vente_payee(cur, panier, payes, vendeur, session_id, e,
                                                         conditions);
+        if (r.vente.deja_enregistree)
+            return r;  // its charge went in with it
         r.a_credit = part_credit(e.paiements, modes);
         cur.executer("UPDATE sales SET client_id = ? WHERE id = ?", client_id, r.vente.id);
 

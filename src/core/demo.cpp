@@ -328,7 +328,7 @@ Bilan remplir() {
     }
     if (!attend.vide())
         attente::mettre_en_attente(attend, "Client parti chercher son téléphone", "vendeur",
-                                   caisse::CAISSE_PAR_DEFAUT);
+                                   config::CAISSE);
     // A few regulars buy on account: charges through the month, partial repayments, and
     // one sale past its limit that the owner let through.
     const auth::Utilisateur vendeur{0, "vendeur", "vendeur", false};

@@ -78,9 +78,7 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreVentes& f)
         v.emplace_back(n);
     }
     if (const std::string c = texte::trim(f.caisse); !c.empty()) {
-        sql +=
-            " AND EXISTS (SELECT 1 FROM cash_sessions cs WHERE cs.id = s.session_id"
-            " AND cs.caisse = ?)";
+        sql += " AND s.caisse = ?";
         v.emplace_back(c);
     }
     return {sql, v};
@@ -207,8 +205,7 @@ std::vector<VenteTrouvee> page_ventes(const FiltreVentes& filtre, std::int64_t d
     return db::db_lecture([&](db::Curseur& cur) {
         auto r = cur.requete(
             "SELECT s.id, s.date, s.total, s.mode_paiement, s.vendeur,"
-            " (SELECT cs.caisse FROM cash_sessions cs WHERE cs.id = s.session_id) AS caisse"
-            " FROM sales s" +
+            " s.caisse FROM sales s" +
             cond.first + " ORDER BY s.date DESC, s.id DESC LIMIT ? OFFSET ?");
         lier_tout(r, cond.second, [&](db::Requete& q, int i) {
             q.lier(i, static_cast<long long>(nombre));

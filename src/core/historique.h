@@ -33,7 +33,7 @@ struct VenteTrouvee {
     double total = 0;
     std::string mode_paiement;
     std::optional<std::string> vendeur;
-    std::optional<std::string> caisse;  // none for a sale made before drawer sessions
+    std::optional<std::string> caisse;  // the till that recorded it
 };
 
 // The search form as typed. Dates as people write them ("JJ/MM/AAAA" or "AAAA-MM-JJ"), a

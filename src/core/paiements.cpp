@@ -306,6 +306,14 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
                               const sales::Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
+    // The same sale tried again after a lost connection: what the store holds is the sale.
+    if (conditions.cle)
+        if (auto deja = sales::detail::vente_par_cle(cur, *conditions.cle)) {
+            const double monnaie =
+                cur.scalaire<double>("SELECT monnaie_rendue FROM sales WHERE id = ?", deja->first)
+                    .value_or(0.0);
+            return VentePayee{deja->first, deja->second, monnaie, true};
+        }
     // The customer pays the net: every discount off.
     const double total = sales::detail::tarif_panier(panier, conditions.remise_ticket).net;
     e = repartir(total, paiements, detail::lire_modes(cur));
@@ -323,9 +331,10 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
         "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
         e.montant_recu, e.monnaie_rendue, session_id, id);
     auto ecrire = cur.requete(
-        "INSERT INTO sale_payments (sale_id, mode, montant, reference) VALUES (?, ?, ?, ?)");
+        "INSERT INTO sale_payments (sale_id, mode, montant, reference, caisse)"
+        " VALUES (?, ?, ?, ?, ?)");
     for (const Paiement& p : e.paiements)
-        db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference);
+        db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference, config::CAISSE);
     return VentePayee{id, stocke, e.monnaie_rendue.value_or(0.0)};
 }
 

@@ -77,6 +77,8 @@ struct VentePayee {
     std::int64_t id = 0;
     double total = 0;    // unrounded, as stored
     double monnaie = 0;  // change to give
+    // Found under the sale's key: recorded by an earlier try, nothing written this time.
+    bool deja_enregistree = false;
 };
 
 // Records the sale as finaliser_vente does and its payments, received cash and change,

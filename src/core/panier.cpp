@@ -163,7 +163,8 @@ std::vector<sales::LignePanier> Panier::lignes_vente() const {
     std::vector<sales::LignePanier> lignes;
     for (std::size_t i = 0; i < m_entrees.size(); ++i) {
         const EntreePanier& e = m_entrees[i];
-        lignes.push_back({e.produit.id, e.quantite, prix(e), t.lignes[i].remise});
+        lignes.push_back(
+            {e.produit.id, e.quantite, prix(e), t.lignes[i].remise, e.produit.quantite});
     }
     return lignes;
 }

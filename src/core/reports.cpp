@@ -130,10 +130,25 @@ std::string Bornes::where() const {
 
 Bornes Bornes::sur(const std::string& colonne) const {
     Bornes b = *this;
-    for (std::string& c : b.conditions)
+    const std::string caisse = colonne.substr(0, colonne.find('.') + 1) + "caisse";
+    for (std::string& c : b.conditions) {
+        if (c == "s.caisse = ?") {
+            c = caisse + " = ?";
+            continue;
+        }
         for (std::size_t i = c.find("s.date"); i != std::string::npos;
              i = c.find("s.date", i + colonne.size()))
             c.replace(i, 6, colonne);
+    }
+    return b;
+}
+
+Bornes Bornes::de_la_caisse(const std::optional<std::string>& caisse) const {
+    Bornes b = *this;
+    if (caisse) {
+        b.conditions.push_back("s.caisse = ?");
+        b.valeurs.push_back(*caisse);
+    }
     return b;
 }
 
@@ -177,8 +192,9 @@ void lier(db::Requete& stmt, const Bornes& b, int premier) {
 }  // namespace detail
 
 MargePeriode marge_periode(const std::optional<std::string>& date_debut,
-                           const std::optional<std::string>& date_fin) {
-    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+                           const std::optional<std::string>& date_fin,
+                           const std::optional<std::string>& caisse) {
+    const detail::Bornes filtre = detail::bornes(date_debut, date_fin).de_la_caisse(caisse);
     const std::string& source = filtre.conditions.empty() ? TOUTES_LES_LIGNES : LIGNES;
     const detail::Bornes filtre_retours = filtre.sur("r.date");
     return db::db_lecture([&](db::Curseur& cur) {
@@ -229,10 +245,11 @@ MargePeriode marge_periode(const std::optional<std::string>& date_debut,
     });
 }
 
-RapportJournee rapport_journee(const std::optional<std::string>& date_str) {
+RapportJournee rapport_journee(const std::optional<std::string>& date_str,
+                               const std::optional<std::string>& caisse) {
     RapportJournee r;
     r.date = date_str ? *date_str : horloge::aujourdhui();
-    const detail::Bornes jour = detail::filtre_du_jour(r.date);
+    const detail::Bornes jour = detail::filtre_du_jour(r.date).de_la_caisse(caisse);
     const detail::Bornes jour_retours = jour.sur("r.date");
     const std::string where = jour.where();
     const std::string where_retours = jour_retours.where();

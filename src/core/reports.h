@@ -135,13 +135,18 @@ std::vector<VenteSousCout> ventes_sous_cout(
 // empty day leaves that side open. Returns recorded in the period are taken off on
 // their own date: their refunds from the revenue, their restocked items' cost from the
 // cost, their quantities from the quantities sold.
+// `caisse`: only that till's sales and returns; none: every till.
 MargePeriode marge_periode(const std::optional<std::string>& date_debut = std::nullopt,
-                           const std::optional<std::string>& date_fin = std::nullopt);
+                           const std::optional<std::string>& date_fin = std::nullopt,
+                           const std::optional<std::string>& caisse = std::nullopt);
 
 // Figures of the sales whose date begins with the key (today when absent), net of the
 // returns recorded that day. The key is used as given: it is a LIKE prefix, so "%" and
 // "_" in it are wildcards.
-RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt);
+// With `caisse`, the sales and returns of that till only (the cash and the customers'
+// accounts stay the shop's).
+RapportJournee rapport_journee(const std::optional<std::string>& date_str = std::nullopt,
+                               const std::optional<std::string>& caisse = std::nullopt);
 
 // Payments of the sales of the period broken down by mode, highest amount first: `nb`
 // counts the sales that used the mode, `ca` sums what was paid in it. A sale recorded
@@ -149,7 +154,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str = std:
 // of sales put on a customer's account is left out (paiements_periode tells it apart).
 std::vector<EntreePaiement> repartition_paiements(
     const std::optional<std::string>& date_debut = std::nullopt,
-    const std::optional<std::string>& date_fin = std::nullopt);
+    const std::optional<std::string>& date_fin = std::nullopt,
+    const std::optional<std::string>& caisse = std::nullopt);
 
 // The payments of a period as the money side sees them: the money received for sales by
 // mode (repartition_paiements), the sales put on account apart (their count, and the part
@@ -160,7 +166,8 @@ struct PaiementsPeriode {
     std::vector<EntreePaiement> reglements_clients;
 };
 PaiementsPeriode paiements_periode(const std::optional<std::string>& date_debut = std::nullopt,
-                                   const std::optional<std::string>& date_fin = std::nullopt);
+                                   const std::optional<std::string>& date_fin = std::nullopt,
+                                   const std::optional<std::string>& caisse = std::nullopt);
 
 // Writes the sales of the period to a workbook in the exports folder (named
 // "ventes_YYYYmmdd_HHMMSS.xlsx" unless a name is given) and returns its full path.
@@ -170,7 +177,8 @@ PaiementsPeriode paiements_periode(const std::optional<std::string>& date_debut 
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut = std::nullopt,
                                   const std::optional<std::string>& date_fin = std::nullopt,
                                   const std::optional<std::string>& nom_fichier = std::nullopt,
-                                  const progression::Rappel& rappel = {});
+                                  const progression::Rappel& rappel = {},
+                                  const std::optional<std::string>& caisse = std::nullopt);
 
 // The day key ("YYYY-MM-DD", or "YYYY-MM" for a whole month) of a date typed by the user
 // in any form horloge::lire_date reads; blanks only give "" (every sale). Anything else
@@ -181,8 +189,10 @@ std::string cle_de_date(const std::string& saisie);
 // its full path. The date goes through cle_de_date first: a text that is not a date
 // writes nothing and throws its ErreurMetier. The callback hears each step; when it asks
 // to stop, progression::Annulee is thrown and no file (nor temporary one) is left.
+// With `caisse`, its title names the till and the figures are rapport_journee's for it.
 std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str = std::nullopt,
-                                        const progression::Rappel& rappel = {});
+                                        const progression::Rappel& rappel = {},
+                                        const std::optional<std::string>& caisse = std::nullopt);
 
 namespace detail {
 
@@ -197,8 +207,11 @@ struct Bornes {
     std::vector<std::string> valeurs;
     // " WHERE c1 AND c2", or "" without conditions.
     std::string where() const;
-    // The same filter on another date column (the returns' "r.date").
+    // The same filter on another date column (the returns' "r.date"), its till condition on
+    // that table's till.
     Bornes sur(const std::string& colonne) const;
+    // The same, and only the sales of `caisse` when one is named.
+    Bornes de_la_caisse(const std::optional<std::string>& caisse) const;
 };
 Bornes bornes(const std::optional<std::string>& date_debut,
               const std::optional<std::string>& date_fin);

@@ -276,13 +276,16 @@ std::string nom_de_fichier_sur(const std::string& nom) {
 std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                                   const std::optional<std::string>& date_fin,
                                   const std::optional<std::string>& nom_fichier,
-                                  const progression::Rappel& rappel) {
+                                  const progression::Rappel& rappel,
+                                  const std::optional<std::string>& caisse) {
     const std::string nom =
         nom_fichier && !nom_fichier->empty()
             ? detail::nom_de_fichier_sur(*nom_fichier)
             : "ventes_" + horloge::formater(horloge::maintenant(), "%Y%m%d_%H%M%S") + ".xlsx";
     const fs::path chemin = config::EXPORTS_DIR / nom;
-    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
+    // The stocktakes are the shop's; the sales, returns and payments the chosen till's.
+    const detail::Bornes periode = detail::bornes(date_debut, date_fin);
+    const detail::Bornes filtre = periode.de_la_caisse(caisse);
     const std::string devise = " (" + config::DEVISE + ")";
 
     // Rows in all, for the progress shown: counted only when someone listens.
@@ -301,13 +304,13 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
 
     lxw_worksheet* ventes = classeur.feuille("Ventes");
     detail::entetes_excel(ventes, classeur.entete(),
-                          {"N°", "Date", "Vendeur", "Paiement", "Total" + devise});
-    largeurs(ventes, {8, 22, 15, 14, 16});
+                          {"N°", "Date", "Vendeur", "Paiement", "Total" + devise, "Caisse"});
+    largeurs(ventes, {8, 22, 15, 14, 16, 15});
     Lignes lv(ventes, "Ventes", classeur);
     progression::Suivi suivi_ventes(rappel, "Feuille Ventes",
                                     compter("SELECT COUNT(*) FROM sales s" + filtre.where()));
     parcourir(
-        "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0)"
+        "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0), s.caisse"
         " FROM sales s" +
             filtre.where() + " ORDER BY s.date, s.id",
         filtre, [&](db::Requete& st) {
@@ -318,6 +321,7 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
             lv.texte(2, st.valeur(2));
             lv.texte(3, st.valeur(3));
             lv.nombre(4, st.reel(4));
+            lv.texte(5, st.valeur(5));
         });
 
     lxw_worksheet* detail_lignes = classeur.feuille("Détail lignes");
@@ -465,8 +469,8 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         " l.compte - l.theorique, (l.compte - l.theorique) * l.prix_achat"
         " FROM (SELECT id, clos_le AS date, clos_par FROM stock_counts WHERE statut = 'validé') s"
         " JOIN stock_count_lines l ON l.count_id = s.id JOIN products p ON p.id = l.product_id" +
-            filtre.where() + " ORDER BY s.date, s.id, l.id",
-        filtre, [&](db::Requete& st) {
+            periode.where() + " ORDER BY s.date, s.id, l.id",
+        periode, [&](db::Requete& st) {
             li.suivante();
             li.nombre(0, static_cast<double>(st.entier(0)));
             li.date(1, st.valeur(1));

@@ -134,17 +134,20 @@ void section(pdf::Document& doc, const std::string& titre,
 }  // namespace detail
 
 std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_str,
-                                        const progression::Rappel& rappel) {
+                                        const progression::Rappel& rappel,
+                                        const std::optional<std::string>& caisse) {
     // Checked before anything is read or written: a report of a day that is no date
     // would be a signable page of zeros.
     const std::optional<std::string> cle =
         date_str ? std::optional(cle_de_date(*date_str)) : std::nullopt;
     progression::Suivi lecture(rappel, "Lecture des ventes", 1);
-    const RapportJournee r = rapport_journee(cle);
+    const RapportJournee r = rapport_journee(cle, caisse);
     lecture.avancer();
     // The key is only part of the name: whatever it holds, the file stays in the folder.
     const auto chemin =
-        config::EXPORTS_DIR / detail::nom_de_fichier_sur("rapport_jour_" + r.date + ".pdf");
+        config::EXPORTS_DIR /
+        detail::nom_de_fichier_sur("rapport_jour_" + r.date +
+                                   (caisse ? "_" + *caisse : std::string()) + ".pdf");
     // Built aside and put in place last, so that a stop before the end leaves nothing.
     fichier::Provisoire provisoire(chemin);
     const double marge = 18 * pdf::MM;
@@ -153,6 +156,8 @@ std::string generer_rapport_journee_pdf(const std::optional<std::string>& date_s
     doc.ajouter(pdf::Paragraphe{{{config::NOM_BOUTIQUE, true}}, TITRE});
     doc.ajouter(
         pdf::Paragraphe{{{"Rapport de fin de journée — " + detail::jour_affiche(r.date)}}, TITRE});
+    doc.ajouter(pdf::Paragraphe{
+        {{caisse ? "Caisse : " + *caisse : std::string("Toutes les caisses")}}, CORPS});
     doc.ajouter(pdf::Espace{14});
     doc.ajouter(resume(r));
     // How the drawer's figure is made, under it: the count is against that line.

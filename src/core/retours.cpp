@@ -164,9 +164,10 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
             total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
 
         const std::int64_t return_id = cur.inserer(
-            "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif)"
-            " VALUES (?, ?, ?, ?, ?, ?) RETURNING id",
-            sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison);
+            "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif,"
+            " caisse) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
+            sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison,
+            config::CAISSE);
         clients::detail::rembourser_au_compte(cur, sale_id, return_id, total, mode_remboursement,
                                               vendeur);
         const std::string suffixe = "vente #" + std::to_string(sale_id);

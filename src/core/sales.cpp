@@ -1,5 +1,8 @@
 #include "core/sales.h"
 
+#include <openssl/rand.h>
+
+#include <array>
 #include <map>
 
 #include "base/bornes.h"
@@ -29,6 +32,7 @@ Vente vente_depuis(const db::Ligne& l) {
     v.remise_ticket = l.reel("remise_ticket");
     v.gros = l.entier("gros") != 0;
     v.remise_autorisee_par = l.texte_opt("remise_autorisee_par");
+    v.caisse = l.texte("caisse");
     return v;
 }
 
@@ -40,7 +44,37 @@ std::string role_vendeur(db::Curseur& cur, const std::optional<std::string>& ven
         .value_or("vendeur");
 }
 
+// Whether the till saw enough stock for `voulu` units of the product when it scanned them.
+bool vu_suffisant(const std::vector<LignePanier>& panier, std::int64_t product_id,
+                  std::int64_t voulu) {
+    for (const LignePanier& l : panier)
+        if (l.product_id == product_id && l.stock_vu && *l.stock_vu >= voulu)
+            return true;
+    return false;
+}
+
 }  // namespace
+
+std::string nouvelle_cle() {
+    std::array<unsigned char, 16> o{};
+    if (RAND_bytes(o.data(), static_cast<int>(o.size())) != 1)
+        throw std::runtime_error("Le générateur aléatoire du système ne répond pas.");
+    o[6] = static_cast<unsigned char>((o[6] & 0x0f) | 0x40);  // version 4
+    o[8] = static_cast<unsigned char>((o[8] & 0x3f) | 0x80);  // RFC 4122 variant
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string cle;
+    for (std::size_t i = 0; i < o.size(); ++i) {
+        if (i == 4 || i == 6 || i == 8 || i == 10)
+            cle += '-';
+        cle += hex[o[i] >> 4];
+        cle += hex[o[i] & 0x0f];
+    }
+    return cle;
+}
+
+std::string texte_vendu_ailleurs(const std::string& nom) {
+    return "Stock insuffisant pour « " + nom + " » : vendu sur une autre caisse.";
+}
 
 std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& panier,
                                                 const std::string& mode_paiement,
@@ -54,6 +88,14 @@ std::pair<std::int64_t, double> finaliser_vente(const std::vector<LignePanier>& 
 }
 
 namespace detail {
+
+std::optional<std::pair<std::int64_t, double>> vente_par_cle(db::Curseur& cur,
+                                                             const std::string& cle) {
+    auto l = cur.un("SELECT id, total FROM sales WHERE cle_vente = ?", cle);
+    if (!l)
+        return std::nullopt;
+    return std::pair{l->entier("id"), l->reel("total")};
+}
 
 double total_panier(const std::vector<LignePanier>& panier) {
     double total = 0.0;
@@ -76,6 +118,10 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
                                              const Conditions& conditions) {
     if (panier.empty())
         throw ErreurMetier("Le panier est vide.");
+    // A retry of a sale whose commit reached the store before the connection went.
+    if (conditions.cle)
+        if (auto deja = vente_par_cle(cur, *conditions.cle))
+            return *deja;
 
     // Several lines of one product draw on one stock: each is checked against their sum.
     std::map<std::int64_t, std::int64_t> demande;
@@ -109,6 +155,8 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         bornes::verifier_quantite(ligne.quantite, "« " + s.nom + " »");
         bornes::verifier_montant(ligne.prix_unitaire, "le prix de « " + s.nom + " »", true);
         const std::int64_t voulu = demande[ligne.product_id];
+        if (s.quantite < voulu && vu_suffisant(panier, ligne.product_id, voulu))
+            throw ErreurMetier(texte_vendu_ailleurs(s.nom));
         if (s.quantite < voulu)
             throw ErreurMetier("Stock insuffisant pour « " + s.nom +
                                " » (disponible : " + std::to_string(s.quantite) +
@@ -142,9 +190,10 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 
     const std::int64_t sale_id = cur.inserer(
         "INSERT INTO sales (date, total, mode_paiement, vendeur, remise_ticket, gros,"
-        " remise_autorisee_par) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
+        " remise_autorisee_par, caisse, cle_vente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
+        " RETURNING id",
         horloge::maintenant_iso(), total, mode_paiement, vendeur, tarif.remise_ticket,
-        conditions.gros, autorisee_par);
+        conditions.gros, autorisee_par, config::CAISSE, conditions.cle);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
     // Stock goes down once per product, in id order so that two tills lock the same rows
@@ -157,6 +206,9 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
             const std::int64_t reste =
                 cur.scalaire<std::int64_t>("SELECT quantite FROM products WHERE id = ?", product_id)
                     .value_or(0);
+            // The check above saw enough: another till sold the units since.
+            if (stocks[product_id].quantite >= voulu || vu_suffisant(panier, product_id, voulu))
+                throw ErreurMetier(texte_vendu_ailleurs(stocks[product_id].nom));
             throw ErreurMetier("Stock insuffisant pour « " + stocks[product_id].nom +
                                " » (disponible : " + std::to_string(reste) +
                                ", demandé : " + std::to_string(voulu) + ").");

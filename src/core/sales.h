@@ -22,6 +22,9 @@ struct LignePanier {
     std::int64_t quantite = 0;
     double prix_unitaire = 0.0;
     double remise = 0.0;
+    // The product's stock the till read when it put the line in the cart: enough then and
+    // short now means another till sold those units (texte_vendu_ailleurs).
+    std::optional<std::int64_t> stock_vu = std::nullopt;
 };
 
 // What the sale as a whole carries beside its lines.
@@ -30,6 +33,9 @@ struct Conditions {
     bool gros = false;           // priced at the wholesale prices
     // The administrator who let the sale go beyond the seller's limit or below cost.
     std::optional<remises::Autorisation> autorisation;
+    // The key the till made when this cart's checkout began (nouvelle_cle): a sale already
+    // recorded under it is that sale, found again rather than written twice.
+    std::optional<std::string> cle;
 };
 
 // One row of `sales`.
@@ -42,6 +48,7 @@ struct Vente {
     double remise_ticket = 0.0;
     bool gros = false;
     std::optional<std::string> remise_autorisee_par;
+    std::string caisse;  // the till that recorded it
 };
 
 // One row of `sale_items`.
@@ -74,12 +81,20 @@ struct VentesDuJour {
     double chiffre_affaires = 0.0;  // net of today's refunds, rounded to 2 decimals
 };
 
+// A new sale key: a random UUID (version 4), "xxxxxxxx-xxxx-4xxx-yxxx-xxxxxxxxxxxx".
+std::string nouvelle_cle();
+
+// The message of a sale refused because another till sold the units this one had seen.
+std::string texte_vendu_ailleurs(const std::string& nom);
+
 // Checks every line, then writes the sale, its lines, the stock decrements and one
 // "sortie" movement per line, all in one transaction. Throws ErreurMetier for an
 // empty cart, an unknown product, a quantity below 1 or a stock too low for the
 // product's summed quantity, a discount larger than its line or ticket, and for a
 // discount beyond the seller's role limit or a reduced line below its cost without an
-// administrator's authorisation. Returns the sale id and the unrounded net total.
+// administrator's authorisation. Returns the sale id and the unrounded net total. The sale
+// names this PC's till (config::CAISSE). With a key already recorded, nothing is written
+// and the recorded sale's id and total come back.
 std::pair<std::int64_t, double> finaliser_vente(
     const std::vector<LignePanier>& panier, const std::string& mode_paiement = "Espèces",
     const std::optional<std::string>& vendeur = std::nullopt, const Conditions& conditions = {});
@@ -93,6 +108,10 @@ std::vector<Vente> historique_ventes(std::int64_t limite = 100);
 // first.
 std::optional<std::int64_t> derniere_vente();
 namespace detail {
+
+// The sale recorded under `cle`, with its total; none when no sale has it.
+std::optional<std::pair<std::int64_t, double>> vente_par_cle(db::Curseur& cur,
+                                                             const std::string& cle);
 
 // The sum of quantite x prix_unitaire over the lines, in cart order, not rounded.
 double total_panier(const std::vector<LignePanier>& panier);

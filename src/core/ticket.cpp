@@ -168,6 +168,7 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     r.texte(detail::date_fr(vente.date));
     if (vente.vendeur && !vente.vendeur->empty())
         r.texte("Vendeur: " + *vente.vendeur);
+    r.texte("Caisse: " + vente.caisse);
     if (vente.gros)
         r.texte("Vente en gros");
     r.separateur();

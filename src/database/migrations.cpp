@@ -33,6 +33,7 @@ const std::vector<Migration> MIGRATIONS = {
     {14, "Tickets en attente et recherche des ventes", detail::v14_tickets_en_attente},
     {15, "Clients et ventes à crédit", detail::v15_clients_et_credit},
     {16, "Remises, prix de gros et autorisations", detail::v16_remises_et_prix_de_gros},
+    {17, "Plusieurs caisses sur un serveur", detail::v17_plusieurs_caisses},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -477,6 +478,31 @@ void v16_remises_et_prix_de_gros(db::Curseur& cur) {
     ajouter_colonne(cur, "sales", "remise_ticket", "DOUBLE PRECISION NOT NULL DEFAULT 0");
     ajouter_colonne(cur, "sales", "gros", "BIGINT NOT NULL DEFAULT 0");
     ajouter_colonne(cur, "sales", "remise_autorisee_par", "TEXT");
+}
+
+// Several tills on one server. Each row a till writes names it; rows of an older release
+// take their drawer session's till, else "Caisse 1", the one till there was. A sale carries
+// the key its till made when the checkout began: a retry after a lost connection finds the
+// sale already recorded instead of writing it twice.
+void v17_plusieurs_caisses(db::Curseur& cur) {
+    const std::string declaration = "TEXT NOT NULL DEFAULT 'Caisse 1'";
+    for (const char* table : {"sales", "sale_payments", "sale_returns", "cash_movements"})
+        ajouter_colonne(cur, table, "caisse", declaration);
+    for (const char* table : {"sales", "cash_movements"})
+        cur.script(std::string("UPDATE ") + table +
+                   " SET caisse = (SELECT cs.caisse FROM cash_sessions cs WHERE cs.id = " + table +
+                   ".session_id) WHERE session_id IS NOT NULL AND EXISTS (SELECT 1 FROM"
+                   " cash_sessions cs WHERE cs.id = " +
+                   table + ".session_id)");
+    cur.script(
+        "UPDATE sale_payments SET caisse = (SELECT s.caisse FROM sales s WHERE s.id ="
+        " sale_payments.sale_id);"
+        "UPDATE sale_returns SET caisse = (SELECT s.caisse FROM sales s WHERE s.id ="
+        " sale_returns.sale_id);");
+    ajouter_colonne(cur, "sales", "cle_vente", "TEXT");
+    cur.script(
+        "CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_cle_vente ON sales(cle_vente);"
+        "CREATE INDEX IF NOT EXISTS idx_sales_caisse_date ON sales(caisse, date);");
 }
 
 }  // namespace detail

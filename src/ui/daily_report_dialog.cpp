@@ -61,7 +61,8 @@ private:
 
 }  // namespace
 
-DailyReportDialog::DailyReportDialog(QWidget* parent) : QDialog(parent) {
+DailyReportDialog::DailyReportDialog(QWidget* parent, const std::optional<std::string>& caisse)
+    : QDialog(parent), m_caisse(caisse) {
     setObjectName("rapport_journee");
     setWindowTitle(QStringLiteral("Rapport de fin de journée"));
     setFixedSize(620, 560);
@@ -86,6 +87,10 @@ DailyReportDialog::DailyReportDialog(QWidget* parent) : QDialog(parent) {
     ligne->addSpacing(8);
     ligne->addWidget(voir);
     ligne->addSpacing(8);
+    auto* quelle = libelle(barre, m_caisse ? QStringLiteral("Caisse : %1").arg(qs(*m_caisse))
+                                           : QStringLiteral("Toutes les caisses"));
+    quelle->setObjectName("label_caisse");
+    ligne->addWidget(quelle);
     ligne->addStretch(1);
     auto* pdf = bouton(barre, QStringLiteral("🖨  Imprimer / PDF"));
     pdf->setFixedWidth(150);
@@ -147,7 +152,7 @@ void DailyReportDialog::charger() {
     m_cadre_cartes->show();
     reports::RapportJournee r;
     try {
-        r = reports::rapport_journee(*cle);
+        r = reports::rapport_journee(*cle, m_caisse);
     } catch (const std::exception& e) {
         boites::erreur(this, QStringLiteral("Erreur"), QString::fromUtf8(e.what()));
         return;
@@ -230,8 +235,8 @@ void DailyReportDialog::pdf() {
     if (!cle)
         return;
     auto* d = new ProgressDialog(this, QStringLiteral("Rapport PDF"),
-                                 [cle = *cle](const progression::Rappel& rappel) {
-                                     return reports::generer_rapport_journee_pdf(cle, rappel);
+                                 [cle = *cle, caisse = m_caisse](const progression::Rappel& r) {
+                                     return reports::generer_rapport_journee_pdf(cle, r, caisse);
                                  });
     connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
         boites::erreur(this, QStringLiteral("Erreur"), message);

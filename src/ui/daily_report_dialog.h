@@ -23,8 +23,10 @@ namespace ui {
 class DailyReportDialog : public QDialog {
     Q_OBJECT
 public:
-    // Shows today's figures at once. Closing it destroys it.
-    explicit DailyReportDialog(QWidget* parent);
+    // Shows today's figures at once, of one till or of all ("label_caisse" says which).
+    // Closing it destroys it.
+    explicit DailyReportDialog(QWidget* parent,
+                               const std::optional<std::string>& caisse = std::nullopt);
 
     // "Voir" (or Enter): the figures of the day typed in the entry, in place of those shown.
     void charger();
@@ -39,6 +41,7 @@ private:
     void carte(int colonne, const QString& titre, const QString& valeur);
     void tableau(const QString& titre, const std::vector<rapports::ColonneRapport>& colonnes,
                  const std::vector<rapports::LigneRapport>& lignes, int extensible = -1);
+    std::optional<std::string> m_caisse;
     QLineEdit* m_date;
     QLabel* m_message;
     QFrame* m_cadre_cartes;

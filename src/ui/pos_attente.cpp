@@ -62,7 +62,7 @@ void POSView::mettre_en_attente() {
     if (!nom)
         return;
     try {
-        attente::mettre_en_attente(m_panier, ss(*nom), m_user.auteur(), caisse::CAISSE_PAR_DEFAUT);
+        attente::mettre_en_attente(m_panier, ss(*nom), m_user.auteur(), config::CAISSE);
     } catch (const ErreurMetier& e) {
         avertir(QStringLiteral("En attente"), QString::fromUtf8(e.what()));
         return;
@@ -107,7 +107,7 @@ void POSView::reprendre_ticket(std::int64_t ticket_id) {
                                             "en attente pour reprendre ce ticket ?")
                                  .arg(m_panier.articles())))
             return;
-        attente::mettre_en_attente(m_panier, "", m_user.auteur(), caisse::CAISSE_PAR_DEFAUT);
+        attente::mettre_en_attente(m_panier, "", m_user.auteur(), config::CAISSE);
         remettre_a_zero();
     }
     attente::Reprise r;

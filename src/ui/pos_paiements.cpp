@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 
 #include "base/config.h"
@@ -15,6 +16,7 @@
 #include "base/nombres.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/liaison.h"
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "ui/caisse_dialogs.h"
@@ -220,6 +222,52 @@ bool POSView::session_prete(std::optional<std::int64_t>& session) {
 }
 
 void POSView::valider() {
+    if (m_serveur_perdu) {
+        signaler_serveur_perdu();
+        QApplication::beep();
+        return;
+    }
+    sans_serveur_perdu([this] { valider_vente(); });
+}
+
+void POSView::sans_serveur_perdu(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        if (!liaison::serveur_perdu(e))
+            throw;
+        const bool deja = m_serveur_perdu;
+        m_serveur_perdu = true;
+        signaler_serveur_perdu();
+        QApplication::beep();
+        if (!deja)  // one chain of retries
+            QTimer::singleShot(DELAI_RECONNEXION_MS, this,
+                               protege(this, [this] { reconnecter(); }));
+        m_scan->setFocus();
+    }
+}
+
+void POSView::signaler_serveur_perdu() {
+    avertir(QStringLiteral("Serveur"),
+            QStringLiteral("Serveur injoignable (%1) : ventes impossibles, le panier est gardé.")
+                .arg(qs(liaison::hote())));
+}
+
+void POSView::reconnecter() {
+    if (!m_serveur_perdu)
+        return;
+    if (!liaison::repond()) {
+        QTimer::singleShot(DELAI_RECONNEXION_MS, this, protege(this, [this] { reconnecter(); }));
+        return;
+    }
+    m_serveur_perdu = false;
+    effacer_message();
+    // What changed meanwhile (modes, the drawer) is read again.
+    charger_modes();
+    maj_caisse();
+}
+
+void POSView::valider_vente() {
     effacer_message();
     if (m_panier.vide()) {
         avertir(QStringLiteral("Panier vide"), QStringLiteral("Ajoutez au moins un article."));
@@ -254,8 +302,11 @@ void POSView::valider() {
         m_admin->setFocus();
         return;
     }
+    if (!m_cle_vente)
+        m_cle_vente = sales::nouvelle_cle();
     sales::Conditions conditions = m_panier.conditions();
     conditions.autorisation = m_autorisation;
+    conditions.cle = m_cle_vente;
     paiements::VentePayee vente;
     try {
         const std::vector<sales::LignePanier> lignes = m_panier.lignes_vente();

@@ -298,6 +298,12 @@ void POSView::avertir(const QString& titre, const QString& texte, bool bip) {
 }
 
 void POSView::effacer_message() {
+    // Until the server answers, the strip keeps saying it cannot be reached.
+    if (m_serveur_perdu) {
+        signaler_serveur_perdu();
+        m_a_reimprimer.reset();
+        return;
+    }
     m_bandeau->hide();
     m_message_titre->clear();
     m_message->clear();
@@ -463,7 +469,7 @@ void POSView::on_show() {
 void POSView::sur_scan() {
     std::string code = ss(m_scan->text());
     m_scan->clear();
-    traiter_code(std::move(code));
+    sans_serveur_perdu([&] { traiter_code(std::move(code)); });
 }
 
 void POSView::traiter_code(std::string code) {
@@ -640,6 +646,7 @@ void POSView::vider() {
 
 void POSView::remettre_a_zero() {
     m_panier.vider();
+    m_cle_vente.reset();
     m_autorisation.reset();
     m_zone_remise->hide();
     m_gros->setChecked(false);

@@ -54,7 +54,8 @@ std::function<std::int64_t()>& horloge_touches();
 QString resume_paiements(const paiements::PaiementsVente& p);
 
 // Its widgets are named "entree_scan", the message strip under it "bandeau" (with
-// "message_titre", "message" and "bouton_reessayer"), "table_panier", "bouton_plus",
+// "message_titre", "message" and "bouton_reessayer"; it also says when the server is
+// unreachable, until it answers again), "table_panier", "bouton_plus",
 // "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse", "bouton_cloture",
 // "label_total", "label_articles", the payments panel ("menu_paiement",
 // "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
@@ -96,8 +97,14 @@ public:
     void ajouter_paiement();
     // Delete in the list: the selected payment.
     void retirer_paiement();
-    // F2: the sale, paid as the payments panel says, when it covers the total.
+    // F2: the sale, paid as the payments panel says, when it covers the total. While the
+    // server cannot be reached, refused with nothing written and the cart kept.
     void valider();
+    // The server is tried again: back, the strip's warning goes; still away, another try
+    // follows after DELAI_RECONNEXION_MS.
+    void reconnecter();
+    static constexpr int DELAI_RECONNEXION_MS = 2000;
+    bool serveur_perdu() const { return m_serveur_perdu; }
     // The drawer opened with the float typed in the panel (empty: 0).
     void ouvrir_caisse();
     // F6: cash put in or taken out of the cashier's open drawer.
@@ -182,6 +189,10 @@ private:
     // (the panel asks its float) or a drawer of an earlier day must be counted first (said
     // in the strip).
     bool session_prete(std::optional<std::int64_t>& session);
+    void valider_vente();
+    // Runs `action`; a lost server stops it and says so in the strip (other failures go on).
+    void sans_serveur_perdu(const std::function<void()>& action);
+    void signaler_serveur_perdu();
     // A key for another control of the till than the scan entry: true when it ended a
     // scanner's burst, whose keys are taken back from that control and go to the cart.
     bool touche_ailleurs(QWidget* cible, const QKeyEvent& touche);
@@ -190,6 +201,10 @@ private:
     panier::Panier m_panier;
     std::optional<std::int64_t> m_derniere_vente;
     bool m_f2_lie = false;
+    // The cart's sale key, made when its checkout first starts and kept until the sale is
+    // recorded or the cart emptied: a retry after a lost server is found, not doubled.
+    std::optional<std::string> m_cle_vente;
+    bool m_serveur_perdu = false;
 
     ModelePanier* m_modele;
     QLineEdit* m_scan;

@@ -2,6 +2,7 @@
 #include "ui/changes_notifier.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "core/caisse.h"
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
@@ -209,6 +211,13 @@ ReportsView::ReportsView(QWidget* parent, const auth::Utilisateur& user) : Vue(p
     periode("bouton_jour", "Aujourd'hui", "jour");
     periode("bouton_mois", "Ce mois", "mois");
     periode("bouton_tout", "Tout", "tout");
+    lb->addSpacing(8);
+    m_caisse = new QComboBox(barre->groupe);
+    m_caisse->setObjectName("menu_caisse");
+    m_caisse->setAccessibleName(QStringLiteral("Caisse"));
+    connect(m_caisse, &QComboBox::activated, this,
+            protege(this, [this] { charger_marges(m_periode); }));
+    ajouter(lb, m_caisse, 3);
     m_resume = barre->resume;
     m_resume->setObjectName("label_resume");
     empiler(pile, barre, vertical(6, 6), Placement::remplir);
@@ -237,14 +246,20 @@ void ReportsView::rafraichir() {
     std::vector<models::Produit> alertes = models::produits_en_alerte();
     const std::string aujourdhui = horloge::aujourdhui();
     const reports::MargePeriode marge = reports::marge_periode(aujourdhui, aujourdhui);
+    maj_caisses();
 
     m_ventes->setText(QString::number(jour.nombre));
     m_ca->setText(qs(config::format_prix(jour.chiffre_affaires)));
     m_benefice->setText(qs(config::format_prix(marge.benefice)));
     m_alertes->setText(QString::number(static_cast<qlonglong>(alertes.size())));
 
-    // The margins tab back to today: the overview just read is today's.
-    afficher_marges(marge);
+    // The margins tab back to today: the overview just read is today's (every till's, unless
+    // one is chosen).
+    m_periode = "jour";
+    if (caisse_choisie())
+        charger_marges(m_periode);
+    else
+        afficher_marges(marge);
 
     m_modele_alertes->recharger(std::move(alertes));
     m_mouvements->recharger(inventory::historique_mouvements(std::nullopt, 100));
@@ -267,8 +282,28 @@ void ReportsView::ajouter_onglets_caisse(QTabWidget* onglets) {
 }
 
 void ReportsView::charger_marges(const std::string& periode) {
+    m_periode = periode;
     const rapports::Periode p = rapports::periode_marges(periode);
-    afficher_marges(reports::marge_periode(p.debut, p.fin));
+    afficher_marges(reports::marge_periode(p.debut, p.fin, caisse_choisie()));
+}
+
+std::optional<std::string> ReportsView::caisse_choisie() const {
+    if (!m_caisse || m_caisse->currentIndex() <= 0)
+        return std::nullopt;
+    return ss(m_caisse->currentText());
+}
+
+void ReportsView::maj_caisses() {
+    // Another till may have recorded its first sale since: the list is read again, the
+    // choice kept while its till is still listed.
+    const QString avant = m_caisse->currentIndex() > 0 ? m_caisse->currentText() : QString();
+    m_caisse->clear();
+    m_caisse->addItem(QStringLiteral("Toutes les caisses"));
+    for (const std::string& c : caisse::caisses_connues())
+        m_caisse->addItem(qs(c));
+    m_caisse->setCurrentIndex(std::max(0, m_caisse->findText(avant)));
+    if (avant.isEmpty())
+        m_caisse->setCurrentIndex(0);
 }
 
 void ReportsView::afficher_marges(const reports::MargePeriode& m) {
@@ -281,16 +316,18 @@ void ReportsView::afficher_marges(const reports::MargePeriode& m) {
 }
 
 void ReportsView::rapport_jour() {
-    (new DailyReportDialog(this))->open();
+    (new DailyReportDialog(this, caisse_choisie()))->open();
 }
 
 void ReportsView::excel(const std::string& periode) {
     // Read on this thread: the period's bounds follow the clock and the settings.
     auto debut = rapports::debut_export(periode);
-    auto* d = new ProgressDialog(
-        this, QStringLiteral("Export Excel"), [debut](const progression::Rappel& rappel) {
-            return reports::exporter_ventes_excel(debut, std::nullopt, std::nullopt, rappel);
-        });
+    auto caisse = caisse_choisie();
+    auto* d = new ProgressDialog(this, QStringLiteral("Export Excel"),
+                                 [debut, caisse](const progression::Rappel& rappel) {
+                                     return reports::exporter_ventes_excel(
+                                         debut, std::nullopt, std::nullopt, rappel, caisse);
+                                 });
     connect(d, &ProgressDialog::echoue, this, [this](const QString& message) {
         boites::erreur(this, QStringLiteral("Erreur"),
                        QStringLiteral("Export Excel impossible : %1").arg(message));

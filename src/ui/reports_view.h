@@ -17,6 +17,8 @@ class QTabWidget;
 // The administrator's overview: today's figures on four cards, the margins of a period,
 // the products in stock alert, the latest movements and sales; the daily report window
 // and the sales workbook are opened from its header.
+class QComboBox;
+
 namespace ui {
 
 class LibelleAjuste;
@@ -87,8 +89,11 @@ public:
     // back to today. A store failure is shown in an error box; the view stays usable.
     void on_show() override;
 
-    // The margins tab for "jour", "mois" or anything else (every sale).
+    // The margins tab for "jour", "mois" or anything else (every sale), of the till chosen
+    // beside the period ("menu_caisse": "Toutes les caisses", then each till of the store).
     void charger_marges(const std::string& periode);
+    // The till chosen beside the period; none for every till.
+    std::optional<std::string> caisse_choisie() const;
     // Opens a new daily report window over this view.
     void rapport_jour();
     // Exports the sales of this month ("mois") or all of them to a workbook, then offers
@@ -99,12 +104,15 @@ private:
     void rafraichir();
     void afficher_marges(const reports::MargePeriode& m);
     void ajouter_onglets_caisse(QTabWidget* onglets);
+    void maj_caisses();
 
     LibelleAjuste* m_ventes;
     LibelleAjuste* m_ca;
     LibelleAjuste* m_benefice;
     LibelleAjuste* m_alertes;
     QLabel* m_resume;
+    QComboBox* m_caisse = nullptr;
+    std::string m_periode = "jour";
     ModeleMarges* m_marges;
     ModeleAlertes* m_modele_alertes;
     ModeleMouvements* m_mouvements;

@@ -14,6 +14,7 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/nombres.h"
+#include "base/poste.h"
 #include "base/texte.h"
 #include "core/caisse.h"
 #include "core/remises.h"
@@ -96,6 +97,16 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
             empiler(pile, place, cotes(12, 12, 4, 0), Placement::gauche);
         }
     }
+    // This PC's till: kept in its poste.conf, not in the store, since every till shares the
+    // store.
+    empiler(pile, libelle(contenu, QStringLiteral("Poste"), 14, true), cotes(12, 12, 18, 0),
+            Placement::gauche);
+    auto* nom_caisse = entree(contenu, {}, 38);
+    nom_caisse->setText(qs(config::CAISSE));
+    nom_caisse->setObjectName("caisse");
+    m_champs["caisse"] = nom_caisse;
+    champ(pile, contenu, QStringLiteral("Nom de cette caisse (sur les tickets et les rapports)"),
+          nom_caisse, 6, 0, 12);
     // The closing count: stored as soon as it changes, like the payment modes below.
     auto* aveugle = new QCheckBox(
         QStringLiteral("Comptage à l'aveugle à la clôture de caisse (l'attendu et l'écart "
@@ -161,7 +172,14 @@ void SettingsView::enregistrer() {
     std::string devise = nettoye("devise");
     if (devise.empty())
         devise = "FCFA";
-    // Both limits read before anything is stored.
+    // The till's name and both limits read before anything is stored.
+    std::string caisse_nommee;
+    try {
+        caisse_nommee = poste::nom_caisse_valide(ss(valeur("caisse")));
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Nom de la caisse"), qs(e.what()));
+        return;
+    }
     std::vector<std::pair<std::string, std::optional<double>>> limites;
     try {
         for (const char* role : {"vendeur", "admin"}) {
@@ -188,6 +206,8 @@ void SettingsView::enregistrer() {
         {"pied_ticket", nettoye("pied_ticket")},
     });
     settings::charger_dans_config();
+    if (caisse_nommee != config::CAISSE)
+        caisse::nommer_caisse(caisse_nommee);
     set_role(m_info, "succes");
     m_info->setText(QStringLiteral("Enregistré ✓  (redémarrez pour le titre/la barre latérale)"));
 }

@@ -13,7 +13,8 @@ class QLabel;
 namespace ui {
 
 // One input per setting key (an entry, or an option menu for the two numbers), each
-// named after its key; the button "enregistrer", the label "info", and under the footer
+// named after its key; under "Poste", the entry "caisse" (this PC's till, kept in its
+// poste.conf); the button "enregistrer", the label "info", and under the footer
 // entry "caracteres_ligne" (characters a receipt line holds on each roll width).
 class SettingsView : public Vue {
 public:

@@ -55,6 +55,7 @@ protected:
         };
         for (const Vente& v : ventes) {
             horloge::fixer(v.quand);
+            config::CAISSE = v.caisse;  // each till on its own PC
             auto s = caisse::session_ouverte(v.vendeur, v.caisse);
             const std::int64_t session = s ? s->id : caisse::ouvrir_session(v.vendeur, 0, v.caisse);
             ids.push_back(
@@ -72,6 +73,7 @@ protected:
                              ids.at(static_cast<std::size_t>(rang)));
             return 0;
         });
+        config::CAISSE = config::CAISSE_DEFAUT;
     }
 
     std::vector<std::int64_t> trouve(const FiltreVentes& f) {

@@ -151,7 +151,7 @@ TEST_F(Recu, Complet58mm) {
               (config::TICKETS_DIR / ("ticket_" + std::to_string(vente) + ".pdf")).string());
     auto p = page(chemin);
     EXPECT_NEAR(p.largeur, 164.41, 0.01);
-    EXPECT_NEAR(p.hauteur, 275.04, 0.01);  // 6 mm + 24 mm + 19 lines of 10 pt
+    EXPECT_NEAR(p.hauteur, 285.04, 0.01);  // 6 mm + 24 mm + 20 lines of 10 pt
 
     const std::string id = std::to_string(vente);
     // poppler merges the padding blanks of a line into one space
@@ -162,6 +162,7 @@ TEST_F(Recu, Complet58mm) {
                                         "Ticket #" + id,
                                         "01/05/2024 14:03",
                                         "Vendeur: alice",
+                                        "Caisse: Caisse 1",
                                         SEP,
                                         "Câble USB-C 1 m 3 000",
                                         "2 x 1 500",
@@ -218,7 +219,7 @@ TEST_F(Recu, LogoEnTeteDansUneBandeDe18mm) {
                            });
     auto chemin = ticket::generer_ticket(vente);
     auto p = page(chemin);
-    EXPECT_NEAR(p.hauteur, 275.04 + 18 * pdf::MM, 0.01);
+    EXPECT_NEAR(p.hauteur, 285.04 + 18 * pdf::MM, 0.01);
     EXPECT_EQ(p.lignes.front().texte, "MA BOUTIQUE ÉTOILE");
     const double marge = 3 * pdf::MM, haut = p.hauteur - marge;
     EXPECT_NEAR(test::ligne_de_base(p.lignes.front().mots[0]), haut - 18 * pdf::MM - 7, 0.01);
@@ -255,7 +256,7 @@ TEST_F(Recu, UnGrandLogoEstReduitALaResolutionDuTicket) {
 TEST_F(Recu, LogoQuiNEstPasUneImageLaisseSaBandeVide) {
     std::ofstream(config::LOGO_TICKET) << "pas une image";
     auto p = page(ticket::generer_ticket(vente));
-    EXPECT_NEAR(p.hauteur, 275.04 + 18 * pdf::MM, 0.01);
+    EXPECT_NEAR(p.hauteur, 285.04 + 18 * pdf::MM, 0.01);
     EXPECT_EQ(p.lignes.size(), 18u);
 }
 
@@ -288,15 +289,15 @@ TEST_F(Recu, SansVendeurNiPiedMaisAvecLaDerniereLigneVide) {
     EXPECT_EQ(std::count_if(t.begin(), t.end(), [](auto& s) { return s.rfind("Vendeur", 0) == 0; }),
               0);
     EXPECT_EQ(t.back(), SEP);
-    // name, sep, ticket, date, sep, 1 line, sep, total, payment, sep, ref, sep, empty: 13
-    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 13 * 10, 0.01);
+    // name, sep, ticket, date, till, sep, 1 line, sep, total, payment, sep, ref, sep, empty: 14
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 14 * 10, 0.01);
 }
 
 TEST_F(Recu, Rouleau80mm) {
     config::LARGEUR_TICKET_MM = 80;
     auto p = page(ticket::generer_ticket(vente));
     EXPECT_NEAR(p.largeur, 226.77, 0.01);
-    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 19 * 11, 0.01);
+    EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 20 * 11, 0.01);
     EXPECT_EQ(p.lignes[3].texte, std::string(43, '-'));
     EXPECT_DOUBLE_EQ(p.lignes[3].mots[0].taille, 8);
     EXPECT_NEAR(p.lignes[11].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);

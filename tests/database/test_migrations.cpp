@@ -55,10 +55,11 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
     EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v0.db");
 
     // The added columns stand after the others; old lines get a frozen cost of 0.
-    EXPECT_EQ(colonnes_ordonnees("sales"),
-              (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur",
-                                        "montant_recu", "monnaie_rendue", "session_id", "client_id",
-                                        "remise_ticket", "gros", "remise_autorisee_par"}));
+    EXPECT_EQ(
+        colonnes_ordonnees("sales"),
+        (std::vector<std::string>{"id", "date", "total", "mode_paiement", "vendeur", "montant_recu",
+                                  "monnaie_rendue", "session_id", "client_id", "remise_ticket",
+                                  "gros", "remise_autorisee_par", "caisse", "cle_vente"}));
     auto lignes = colonnes_ordonnees("sale_items");
     EXPECT_EQ(
         std::vector<std::string>(lignes.end() - 4, lignes.end()),
@@ -72,6 +73,8 @@ TEST_F(AvecMaison, DepuisUneBaseDAvantLesVersions) {
         EXPECT_EQ(l->reel("cout_unitaire"), 0.0);
         EXPECT_EQ(l->reel("sous_total"), 5000.0);
         EXPECT_TRUE(cur.un("SELECT vendeur FROM sales WHERE id = 1")->est_null("vendeur"));
+        // The one till there was.
+        EXPECT_EQ(*cur.scalaire<std::string>("SELECT caisse FROM sales WHERE id = 1"), "Caisse 1");
         EXPECT_EQ(*cur.scalaire<int>("SELECT doit_changer_mdp FROM users"), 0);
         // Categories already there: no seeding.
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM categories"), 2);
@@ -89,7 +92,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v16 — Remises, prix de gros et autorisations");
+    EXPECT_EQ(faites.back(), "v17 — Plusieurs caisses sur un serveur");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -352,3 +355,39 @@ TEST_F(AvecMaison, ColonnesEtAjoutDeColonne) {
 }
 
 }  // namespace
+
+// Rows written before tills had names take their drawer session's till, else "Caisse 1";
+// a sale's key is unique.
+TEST_F(AvecMaison, LesLignesAnciennesPrennentLaCaisseDeLeurSession) {
+    db::init_db();
+    db::db_cursor([](db::Curseur& cur) {
+        const std::int64_t session = cur.inserer(
+            "INSERT INTO cash_sessions (caisse, vendeur, ouverture) VALUES ('Comptoir 2', 'awa',"
+            " '2026-05-01T08:00:00') RETURNING id");
+        const std::int64_t avec = cur.inserer(
+            "INSERT INTO sales (date, total, mode_paiement, session_id) VALUES"
+            " ('2026-05-01T09:00:00', 500, 'Espèces', ?) RETURNING id",
+            session);
+        cur.inserer(
+            "INSERT INTO sales (date, total, mode_paiement) VALUES"
+            " ('2026-05-01T09:05:00', 300, 'Espèces') RETURNING id");
+        cur.executer(
+            "INSERT INTO sale_payments (sale_id, mode, montant) VALUES (?, 'Espèces', 500)", avec);
+        cur.executer(
+            "INSERT INTO cash_movements (session_id, date, type, montant, motif) VALUES"
+            " (?, '2026-05-01T10:00:00', 'entree', 100, 'Monnaie')",
+            session);
+        // The step again over these rows, as over a store of the previous version.
+        migrations::detail::v17_plusieurs_caisses(cur);
+        EXPECT_EQ(*cur.scalaire<std::string>("SELECT caisse FROM sales WHERE id = ?", avec),
+                  "Comptoir 2");
+        EXPECT_EQ(*cur.scalaire<std::string>("SELECT caisse FROM sales WHERE id <> ?", avec),
+                  "Caisse 1");
+        EXPECT_EQ(*cur.scalaire<std::string>("SELECT caisse FROM sale_payments"), "Comptoir 2");
+        EXPECT_EQ(*cur.scalaire<std::string>("SELECT caisse FROM cash_movements"), "Comptoir 2");
+        cur.executer("UPDATE sales SET cle_vente = 'k' WHERE id = ?", avec);
+    });
+    EXPECT_ANY_THROW(db::db_cursor([](db::Curseur& cur) {
+        cur.executer("UPDATE sales SET cle_vente = 'k' WHERE cle_vente IS NULL");
+    }));
+}
