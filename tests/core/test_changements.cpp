@@ -101,9 +101,8 @@ TEST_F(Changements, ApresUneCoupureLEcouteReprend) {
     auto abonnement = changements::Abonnement::ouvrir();
     ASSERT_NE(abonnement, nullptr);
     // The server ends the listening session, as when it restarts.
-    ASSERT_EQ(test::compter(
-                  "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                  "WHERE datname = current_database() AND query LIKE 'LISTEN%'"),
+    ASSERT_EQ(test::compter("SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                            "WHERE datname = current_database() AND query LIKE 'LISTEN%'"),
               1);
     // The watcher hears the socket close: reading then says the link is gone.
     bool rompu = false;

@@ -68,6 +68,9 @@ protected:
 
 TEST_F(EcranSauvegardes, SecondDossierChoisiSuiviEtRetire) {
     ouvrir();
+    EXPECT_EQ(texte("magasin_protege"),
+              QString::fromStdString("Fichier SQLite « " + config::DB_PATH.string() +
+                                     " » : les copies sont faites sur ce poste."));
     EXPECT_EQ(texte("copies_automatiques"),
               QString::fromStdString("Une copie du magasin est faite au démarrage et à la "
                                      "déconnexion, toutes les 12 heures au plus, dans « " +
