@@ -84,34 +84,4 @@ std::string nom_caisse_valide(const std::string& nom) {
     return propre;
 }
 
-void ecrire(const std::filesystem::path& fichier, const std::string& cle,
-            const std::string& valeur) {
-    std::vector<std::string> lignes;
-    {
-        std::ifstream in(fichier);
-        std::string ligne;
-        while (std::getline(in, ligne))
-            lignes.push_back(ligne);
-    }
-    // The last line of the key is the one in force (lire: a later line wins).
-    std::optional<std::size_t> place;
-    for (std::size_t i = 0; i < lignes.size(); ++i) {
-        const std::string propre = texte::trim(lignes[i]);
-        if (propre.empty() || propre.front() == '#')
-            continue;
-        const auto egal = propre.find('=');
-        if (egal != std::string::npos && texte::trim(propre.substr(0, egal)) == cle)
-            place = i;
-    }
-    const std::string nouvelle = cle + "=" + valeur;
-    if (place)
-        lignes[*place] = nouvelle;
-    else
-        lignes.push_back(nouvelle);
-    std::string contenu;
-    for (const std::string& l : lignes)
-        contenu += l + "\n";
-    fichier::ecrire(fichier, contenu);
-}
-
 }  // namespace poste

@@ -37,10 +37,4 @@ std::string caisse(const std::filesystem::path& fichier);
 inline constexpr std::size_t LONGUEUR_CAISSE_MAX = 40;
 std::string nom_caisse_valide(const std::string& nom);
 
-// Sets one key of `fichier`, keeping its other lines (comments included) in their order:
-// the key's last line is rewritten, or a line is added. The file is replaced whole.
-// Throws fichier::ErreurEcriture when it cannot be written.
-void ecrire(const std::filesystem::path& fichier, const std::string& cle,
-            const std::string& valeur);
-
 }  // namespace poste

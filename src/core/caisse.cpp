@@ -489,7 +489,7 @@ std::string texte_ecart_prix(double ecart) {
 
 void nommer_caisse(const std::string& nom) {
     const std::string propre = poste::nom_caisse_valide(nom);
-    poste::ecrire(config::APP_HOME / "poste.conf", "caisse", propre);
+    poste::fixer(config::APP_HOME / "poste.conf", "caisse", propre);
     config::CAISSE = propre;
 }
 
