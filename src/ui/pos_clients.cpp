@@ -77,6 +77,11 @@ ClientPanel::ClientPanel(QWidget* parent) : QWidget(parent) {
     effacer();
 }
 
+void ClientPanel::inviter(const QString& texte) {
+    m_invitation = texte;
+    montrer_client();
+}
+
 void ClientPanel::demander() {
     show();
     m_recherche->setFocus();
@@ -142,7 +147,7 @@ void ClientPanel::choisir(int ligne) {
 
 void ClientPanel::montrer_client() {
     if (!m_client) {
-        m_label->setText(QStringLiteral("Vente à crédit : choisissez le client."));
+        m_label->setText(m_invitation);
         return;
     }
     m_label->setText(QStringLiteral("Client : %1\nPlafond : %2")
@@ -157,12 +162,9 @@ CustomerPickDialog::CustomerPickDialog(QWidget* parent) : QDialog(parent) {
     setMinimumWidth(420);
     auto* pile = pile_verticale(this);
     empiler(pile, libelle(this, QStringLiteral("Encaisser un règlement"), 18, true),
-            {18, 18, 18, 4}, Placement::gauche);
-    empiler(pile,
-            libelle(this, QStringLiteral("Le client qui règle : son nom ou son téléphone."), 0,
-                    false, "discret"),
-            {18, 0, 18, 8}, Placement::gauche);
+            {18, 18, 18, 8}, Placement::gauche);
     m_panel = new ClientPanel(this);
+    m_panel->inviter(QStringLiteral("Le client qui règle : son nom ou son téléphone."));
     empiler(pile, m_panel, {18, 0, 18, 4}, Placement::remplir);
     m_erreur = libelle(this, {}, 0, false, "danger");
     m_erreur->setObjectName("label_erreur");
@@ -174,6 +176,7 @@ CustomerPickDialog::CustomerPickDialog(QWidget* parent) : QDialog(parent) {
         if (paiements::detail::arrondi(c.solde) <= 0) {
             m_erreur->setText(QStringLiteral("« %1 » ne doit rien.").arg(qs(c.nom)));
             m_erreur->show();
+            m_panel->effacer();  // ready for another name
             m_panel->demander();
             return;
         }

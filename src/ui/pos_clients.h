@@ -23,6 +23,8 @@ class ClientPanel : public QWidget {
 public:
     explicit ClientPanel(QWidget* parent);
 
+    // What the panel says while nobody is chosen.
+    void inviter(const QString& texte);
     // Shown with the keyboard in the search.
     void demander();
     // The limit is passed: the administrator's fields, the keyboard in the first empty one.
@@ -45,6 +47,7 @@ private:
 
     std::optional<clients::Client> m_client;
     std::vector<clients::Client> m_trouves;
+    QString m_invitation = QStringLiteral("Vente à crédit : choisissez le client.");
     QLabel* m_label;
     QLineEdit* m_recherche;
     QListWidget* m_liste;

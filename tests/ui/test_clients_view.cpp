@@ -168,7 +168,9 @@ TEST_F(CreditClients, ReglementAuClavierDepuisLaCaisse) {
               QStringLiteral("« Awa Sanou » ne doit rien."));
     QLineEdit* recherche = test::enfant<QLineEdit>(choix, "entree_client");
     EXPECT_EQ(choix->focusWidget(), recherche);
-    recherche->clear();
+    EXPECT_EQ(test::enfant<QLabel>(choix, "label_client")->text(),
+              QStringLiteral("Le client qui règle : son nom ou son téléphone."));
+    EXPECT_TRUE(recherche->text().isEmpty());
     test::taper(recherche, "70 11");
     QTest::keyClick(recherche, Qt::Key_Return);
 
