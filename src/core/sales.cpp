@@ -206,8 +206,8 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
             const std::int64_t reste =
                 cur.scalaire<std::int64_t>("SELECT quantite FROM products WHERE id = ?", product_id)
                     .value_or(0);
-            // The check above saw enough: another till sold the units since.
-            if (stocks[product_id].quantite >= voulu || vu_suffisant(panier, product_id, voulu))
+            // The till saw enough when it scanned: another till sold the units since.
+            if (vu_suffisant(panier, product_id, voulu))
                 throw ErreurMetier(texte_vendu_ailleurs(stocks[product_id].nom));
             throw ErreurMetier("Stock insuffisant pour « " + stocks[product_id].nom +
                                " » (disponible : " + std::to_string(reste) +

@@ -175,7 +175,7 @@ bool POSView::touche_ailleurs(QWidget* cible, const QKeyEvent& touche) {
         // typed before stays.
         if (debut < rendre.size())
             rendre[debut]();
-        traiter_code(std::move(texte));
+        sans_serveur_perdu([&] { traiter_code(std::move(texte)); });
         m_scan->setFocus();
         return true;
     }

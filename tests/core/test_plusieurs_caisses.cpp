@@ -15,6 +15,8 @@
 #include "core/historique.h"
 #include "core/liaison.h"
 #include "core/paiements.h"
+#include "core/reports.h"
+#include "core/reports_fixture.h"
 #include "core/retours.h"
 #include "core/sales.h"
 #include "database/models.h"
@@ -170,6 +172,22 @@ TEST_F(PlusieursCaisses, LeNomDeLaCaisseSEnregistreDansPosteConf) {
     EXPECT_EQ(poste::caisse(conf), "Caisse 1");
     caisse::nommer_caisse("Marché");
     EXPECT_EQ(test::lire_fichier(conf), "caisse=Marché\n");
+}
+
+TEST_F(PlusieursCaisses, LeClasseurEtLesMargesDUneCaisse) {
+    const std::int64_t p = produit("Câble", 10);
+    sales::finaliser_vente({{p, 1, 500.0}}, "Espèces", "awa");
+    config::CAISSE = "Comptoir 2";
+    sales::finaliser_vente({{p, 2, 500.0}}, "Espèces", "kofi");
+    auto f = test::lire_classeur(
+        reports::exporter_ventes_excel(std::nullopt, std::nullopt, "c2.xlsx", {}, "Comptoir 2"));
+    EXPECT_EQ(f["Ventes#lignes"], "2");  // its heading and its one sale
+    EXPECT_EQ(f["Ventes!C2"], "str:kofi");
+    EXPECT_EQ(f["Ventes!F2"], "str:Comptoir 2");
+    EXPECT_EQ(reports::marge_periode(std::nullopt, std::nullopt, "Comptoir 2").ca, 1000);
+    EXPECT_EQ(reports::marge_periode(std::nullopt, std::nullopt, "Caisse 1").ca, 500);
+    EXPECT_EQ(reports::marge_periode().ca, 1500);
+    EXPECT_EQ(reports::repartition_paiements(std::nullopt, std::nullopt, "Caisse 1").at(0).ca, 500);
 }
 
 TEST(Liaison, LHoteDuServeurSansUtilisateurNiMotDePasse) {

@@ -75,14 +75,14 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
 
     // Headings, with the currency where there is an amount, all in the heading style.
     const std::map<std::string, std::vector<std::string>> entetes = {
-        {"Ventes", {"N°", "Date", "Vendeur", "Paiement", "Total (EUR)"}},
+        {"Ventes", {"N°", "Date", "Vendeur", "Paiement", "Total (EUR)", "Caisse"}},
         {"Détail lignes",
          {"N° vente", "Date", "SKU", "Produit", "Quantité", "Prix U. (EUR)", "Sous-total (EUR)",
           "Vendeur"}},
         {"Résumé par jour", {"Date", "Nb ventes", "CA (EUR)"}},
         {"Paiements par mode", {"Mode", "Nb ventes", "Encaissé, monnaie déduite (EUR)"}}};
     const std::map<std::string, std::vector<int>> largeurs = {
-        {"Ventes", {8, 22, 15, 14, 16}},
+        {"Ventes", {8, 22, 15, 14, 16, 15}},
         {"Détail lignes", {10, 22, 14, 32, 10, 14, 16, 14}},
         {"Résumé par jour", {14, 14, 18}},
         {"Paiements par mode", {20, 12, 18}}};
@@ -108,6 +108,7 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(f["Ventes!C2"], "str:marie");
     EXPECT_EQ(f["Ventes!D2"], "str:Espèces");
     EXPECT_EQ(f["Ventes!E2"], "float:2500.5");
+    EXPECT_EQ(f["Ventes!F2"], "str:Caisse 1");
     EXPECT_EQ(f["Ventes!C3"], "NoneType:");  // no seller, no mode: blank cells
     EXPECT_EQ(f["Ventes!D3"], "NoneType:");
     EXPECT_EQ(f["Ventes!E3"], "int:4000");
@@ -200,6 +201,7 @@ TEST_F(Classeur, NombresIndependantsDeLaLocale) {
 
     auto f = lire_classeur(chemin);
     EXPECT_EQ(f["Ventes!E2"], "float:2500.5");
+    EXPECT_EQ(f["Ventes!F2"], "str:Caisse 1");
     EXPECT_EQ(f["Détail lignes!F2"], "float:1000.5");
     EXPECT_EQ(f["Résumé par jour!C2"], "float:6500.5");
 }

@@ -80,6 +80,7 @@ TEST_F(RapportPdf, JourSansVenteTroisFoisAucuneDonneeEnItalique) {
               (std::vector<std::string>{
                   "Boutique Étoile",
                   "Rapport de fin de journée — 01/03/2026",
+                  "Toutes les caisses",
                   "Nombre de ventes 0",
                   "Chiffre d'affaires 0 FCFA",
                   "Coût d'achat 0 FCFA",

@@ -176,36 +176,36 @@ TEST_F(Recu, Complet58mm) {
                                         "Merci de votre visite !"};
     EXPECT_EQ(textes(p), attendu);
 
-    const double milieu = 164.41 / 2, marge = 3 * pdf::MM, haut = 275.04 - marge;
+    const double milieu = 164.41 / 2, marge = 3 * pdf::MM, haut = 285.04 - marge;
     const double apres_qr = 24 * pdf::MM;
     for (std::size_t i = 0; i < p.lignes.size(); ++i) {
         SCOPED_TRACE(p.lignes[i].texte);
         const auto& l = p.lignes[i];
         const auto& mot = l.mots.front();
-        double y = haut - 10.0 * static_cast<double>(i) - 7 - (i >= 15 ? apres_qr : 0);
+        double y = haut - 10.0 * static_cast<double>(i) - 7 - (i >= 16 ? apres_qr : 0);
         EXPECT_NEAR(test::ligne_de_base(mot), y, 0.01);
         EXPECT_DOUBLE_EQ(mot.taille, 7);
-        bool gras = i == 0 || i == 12, centre = i <= 2 || i == 15 || i == 17;
+        bool gras = i == 0 || i == 13, centre = i <= 2 || i == 16 || i == 18;
         EXPECT_EQ(mot.police, gras ? "Courier-Bold" : "Courier");
         if (centre) {
             EXPECT_NEAR(l.centre(), milieu, 0.01);
-        } else if (i == 9) {
+        } else if (i == 10) {
             EXPECT_NEAR(l.gauche(), marge + 2 * 4.2, 0.01);  // under the name, indented
-        } else if (i != 12) {
+        } else if (i != 13) {
             EXPECT_NEAR(l.gauche(), marge, 0.01);
         }
     }
     // The amounts end at the right margin; the total is pushed there by 18 blanks.
     const double droite = marge + 35 * 4.2;
-    EXPECT_NEAR(p.lignes[8].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[10].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[12].droite(), droite, 0.01);
-    EXPECT_NEAR(p.lignes[12].gauche(), marge + 18 * 4.2, 0.01);
-    EXPECT_NEAR(p.lignes[8].mots[4].gauche, marge + 30 * 4.2, 0.01) << "total after 29 + 1 chars";
+    EXPECT_NEAR(p.lignes[9].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[11].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[13].droite(), droite, 0.01);
+    EXPECT_NEAR(p.lignes[13].gauche(), marge + 18 * 4.2, 0.01);
+    EXPECT_NEAR(p.lignes[9].mots[4].gauche, marge + 30 * 4.2, 0.01) << "total after 29 + 1 chars";
 
     // The QR code, 22 mm square, centred under the separator, reads back.
     auto rendu = test::rendre_page(chemin, 0, 300);
-    double qr_haut = haut - 15 * 10.0, cote = 22 * pdf::MM;
+    double qr_haut = haut - 16 * 10.0, cote = 22 * pdf::MM;
     auto noir = [&](double x, double y) { return rendu.au_point(x, y).r < 128; };
     EXPECT_TRUE(noir(milieu - cote / 2 + 2 * cote / 25 + 1, qr_haut - 2 * cote / 25 - 1));
     EXPECT_FALSE(noir(milieu - cote / 2 + 1, qr_haut - 1)) << "white border";
@@ -257,17 +257,17 @@ TEST_F(Recu, LogoQuiNEstPasUneImageLaisseSaBandeVide) {
     std::ofstream(config::LOGO_TICKET) << "pas une image";
     auto p = page(ticket::generer_ticket(vente));
     EXPECT_NEAR(p.hauteur, 285.04 + 18 * pdf::MM, 0.01);
-    EXPECT_EQ(p.lignes.size(), 18u);
+    EXPECT_EQ(p.lignes.size(), 19u);
 }
 
 TEST_F(Recu, SansQrLaPageRaccourcit) {
-    const double sans_bloc = 275.04 - 24 * pdf::MM - 2 * 10;
+    const double sans_bloc = 285.04 - 24 * pdf::MM - 2 * 10;
     config::QR_VENTE_SUR_TICKET = false;
     auto p = page(ticket::generer_ticket(vente));
     EXPECT_NEAR(p.hauteur, sans_bloc, 0.01);
-    EXPECT_EQ(p.lignes.size(), 16u);
-    EXPECT_EQ(p.lignes[14].texte, SEP);
-    EXPECT_EQ(p.lignes[15].texte, "Merci de votre visite !");
+    EXPECT_EQ(p.lignes.size(), 17u);
+    EXPECT_EQ(p.lignes[15].texte, SEP);
+    EXPECT_EQ(p.lignes[16].texte, "Merci de votre visite !");
 
     // The QR picture cannot be written (a folder holds its name): same receipt.
     config::QR_VENTE_SUR_TICKET = true;
@@ -300,7 +300,7 @@ TEST_F(Recu, Rouleau80mm) {
     EXPECT_NEAR(p.hauteur, 6 * pdf::MM + 24 * pdf::MM + 20 * 11, 0.01);
     EXPECT_EQ(p.lignes[3].texte, std::string(43, '-'));
     EXPECT_DOUBLE_EQ(p.lignes[3].mots[0].taille, 8);
-    EXPECT_NEAR(p.lignes[11].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);
+    EXPECT_NEAR(p.lignes[12].droite(), 3 * pdf::MM + 43 * 4.8, 0.01);
 }
 
 // Long shop name, address, footer and article names on both rolls: every word inside the

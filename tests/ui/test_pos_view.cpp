@@ -394,9 +394,10 @@ TEST_F(Caisse, RefusDeLaVenteLePanierReste) {
     QTest::keyClick(&vue, Qt::Key_F2);
     // Refused in the strip, never a box.
     EXPECT_TRUE(boites_vues().empty());
+    // The cart saw two in stock when they were scanned: the other till took one.
     EXPECT_EQ(message(),
-              "Vente refusée | Stock insuffisant pour « Câble USB-C » (disponible : 1, "
-              "demandé : 2).");
+              "Vente refusée | Stock insuffisant pour « Câble USB-C » : vendu sur une autre "
+              "caisse.");
     EXPECT_EQ(contenu().articles(), 2);
     EXPECT_EQ(montant_recu()->text(), "5000");
     EXPECT_FALSE(vue.derniere_vente());

@@ -76,17 +76,18 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
         if (l->objectName().isEmpty())
             cles.push_back(l->text().toStdString());
     }
-    EXPECT_THAT(cles,
-                ElementsAre("Réglages de la boutique", "Nom de la boutique *", "Adresse (ticket)",
-                            "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
-                            "Largeur ticket (mm)", "Message de pied de ticket", "Remise maximale",
-                            "Caissier (%)", "Administrateur (% ; vide : sans limite)",
-                            "Second dossier de sauvegarde",
-                            "Chaque copie automatique y est aussi écrite : une clé USB, un dossier "
-                            "synchronisé.",
-                            "Copie à la main",
-                            "Restaurer remplace tout le magasin par une copie ; le magasin actuel "
-                            "est d'abord gardé parmi les sauvegardes."));
+    EXPECT_THAT(
+        cles, ElementsAre("Réglages de la boutique", "Nom de la boutique *", "Adresse (ticket)",
+                          "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
+                          "Largeur ticket (mm)", "Message de pied de ticket", "Poste",
+                          "Nom de cette caisse (sur les tickets et les rapports)",
+                          "Remise maximale", "Caissier (%)",
+                          "Administrateur (% ; vide : sans limite)", "Second dossier de sauvegarde",
+                          "Chaque copie automatique y est aussi écrite : une clé USB, un dossier "
+                          "synchronisé.",
+                          "Copie à la main",
+                          "Restaurer remplace tout le magasin par une copie ; le magasin actuel "
+                          "est d'abord gardé parmi les sauvegardes."));
     EXPECT_EQ(entree("nom_boutique")->text(), "Ma Boutique");
     EXPECT_EQ(entree("adresse")->text(), "");
     EXPECT_EQ(entree("telephone")->text(), "77 123 45 67");
@@ -365,4 +366,21 @@ TEST_F(EcranReglages, ModesDePaiementRefusMontres) {
     auto b = boites.relever();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].texte, "Sélectionnez un mode de paiement.");
+}
+
+TEST_F(EcranReglages, LeNomDeLaCaisseVaDansPosteConf) {
+    ouvrir();
+    EXPECT_EQ(entree("caisse")->text(), "Caisse 1");
+    remplacer("caisse", "   ");
+    enregistrer();
+    ASSERT_EQ(boites.affichees().size(), 1u);
+    EXPECT_EQ(boites.relever()[0].texte, "Indiquez le nom de la caisse.");
+    EXPECT_EQ(config::CAISSE, "Caisse 1");
+
+    remplacer("caisse", "Comptoir 2");
+    enregistrer();
+    EXPECT_TRUE(boites.affichees().empty());
+    EXPECT_EQ(config::CAISSE, "Comptoir 2");
+    EXPECT_EQ(test::lire_fichier(config::APP_HOME / "poste.conf"), "caisse=Comptoir 2\n");
+    config::CAISSE = config::CAISSE_DEFAUT;
 }
