@@ -1019,38 +1019,40 @@ TEST_F(EcranRapports, RemisesParVendeurEtVentesSousLeCout) {
     enfant(&vue, "bouton_rafraichir")->click();
     EXPECT_EQ(enfant<QLabel>(onglet, "label_total_remises")->text(),
               "Aucune remise sur la période.");
+    EXPECT_TRUE(boites.affichees().empty());
+}
 
-    TEST_F(EcranRapports, LesMargesEtLeRapportDuJourDUneSeuleCaisse) {
-        boutique();
-        // A second till sells on the same day as the first.
-        config::CAISSE = "Comptoir 2";
-        horloge::fixer("2024-05-15T19:00:00");
-        sales::finaliser_vente({{b, 1, 6000}}, "Espèces", "kofi");
-        config::CAISSE = config::CAISSE_DEFAUT;
-        QWidget fenetre;
-        ReportsView vue(&fenetre);
-        auto* menu = test::enfant<QComboBox>(&vue, "menu_caisse");
-        ASSERT_EQ(menu->count(), 3);
-        EXPECT_EQ(menu->itemText(0), "Toutes les caisses");
-        EXPECT_EQ(menu->itemText(1), "Caisse 1");
-        EXPECT_EQ(menu->itemText(2), "Comptoir 2");
-        EXPECT_EQ(resume(&vue), "CA 16 000 FCFA   •   Bénéfice 6 500 FCFA   •   Marge 40,6 %");
+TEST_F(EcranRapports, LesMargesEtLeRapportDuJourDUneSeuleCaisse) {
+    boutique();
+    // A second till sells on the same day as the first.
+    config::CAISSE = "Comptoir 2";
+    horloge::fixer("2024-05-15T19:00:00");
+    sales::finaliser_vente({{b, 1, 6000}}, "Espèces", "kofi");
+    config::CAISSE = config::CAISSE_DEFAUT;
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    auto* menu = test::enfant<QComboBox>(&vue, "menu_caisse");
+    ASSERT_EQ(menu->count(), 3);
+    EXPECT_EQ(menu->itemText(0), "Toutes les caisses");
+    EXPECT_EQ(menu->itemText(1), "Caisse 1");
+    EXPECT_EQ(menu->itemText(2), "Comptoir 2");
+    EXPECT_EQ(resume(&vue), "CA 16 000 FCFA   •   Bénéfice 6 500 FCFA   •   Marge 40,6 %");
 
-        menu->setCurrentIndex(2);
-        emit menu->activated(2);
-        EXPECT_EQ(resume(&vue), "CA 6 000 FCFA   •   Bénéfice 2 000 FCFA   •   Marge 33,3 %");
-        enfant(&vue, "bouton_mois")->click();
-        EXPECT_EQ(resume(&vue), "CA 6 000 FCFA   •   Bénéfice 2 000 FCFA   •   Marge 33,3 %");
-        menu->setCurrentIndex(1);
-        emit menu->activated(1);
-        EXPECT_EQ(resume(&vue), "CA 15 000 FCFA   •   Bénéfice 7 500 FCFA   •   Marge 50,0 %");
+    menu->setCurrentIndex(2);
+    emit menu->activated(2);
+    EXPECT_EQ(resume(&vue), "CA 6 000 FCFA   •   Bénéfice 2 000 FCFA   •   Marge 33,3 %");
+    enfant(&vue, "bouton_mois")->click();
+    EXPECT_EQ(resume(&vue), "CA 6 000 FCFA   •   Bénéfice 2 000 FCFA   •   Marge 33,3 %");
+    menu->setCurrentIndex(1);
+    emit menu->activated(1);
+    EXPECT_EQ(resume(&vue), "CA 15 000 FCFA   •   Bénéfice 7 500 FCFA   •   Marge 50,0 %");
 
-        // The day report of one till says which and counts its sales only.
-        DailyReportDialog jour(&vue, std::string("Comptoir 2"));
-        EXPECT_EQ(test::enfant<QLabel>(&jour, "label_caisse")->text(), "Caisse : Comptoir 2");
-        EXPECT_EQ(reports::rapport_journee(std::string("2024-05-15"), std::string("Comptoir 2"))
-                      .nb_ventes,
-                  1);
-        EXPECT_EQ(reports::rapport_journee(std::string("2024-05-15")).nb_ventes, 3);
-        EXPECT_TRUE(boites.affichees().empty());
-    }
+    // The day report of one till says which and counts its sales only.
+    DailyReportDialog jour(&vue, std::string("Comptoir 2"));
+    EXPECT_EQ(test::enfant<QLabel>(&jour, "label_caisse")->text(), "Caisse : Comptoir 2");
+    EXPECT_EQ(
+        reports::rapport_journee(std::string("2024-05-15"), std::string("Comptoir 2")).nb_ventes,
+        1);
+    EXPECT_EQ(reports::rapport_journee(std::string("2024-05-15")).nb_ventes, 3);
+    EXPECT_TRUE(boites.affichees().empty());
+}
