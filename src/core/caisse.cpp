@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "base/bornes.h"
 #include "base/config.h"
@@ -13,6 +14,7 @@
 #include "core/paiements.h"
 #include "core/reports.h"
 #include "core/ticket.h"
+#include "database/caisses.h"
 #include "database/creances.h"
 #include "database/db.h"
 #include "database/reglages.h"
@@ -23,31 +25,25 @@ namespace {
 
 using paiements::detail::arrondi;
 
-SessionCaisse session_depuis(const db::Ligne& l) {
-    return {l.entier("id"),
-            l.texte("caisse"),
-            l.texte("vendeur"),
-            l.texte("ouverture"),
-            l.reel("fond_initial"),
-            l.texte_opt("cloture"),
-            l.texte_opt("cloture_par"),
-            l.contient("compte_par") ? l.texte_opt("compte_par") : std::nullopt};
+SessionCaisse session_depuis(db::caisses::Session l) {
+    return {
+        l.id,           std::move(l.caisse),  std::move(l.vendeur),     std::move(l.ouverture),
+        l.fond_initial, std::move(l.cloture), std::move(l.cloture_par), std::move(l.compte_par)};
 }
 
 std::optional<SessionCaisse> lire_session(db::Curseur& cur, std::int64_t id) {
-    auto l = cur.un("SELECT * FROM cash_sessions WHERE id = ?", id);
+    auto l = db::caisses::session(cur, id);
     if (!l)
         return std::nullopt;
-    return session_depuis(*l);
+    return session_depuis(std::move(*l));
 }
 
 SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
     // Locked to the end of the scope: a closing and a movement of one drawer never cross.
-    auto l =
-        cur.un("SELECT * FROM cash_sessions WHERE id = ?" + cur.dialecte().pour_modifier(), id);
+    auto l = db::caisses::session(cur, id, true);
     if (!l)
         throw ErreurMetier("Session de caisse introuvable.");
-    SessionCaisse s = session_depuis(*l);
+    SessionCaisse s = session_depuis(std::move(*l));
     if (!s.ouverte())
         throw ErreurMetier("Cette caisse est déjà clôturée.");
     return s;
@@ -57,14 +53,11 @@ SessionCaisse session_ouverte_exigee(db::Curseur& cur, std::int64_t id) {
 // open (a return names no session; the cashier and the till's hours tell whose drawer paid).
 RetoursSession retours_de_la_session(db::Curseur& cur, const SessionCaisse& s) {
     RetoursSession r;
-    for (const db::Ligne& l : cur.tous(
-             "SELECT mode_remboursement AS mode, COUNT(*) AS nb, COALESCE(SUM(total), 0) AS montant"
-             " FROM sale_returns WHERE vendeur = ? AND date >= ? AND (? = '' OR date <= ?)"
-             " GROUP BY mode_remboursement ORDER BY montant DESC, mode",
-             s.vendeur, s.ouverture, s.cloture.value_or(""), s.cloture.value_or(""))) {
-        r.par_mode.push_back({l.texte("mode"), l.entier("nb"), l.reel("montant")});
-        r.nb += l.entier("nb");
-        r.montant += l.reel("montant");
+    for (const db::caisses::ParMode& p :
+         db::caisses::retours_par_mode(cur, s.vendeur, s.ouverture, s.cloture.value_or(""))) {
+        r.par_mode.push_back({p.mode, p.nb, p.montant});
+        r.nb += p.nb;
+        r.montant += p.montant;
     }
     return r;
 }
@@ -76,21 +69,9 @@ double montant_de(const std::vector<VentesParMode>& v, const std::string& mode) 
     return 0;
 }
 
-// Cash handed over and change given back by the sales a condition keeps (over `sales s`).
-// A sale of an older release, without payments, handed over its whole total when it was
-// paid in cash.
-template <class... A>
-void especes_des_ventes(db::Curseur& cur, EspecesEnCaisse& e, const std::string& condition,
-                        const A&... valeurs) {
-    auto l = cur.un(
-        "SELECT COALESCE(SUM(CASE WHEN s.montant_recu IS NOT NULL THEN s.montant_recu"
-        " WHEN s.mode_paiement = ? AND NOT EXISTS (SELECT 1 FROM sale_payments sp"
-        " WHERE sp.sale_id = s.id) THEN s.total ELSE 0 END), 0) AS recues,"
-        " COALESCE(SUM(COALESCE(s.monnaie_rendue, 0)), 0) AS monnaie FROM sales s WHERE " +
-            condition,
-        paiements::ESPECES, valeurs...);
-    e.recues = arrondi(l->reel("recues"));
-    e.monnaie = arrondi(l->reel("monnaie"));
+void especes_des_ventes(EspecesEnCaisse& e, const db::caisses::EspecesVentes& v) {
+    e.recues = arrondi(v.recues);
+    e.monnaie = arrondi(v.monnaie);
 }
 
 void ajouter_mouvement(EspecesEnCaisse& e, const std::string& type, double montant) {
@@ -100,26 +81,19 @@ void ajouter_mouvement(EspecesEnCaisse& e, const std::string& type, double monta
 BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     BilanSession b;
     b.session = s;
-    auto ventes = cur.un(
-        "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total FROM sales"
-        " WHERE session_id = ?",
-        s.id);
-    b.nb_ventes = ventes->entier("nb");
-    b.total_ventes = ventes->reel("total");
+    std::tie(b.nb_ventes, b.total_ventes) = db::caisses::ventes_de_session(cur, s.id);
 
     const reports::detail::Bornes de_la_session{{"s.session_id = ?"}, {std::to_string(s.id)}};
     for (const reports::EntreePaiement& e : reports::detail::par_mode(cur, de_la_session))
         b.ventes_par_mode.push_back({e.mode, e.nb, e.ca});
     b.retours = retours_de_la_session(cur, s);
 
-    for (const db::Ligne& l :
-         cur.tous("SELECT * FROM cash_movements WHERE session_id = ? ORDER BY date, id", s.id))
-        b.mouvements.push_back({l.entier("id"), l.entier("session_id"), l.texte("date"),
-                                l.texte("type"), l.reel("montant"), l.texte("motif"),
-                                l.texte_opt("vendeur")});
+    for (db::caisses::Mouvement& m : db::caisses::mouvements(cur, s.id))
+        b.mouvements.push_back({m.id, m.session_id, std::move(m.date), std::move(m.type), m.montant,
+                                std::move(m.motif), std::move(m.vendeur)});
 
     b.especes.fond = s.fond_initial;
-    especes_des_ventes(cur, b.especes, "s.session_id = ?", s.id);
+    especes_des_ventes(b.especes, db::caisses::especes_de_session(cur, paiements::ESPECES, s.id));
     // A customer's repayment in cash is cash received into this drawer.
     b.especes.recues =
         arrondi(b.especes.recues + clients::detail::especes_reglements_session(cur, s.id));
@@ -132,11 +106,8 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     if (!s.ouverte()) {
         double ecart = 0;
         bool compte = false;
-        for (const db::Ligne& l :
-             cur.tous("SELECT mode, attendu, compte FROM cash_session_counts WHERE session_id = ?"
-                      " ORDER BY id",
-                      s.id)) {
-            LigneComptage c{l.texte("mode"), l.reel("attendu"), l.reel_opt("compte"), {}};
+        for (const db::caisses::Comptage& x : db::caisses::comptages(cur, s.id)) {
+            LigneComptage c{x.mode, x.attendu, x.compte, {}};
             if (c.compte) {
                 c.ecart = arrondi(*c.compte - c.attendu);
                 ecart = arrondi(ecart + *c.ecart);
@@ -227,25 +198,15 @@ std::pair<std::string, std::string> bornes_jours(const std::optional<std::string
 
 EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const std::string& fin) {
     EspecesEnCaisse e;
-    e.fond = arrondi(cur.scalaire<double>("SELECT COALESCE(SUM(fond_initial), 0)"
-                                          " FROM cash_sessions WHERE ouverture >= ?"
-                                          " AND ouverture < ?",
-                                          debut, fin)
-                         .value_or(0));
-    especes_des_ventes(cur, e, "s.date >= ? AND s.date < ?", debut, fin);
+    e.fond = arrondi(db::caisses::fonds_entre(cur, debut, fin));
+    especes_des_ventes(e, db::caisses::especes_entre(cur, paiements::ESPECES, debut, fin));
     e.recues = arrondi(e.recues + clients::detail::especes_reglements(cur, debut, fin));
-    for (const db::Ligne& l :
-         cur.tous("SELECT type, COALESCE(SUM(montant), 0) AS montant FROM cash_movements"
-                  " WHERE date >= ? AND date < ? GROUP BY type",
-                  debut, fin))
-        ajouter_mouvement(e, l.texte("type"), l.reel("montant"));
+    for (const auto& [type, montant] : db::caisses::mouvements_par_type(cur, debut, fin))
+        ajouter_mouvement(e, type, montant);
     e.entrees = arrondi(e.entrees);
     e.sorties = arrondi(e.sorties);
-    e.remboursements = arrondi(cur.scalaire<double>("SELECT COALESCE(SUM(total), 0) FROM"
-                                                    " sale_returns WHERE mode_remboursement = ?"
-                                                    " AND date >= ? AND date < ?",
-                                                    paiements::ESPECES, debut, fin)
-                                   .value_or(0));
+    e.remboursements =
+        arrondi(db::caisses::remboursements_entre(cur, paiements::ESPECES, debut, fin));
     return e;
 }
 
@@ -266,20 +227,8 @@ std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
     const std::string& fin = bornes.second;
     return db::db_lecture([&](db::Curseur& cur) {
         std::vector<std::pair<std::string, EspecesEnCaisse>> jours;
-        for (const db::Ligne& l : cur.tous(
-                 "SELECT DISTINCT jour FROM ("
-                 "SELECT substr(date, 1, 10) AS jour FROM sales WHERE date >= ? AND date < ?"
-                 " UNION SELECT substr(ouverture, 1, 10) FROM cash_sessions"
-                 " WHERE ouverture >= ? AND ouverture < ?"
-                 " UNION SELECT substr(date, 1, 10) FROM cash_movements WHERE date >= ? AND date < "
-                 "?"
-                 " UNION SELECT substr(date, 1, 10) FROM sale_returns WHERE mode_remboursement = ?"
-                 " AND date >= ? AND date < ?"
-                 " UNION SELECT substr(date, 1, 10) FROM customer_ledger WHERE mode = ?"
-                 " AND type = 'remboursement' AND date >= ? AND date < ?) jours ORDER BY jour",
-                 debut, fin, debut, fin, debut, fin, paiements::ESPECES, debut, fin,
-                 paiements::ESPECES, debut, fin)) {
-            const std::string jour = l.texte("jour");
+        for (const std::string& jour :
+             db::caisses::jours_d_especes(cur, paiements::ESPECES, debut, fin)) {
             const auto [de, a] = detail::bornes_jours(jour, jour);
             jours.emplace_back(jour, detail::especes_entre(cur, de, a));
         }
@@ -290,13 +239,10 @@ std::vector<std::pair<std::string, EspecesEnCaisse>> especes_par_jour(
 std::optional<SessionCaisse> session_ouverte(const std::string& vendeur,
                                              const std::string& caisse) {
     return db::db_cursor([&](db::Curseur& cur) -> std::optional<SessionCaisse> {
-        auto l = cur.un(
-            "SELECT * FROM cash_sessions WHERE vendeur = ? AND caisse = ? AND cloture IS NULL"
-            " ORDER BY ouverture DESC, id DESC LIMIT 1",
-            vendeur, caisse);
+        auto l = db::caisses::session_ouverte(cur, vendeur, caisse);
         if (!l)
             return std::nullopt;
-        return session_depuis(*l);
+        return session_depuis(std::move(*l));
     });
 }
 
@@ -320,22 +266,16 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
     if (!std::isfinite(fond_initial) || arrondi(fond_initial) < 0)
         throw ErreurMetier("Le fond de caisse ne peut pas être négatif.");
     return db::db_cursor([&](db::Curseur& cur) {
-        auto ouverte = cur.un(
-            "SELECT ouverture FROM cash_sessions WHERE vendeur = ? AND caisse = ?"
-            " AND cloture IS NULL",
-            vendeur, caisse);
-        if (ouverte) {
-            const std::string depuis = ouverte->texte("ouverture");
+        if (auto ouverte = db::caisses::session_ouverte(cur, vendeur, caisse)) {
+            const std::string& depuis = ouverte->ouverture;
             if (depuis.starts_with(horloge::aujourdhui()))
                 throw ErreurMetier("La caisse est déjà ouverte.");
             throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
                                " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
         }
         try {
-            return cur.inserer(
-                "INSERT INTO cash_sessions (caisse, vendeur, ouverture, fond_initial)"
-                " VALUES (?, ?, ?, ?) RETURNING id",
-                caisse, vendeur, horloge::maintenant_iso(), arrondi(fond_initial));
+            return db::caisses::ouvrir(cur, caisse, vendeur, horloge::maintenant_iso(),
+                                       arrondi(fond_initial));
         } catch (const db::ErreurBase& e) {
             // Another till opened it since the check: the store's one-open-drawer index.
             if (e.genre() == db::ErreurBase::Genre::contrainte)
@@ -363,11 +303,14 @@ std::int64_t mouvement_caisse(std::int64_t session_id, const std::string& type, 
                 throw ErreurMetier("La caisse ne contient que " + config::format_prix(contient) +
                                    " en espèces.");
         }
-        return cur.inserer(
-            "INSERT INTO cash_movements (session_id, date, type, montant, motif, vendeur, caisse)"
-            " VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
-            session_id, horloge::maintenant_iso(), type, arrondi(montant), texte::trim(motif),
-            vendeur, config::CAISSE);
+        db::caisses::Mouvement m;
+        m.session_id = session_id;
+        m.date = horloge::maintenant_iso();
+        m.type = type;
+        m.montant = arrondi(montant);
+        m.motif = texte::trim(motif);
+        m.vendeur = vendeur;
+        return db::caisses::inserer_mouvement(cur, m, config::CAISSE);
     });
 }
 
@@ -399,23 +342,20 @@ BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
                 throw ErreurMetier("Mode de paiement inconnu : « " + mode + " ».");
         }
 
-        auto ecrire = cur.requete(
-            "INSERT INTO cash_session_counts (session_id, mode, attendu, compte)"
-            " VALUES (?, ?, ?, ?)");
+        std::vector<db::caisses::Comptage> comptes;
         for (const LigneComptage& c : attendu.comptage) {
             std::optional<double> compte;
             if (c.mode == paiements::ESPECES)
                 compte = arrondi(especes_comptees);
             else if (auto it = autres_comptes.find(c.mode); it != autres_comptes.end())
                 compte = arrondi(it->second);
-            db::Curseur::relancer(ecrire, session_id, c.mode, c.attendu, compte);
+            comptes.push_back({c.mode, c.attendu, compte});
         }
+        db::caisses::inserer_comptages(cur, session_id, comptes);
         const auto compteur = compte_par && !texte::est_blanc(*compte_par)
                                   ? std::optional<std::string>(texte::trim(*compte_par))
                                   : par;
-        cur.executer(
-            "UPDATE cash_sessions SET cloture = ?, cloture_par = ?, compte_par = ? WHERE id = ?",
-            horloge::maintenant_iso(), par, compteur, session_id);
+        db::caisses::cloturer(cur, session_id, horloge::maintenant_iso(), par, compteur);
         return bilan(cur, *lire_session(cur, session_id));
     });
 }
@@ -426,27 +366,22 @@ std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& dat
         std::vector<ResumeSession> res;
         const std::string debut = date_debut.value_or("");
         const std::string fin = date_fin && !date_fin->empty() ? *date_fin + "T23:59:59" : "";
-        for (const db::Ligne& l :
-             cur.tous("SELECT * FROM cash_sessions WHERE (? = '' OR ouverture >= ?)"
-                      " AND (? = '' OR ouverture <= ?) ORDER BY ouverture DESC, id DESC",
-                      debut, debut, fin, fin)) {
-            ResumeSession r{session_depuis(l), {}, {}, {}, {}};
+        for (db::caisses::Session& l : db::caisses::sessions(cur, debut, fin)) {
+            ResumeSession r{session_depuis(std::move(l)), {}, {}, {}, {}};
             if (r.session.ouverte()) {
                 // Cash comes first in the count.
                 r.attendu = bilan(cur, r.session).comptage.front().attendu;
             } else {
                 double total = 0, attendu = 0, compte_total = 0;
                 bool compte = false;
-                for (const db::Ligne& c :
-                     cur.tous("SELECT mode, attendu, compte FROM cash_session_counts"
-                              " WHERE session_id = ? AND compte IS NOT NULL",
-                              r.session.id)) {
-                    const double ecart = arrondi(c.reel("compte") - c.reel("attendu"));
-                    if (c.texte("mode") == paiements::ESPECES)
+                for (const db::caisses::Comptage& c :
+                     db::caisses::comptages(cur, r.session.id, true)) {
+                    const double ecart = arrondi(*c.compte - c.attendu);
+                    if (c.mode == paiements::ESPECES)
                         r.ecart_especes = ecart;
                     total = arrondi(total + ecart);
-                    attendu = arrondi(attendu + c.reel("attendu"));
-                    compte_total = arrondi(compte_total + c.reel("compte"));
+                    attendu = arrondi(attendu + c.attendu);
+                    compte_total = arrondi(compte_total + *c.compte);
                     compte = true;
                 }
                 if (compte) {
@@ -494,13 +429,7 @@ void nommer_caisse(const std::string& nom) {
 }
 
 std::vector<std::string> caisses_connues() {
-    return db::db_lecture([](db::Curseur& cur) {
-        std::vector<std::string> noms;
-        for (const db::Ligne& l : cur.tous("SELECT caisse FROM sales UNION SELECT caisse FROM"
-                                           " cash_sessions ORDER BY caisse"))
-            noms.push_back(l.texte("caisse"));
-        return noms;
-    });
+    return db::db_lecture([](db::Curseur& cur) { return db::caisses::caisses_connues(cur); });
 }
 
 }  // namespace caisse

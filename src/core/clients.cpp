@@ -10,6 +10,7 @@
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "database/caisses.h"
 #include "database/creances.h"
 #include "database/db.h"
 
@@ -183,8 +184,7 @@ void rembourser_au_compte(db::Curseur& cur, std::int64_t sale_id, std::int64_t r
                           const std::optional<std::string>& vendeur) {
     if (!mode_credit(paiements::detail::lire_modes(cur), mode))
         return;
-    const auto client_id =
-        cur.scalaire<std::int64_t>("SELECT client_id FROM sales WHERE id = ?", sale_id);
+    const auto client_id = creances::client_de_vente(cur, sale_id);
     if (!client_id)
         throw ErreurMetier(
             "Cette vente n'est au compte d'aucun client : choisissez un autre "
@@ -207,7 +207,7 @@ void rembourser_au_compte(db::Curseur& cur, std::int64_t sale_id, std::int64_t r
 
 std::optional<std::string> mode_du_compte(std::int64_t sale_id) {
     return db::db_lecture([&](db::Curseur& cur) -> std::optional<std::string> {
-        if (!cur.scalaire<std::int64_t>("SELECT client_id FROM sales WHERE id = ?", sale_id))
+        if (!creances::client_de_vente(cur, sale_id))
             return std::nullopt;
         for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur))
             if (m.credit && m.actif)
@@ -271,12 +271,8 @@ void activer_client(std::int64_t id, bool actif, const auth::Utilisateur& par) {
     if (!est_admin(par))
         throw ErreurMetier("Seul un administrateur peut désactiver ou réactiver un client.");
     db::db_cursor([&](db::Curseur& cur) {
-        creances::LigneClient c = client_exige(cur, id);
-        c.actif = actif;
-        creances::modifier_client(
-            cur, c, c.telephone ? detail::cle_telephone(*c.telephone) : std::nullopt,
-            cur.scalaire<std::string>("SELECT recherche FROM customers WHERE id = ?", id)
-                .value_or(""));
+        client_exige(cur, id);
+        creances::activer(cur, id, actif);
     });
 }
 
@@ -376,7 +372,7 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
         if (r.vente.deja_enregistree)
             return r;  // its charge went in with it
         r.a_credit = part_credit(e.paiements, modes);
-        cur.executer("UPDATE sales SET client_id = ? WHERE id = ?", client_id, r.vente.id);
+        creances::rattacher_vente(cur, r.vente.id, client_id);
 
         // The limit is the statement's own condition: two tills charging one customer are
         // each checked against the other's charge.
@@ -450,10 +446,10 @@ std::int64_t encaisser_reglement(std::int64_t client_id, double montant, const s
             throw ErreurMetier("La référence de transaction est obligatoire pour « " + m->nom +
                                " ».");
         if (session) {
-            auto s = cur.un("SELECT cloture FROM cash_sessions WHERE id = ?", *session);
+            auto s = db::caisses::session(cur, *session);
             if (!s)
                 throw ErreurMetier("Session de caisse introuvable.");
-            if (!s->est_null("cloture"))
+            if (s->cloture)
                 throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
         }
         const creances::LigneClient c = client_exige(cur, client_id);

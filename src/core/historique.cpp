@@ -13,83 +13,28 @@
 #include "core/panier.h"
 #include "core/sales.h"
 #include "database/db.h"
+#include "database/rapports.h"
 
 namespace historique {
 
 namespace {
 
-// A LIKE pattern's user text: "%" and "_" mean themselves.
-std::string echapper(const std::string& t) {
-    std::string motif;
-    for (char c : t) {
-        if (c == '%' || c == '_' || c == '!')
-            motif += '!';
-        motif += c;
-    }
-    return motif;
-}
-
-std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreVentes& f) {
-    std::string sql = " WHERE 1 = 1";
-    std::vector<db::Valeur> v;
-    if ((f.date_debut && !f.date_debut->empty()) || (f.date_fin && !f.date_fin->empty())) {
-        const auto [debut, fin] = caisse::detail::bornes_jours(f.date_debut, f.date_fin);
-        sql += " AND s.date >= ? AND s.date < ?";
-        v.emplace_back(debut);
-        v.emplace_back(fin);
-    }
-    if (f.numero) {
-        sql += " AND s.id = ?";
-        v.emplace_back(*f.numero);
-    }
-    if (f.montant) {
-        // The total as shown: what rounds to the amount typed.
-        sql += " AND s.total >= ? AND s.total < ?";
-        v.emplace_back(*f.montant - 0.005);
-        v.emplace_back(*f.montant + 0.005);
-    }
-    if (const std::string p = texte::trim(texte::replier(f.produit)); !p.empty()) {
-        sql +=
-            " AND s.id IN (SELECT si.sale_id FROM sale_items si WHERE si.product_id IN"
-            " (SELECT p.id FROM products p WHERE p.recherche LIKE '%' || ? || '%' ESCAPE '!'))";
-        v.emplace_back(echapper(p));
-    }
-    if (const std::string m = texte::trim(f.mode); !m.empty()) {
-        sql +=
-            " AND (s.mode_paiement = ? OR EXISTS (SELECT 1 FROM sale_payments sp"
-            " WHERE sp.sale_id = s.id AND sp.mode = ?))";
-        v.emplace_back(m);
-        v.emplace_back(m);
-    }
-    if (const std::string r = texte::minuscules_ascii(texte::trim(f.reference)); !r.empty()) {
-        sql +=
-            " AND EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id"
-            " AND LOWER(sp.reference) LIKE '%' || ? || '%' ESCAPE '!')";
-        v.emplace_back(echapper(r));
-    }
-    if (const std::string c = texte::trim(texte::replier(f.client)); !c.empty()) {
-        sql +=
-            " AND s.client_id IN (SELECT c.id FROM customers c"
-            " WHERE c.recherche LIKE '%' || ? || '%' ESCAPE '!')";
-        v.emplace_back(echapper(c));
-    }
-    if (const std::string n = texte::trim(f.vendeur); !n.empty()) {
-        sql += " AND s.vendeur = ?";
-        v.emplace_back(n);
-    }
-    if (const std::string c = texte::trim(f.caisse); !c.empty()) {
-        sql += " AND s.caisse = ?";
-        v.emplace_back(c);
-    }
-    return {sql, v};
-}
-
-template <class F>
-void lier_tout(db::Requete& r, const std::vector<db::Valeur>& valeurs, F&& reste) {
-    int i = 1;
-    for (const db::Valeur& x : valeurs)
-        r.lier(i++, x);
-    reste(r, i);
+// The filter as the store searches: half-open day bounds, folded texts, the total's range.
+db::rapports::CriteresVentes criteres(const FiltreVentes& f) {
+    db::rapports::CriteresVentes c;
+    if ((f.date_debut && !f.date_debut->empty()) || (f.date_fin && !f.date_fin->empty()))
+        c.dates = caisse::detail::bornes_jours(f.date_debut, f.date_fin);
+    c.numero = f.numero;
+    // The total as shown: what rounds to the amount typed.
+    if (f.montant)
+        c.total = std::pair{*f.montant - 0.005, *f.montant + 0.005};
+    c.produit = texte::trim(texte::replier(f.produit));
+    c.mode = texte::trim(f.mode);
+    c.reference = texte::minuscules_ascii(texte::trim(f.reference));
+    c.client = texte::trim(texte::replier(f.client));
+    c.vendeur = texte::trim(f.vendeur);
+    c.caisse = texte::trim(f.caisse);
+    return c;
 }
 
 }  // namespace
@@ -190,34 +135,19 @@ FiltreVentes pour(const FiltreVentes& filtre, const auth::Utilisateur& qui) {
 }
 
 std::int64_t compter_ventes(const FiltreVentes& filtre) {
-    // Named, not bound: some compilers refuse a lambda capturing a structured binding.
-    const auto cond = condition(filtre);
-    return db::db_lecture([&](db::Curseur& cur) {
-        auto r = cur.requete("SELECT COUNT(*) FROM sales s" + cond.first);
-        lier_tout(r, cond.second, [](db::Requete&, int) {});
-        return r.suivante() ? r.entier(0) : 0;
-    });
+    const db::rapports::CriteresVentes c = criteres(filtre);
+    return db::db_lecture([&](db::Curseur& cur) { return db::rapports::compter_ventes(cur, c); });
 }
 
 std::vector<VenteTrouvee> page_ventes(const FiltreVentes& filtre, std::int64_t debut,
                                       std::int64_t nombre) {
-    const auto cond = condition(filtre);
+    const db::rapports::CriteresVentes c = criteres(filtre);
     return db::db_lecture([&](db::Curseur& cur) {
-        auto r = cur.requete(
-            "SELECT s.id, s.date, s.total, s.mode_paiement, s.vendeur,"
-            " s.caisse FROM sales s" +
-            cond.first + " ORDER BY s.date DESC, s.id DESC LIMIT ? OFFSET ?");
-        lier_tout(r, cond.second, [&](db::Requete& q, int i) {
-            q.lier(i, static_cast<long long>(nombre));
-            q.lier(i + 1, static_cast<long long>(std::max<std::int64_t>(debut, 0)));
-        });
         std::vector<VenteTrouvee> ventes;
-        while (r.suivante()) {
-            db::Ligne l(r);
-            ventes.push_back({l.entier("id"), l.texte("date"), l.reel("total"),
-                              l.texte("mode_paiement"), l.texte_opt("vendeur"),
-                              l.texte_opt("caisse")});
-        }
+        for (db::rapports::VenteTrouvee& v :
+             db::rapports::page_ventes(cur, c, std::max<std::int64_t>(debut, 0), nombre))
+            ventes.push_back({v.id, std::move(v.date), v.total, std::move(v.mode_paiement),
+                              std::move(v.vendeur), std::move(v.caisse)});
         return ventes;
     });
 }

@@ -8,16 +8,14 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/texte.h"
+#include "database/caisses.h"
 #include "database/db.h"
+#include "database/reglages.h"
+#include "database/ventes.h"
 
 namespace paiements {
 
 namespace {
-
-ModePaiement mode_depuis(const db::Ligne& l) {
-    return {l.entier("id"), l.texte("nom"), l.entier("actif") != 0,
-            l.entier("reference_requise") != 0, l.contient("credit") && l.entier("credit") != 0};
-}
 
 std::vector<ModePaiement>::iterator chercher(std::vector<ModePaiement>& modes, std::int64_t id) {
     auto it =
@@ -48,8 +46,8 @@ namespace detail {
 
 std::vector<ModePaiement> lire_modes(db::Curseur& cur) {
     std::vector<ModePaiement> modes;
-    for (const db::Ligne& l : cur.tous("SELECT * FROM payment_modes ORDER BY ordre, id"))
-        modes.push_back(mode_depuis(l));
+    for (db::ventes::Mode& m : db::ventes::modes(cur))
+        modes.push_back({m.id, std::move(m.nom), m.actif, m.reference_requise, m.credit});
     return modes;
 }
 
@@ -122,23 +120,10 @@ void enregistrer_modes(const std::vector<ModePaiement>& saisis) {
                                           [&](const ModePaiement& s) { return s.id == m.id; }))
                 throw ErreurMetier("Mode de paiement introuvable.");
 
-        // Renames may swap names: park every stored name first so that UNIQUE holds. A
-        // parked name begins with a blank, which no trimmed name does.
-        cur.executer("UPDATE payment_modes SET nom = ' ' || id");
-        std::int64_t ordre = 0;
-        for (const ModePaiement& m : modes) {
-            if (m.id == 0)
-                cur.executer(
-                    "INSERT INTO payment_modes (nom, ordre, actif, reference_requise)"
-                    " VALUES (?, ?, ?, ?)",
-                    m.nom, ordre, m.actif, m.reference_requise);
-            else
-                cur.executer(
-                    "UPDATE payment_modes SET nom = ?, ordre = ?, actif = ?,"
-                    " reference_requise = ? WHERE id = ?",
-                    m.nom, ordre, m.actif, m.reference_requise, m.id);
-            ++ordre;
-        }
+        std::vector<db::ventes::Mode> a_ecrire;
+        for (const ModePaiement& m : modes)
+            a_ecrire.push_back({m.id, m.nom, m.actif, m.reference_requise, m.credit});
+        db::ventes::enregistrer_modes(cur, a_ecrire);
     });
 }
 
@@ -179,25 +164,25 @@ const char* const CLE_MODE_DEFAUT = "mode_paiement_defaut";
 
 std::string mode_par_defaut() {
     return db::db_cursor([](db::Curseur& cur) {
-        auto l = cur.un(
-            "SELECT m.nom FROM settings s JOIN payment_modes m"
-            " ON CAST(m.id AS TEXT) = s.valeur WHERE s.cle = ? AND m.actif = 1",
-            std::string(CLE_MODE_DEFAUT));
-        return l ? l->texte("nom") : ESPECES;
+        const auto id = db::reglages::lire(cur, CLE_MODE_DEFAUT);
+        if (id)
+            for (const ModePaiement& m : detail::lire_modes(cur))
+                if (m.actif && std::to_string(m.id) == *id)
+                    return m.nom;
+        return ESPECES;
     });
 }
 
 void definir_mode_par_defaut(std::int64_t id) {
     db::db_cursor([&](db::Curseur& cur) {
-        auto m = cur.un("SELECT actif FROM payment_modes WHERE id = ?", id);
-        if (!m)
+        const std::vector<ModePaiement> modes = detail::lire_modes(cur);
+        auto m = std::find_if(modes.begin(), modes.end(),
+                              [&](const ModePaiement& x) { return x.id == id; });
+        if (m == modes.end())
             throw ErreurMetier("Mode de paiement introuvable.");
-        if (m->entier("actif") == 0)
+        if (!m->actif)
             throw ErreurMetier("Un mode inactif ne peut pas être le mode par défaut.");
-        cur.executer(
-            "INSERT INTO settings (cle, valeur) VALUES (?, ?)"
-            " ON CONFLICT(cle) DO UPDATE SET valeur = excluded.valeur",
-            std::string(CLE_MODE_DEFAUT), std::to_string(id));
+        db::reglages::ecrire(cur, CLE_MODE_DEFAUT, std::to_string(id));
     });
 }
 
@@ -309,32 +294,28 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
     // The same sale tried again after a lost connection: what the store holds is the sale.
     if (conditions.cle)
         if (auto deja = sales::detail::vente_par_cle(cur, *conditions.cle)) {
-            const double monnaie =
-                cur.scalaire<double>("SELECT monnaie_rendue FROM sales WHERE id = ?", deja->first)
-                    .value_or(0.0);
+            const auto vente = db::ventes::vente(cur, deja->first);
+            const double monnaie = vente ? vente->monnaie_rendue.value_or(0.0) : 0.0;
             return VentePayee{deja->first, deja->second, monnaie, true};
         }
     // The customer pays the net: every discount off.
     const double total = sales::detail::tarif_panier(panier, conditions.remise_ticket).net;
     e = repartir(total, paiements, detail::lire_modes(cur));
     if (session_id) {
-        auto s = cur.un("SELECT cloture FROM cash_sessions WHERE id = ?", *session_id);
+        auto s = db::caisses::session(cur, *session_id);
         if (!s)
             throw ErreurMetier("Session de caisse introuvable.");
-        if (!s->est_null("cloture"))
+        if (s->cloture)
             throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
     }
     // The stock checks run here, still before the first write.
     auto [id, stocke] =
         sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur, conditions);
-    cur.executer(
-        "UPDATE sales SET montant_recu = ?, monnaie_rendue = ?, session_id = ? WHERE id = ?",
-        e.montant_recu, e.monnaie_rendue, session_id, id);
-    auto ecrire = cur.requete(
-        "INSERT INTO sale_payments (sale_id, mode, montant, reference, caisse)"
-        " VALUES (?, ?, ?, ?, ?)");
+    std::vector<db::ventes::Paiement> payes;
     for (const Paiement& p : e.paiements)
-        db::Curseur::relancer(ecrire, id, p.mode, p.montant, p.reference, config::CAISSE);
+        payes.push_back({p.mode, p.montant, p.reference});
+    db::ventes::encaisser(cur, id, e.montant_recu, e.monnaie_rendue, session_id, payes,
+                          config::CAISSE);
     return VentePayee{id, stocke, e.monnaie_rendue.value_or(0.0)};
 }
 
@@ -343,19 +324,15 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
 PaiementsVente paiements_vente(std::int64_t sale_id) {
     return db::db_cursor([&](db::Curseur& cur) {
         PaiementsVente r;
-        auto vente = cur.un("SELECT * FROM sales WHERE id = ?", sale_id);
+        auto vente = db::ventes::vente(cur, sale_id);
         if (!vente)
             return r;
-        for (const db::Ligne& l :
-             cur.tous("SELECT mode, montant, reference FROM sale_payments WHERE sale_id = ?"
-                      " ORDER BY id",
-                      sale_id))
-            r.paiements.push_back({l.texte("mode"), l.reel("montant"), l.texte_opt("reference")});
+        for (db::ventes::Paiement& p : db::ventes::paiements(cur, sale_id))
+            r.paiements.push_back({std::move(p.mode), p.montant, std::move(p.reference)});
         if (r.paiements.empty())
-            r.paiements.push_back(
-                {vente->texte_opt("mode_paiement").value_or("?"), vente->reel("total"), {}});
-        r.montant_recu = vente->reel_opt("montant_recu");
-        r.monnaie_rendue = vente->reel_opt("monnaie_rendue");
+            r.paiements.push_back({vente->mode_paiement.value_or("?"), vente->total, {}});
+        r.montant_recu = vente->montant_recu;
+        r.monnaie_rendue = vente->monnaie_rendue;
         return r;
     });
 }

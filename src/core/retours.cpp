@@ -1,6 +1,7 @@
 #include "core/retours.h"
 
 #include <map>
+#include <tuple>
 
 #include "base/codes_barres.h"
 #include "base/config.h"
@@ -12,6 +13,8 @@
 #include "core/rouleau.h"
 #include "core/ticket.h"
 #include "database/db.h"
+#include "database/retours.h"
+#include "database/stock.h"
 
 namespace retours {
 
@@ -20,39 +23,20 @@ namespace {
 // Brings an archived product back into the catalogue, unless another product took its
 // maker code meanwhile. Nothing for a product still in the catalogue.
 void ramener_au_catalogue(db::Curseur& cur, std::int64_t product_id) {
-    auto p =
-        cur.un("SELECT nom, code_barres FROM products WHERE id = ? AND archive = 1", product_id);
+    auto p = db::retours::produit_archive(cur, product_id);
     if (!p)
         return;
-    if (auto code = p->texte_opt("code_barres"); code && !code->empty()) {
-        for (const std::string& c : codes_barres::codes_en_conflit(*code)) {
-            auto autre = cur.scalaire<std::string>(
-                "SELECT nom FROM products WHERE archive = 0 AND id <> ? AND code_barres = ?",
-                product_id, c);
-            if (autre)
-                throw ErreurMetier("« " + p->texte("nom") +
+    if (p->code_barres && !p->code_barres->empty()) {
+        for (const std::string& c : codes_barres::codes_en_conflit(*p->code_barres)) {
+            if (auto autre = db::retours::detenteur_du_code(cur, product_id, c))
+                throw ErreurMetier("« " + p->nom +
                                    " » ne peut pas revenir au catalogue : son code-barres est "
                                    "pris par « " +
                                    *autre + " ». Retournez-le sans remise en stock.");
         }
     }
-    cur.executer("UPDATE products SET archive = 0 WHERE id = ?", product_id);
+    db::retours::desarchiver(cur, product_id);
 }
-
-Retour retour_depuis(const db::Ligne& l) {
-    return {l.entier("id"),         l.entier("sale_id"),           l.texte("date"),
-            l.texte_opt("vendeur"), l.texte("mode_remboursement"), l.reel("total"),
-            l.texte_opt("motif")};
-}
-
-// A sale line as a return checks it.
-struct LigneVendue {
-    std::string nom;
-    std::int64_t product_id = 0;
-    std::int64_t vendu = 0;
-    std::int64_t deja_retourne = 0;
-    double prix_unitaire = 0.0;
-};
 
 }  // namespace
 
@@ -85,23 +69,10 @@ std::vector<std::string> modes_remboursement(std::int64_t sale_id) {
 EtatRetours etat_retours(std::int64_t sale_id) {
     return db::db_lecture([&](db::Curseur& cur) {
         EtatRetours etat;
-        for (const db::Ligne& l :
-             cur.tous("SELECT si.id, si.product_id, p.sku, p.nom, si.quantite, si.prix_unitaire,"
-                      " p.archive,"
-                      " (SELECT COALESCE(SUM(ri.quantite), 0) FROM return_items ri"
-                      "  WHERE ri.sale_item_id = si.id) AS deja"
-                      " FROM sale_items si JOIN products p ON p.id = si.product_id"
-                      " WHERE si.sale_id = ? ORDER BY si.id",
-                      sale_id))
-            etat.lignes.push_back({l.entier("id"), l.entier("product_id"), l.texte("sku"),
-                                   l.texte("nom"), l.entier("quantite"), l.entier("deja"),
-                                   l.reel("prix_unitaire"), l.entier("archive") != 0});
-        auto t = cur.un(
-            "SELECT COUNT(*) AS nb, COALESCE(SUM(total), 0) AS total FROM sale_returns WHERE "
-            "sale_id = ?",
-            sale_id);
-        etat.nb_retours = t->entier("nb");
-        etat.total_rembourse = t->reel("total");
+        for (const db::retours::LigneVendue& l : db::retours::lignes_vendues(cur, sale_id))
+            etat.lignes.push_back({l.sale_item_id, l.product_id, l.sku, l.nom, l.vendu,
+                                   l.deja_retourne, l.prix_unitaire, l.archive});
+        std::tie(etat.nb_retours, etat.total_rembourse) = db::retours::totaux(cur, sale_id);
         return etat;
     });
 }
@@ -128,70 +99,68 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
     return db::db_cursor([&](db::Curseur& cur) {
         // The sale's row stays locked to the end: two returns of one sale are counted one
         // after the other against what it sold.
-        if (!cur.un("SELECT 1 FROM sales WHERE id = ?" + cur.dialecte().pour_modifier(), sale_id))
+        if (!db::retours::verrouiller_vente(cur, sale_id))
             throw ErreurMetier("Vente introuvable.");
 
         // Check pass: each sale line against what it sold minus all its returns, the
         // requests for one line added up. Nothing is written before every line passes.
-        std::map<std::int64_t, LigneVendue> vendues;
+        std::map<std::int64_t, db::retours::LigneVendue> vendues;
         std::map<std::int64_t, std::int64_t> demande;
         for (const LigneARetourner& l : a_rendre)
             demande[l.sale_item_id] += l.quantite;
         for (const LigneARetourner& l : a_rendre) {
             if (vendues.count(l.sale_item_id))
                 continue;
-            auto v = cur.un(
-                "SELECT p.nom, si.product_id, si.quantite, si.prix_unitaire,"
-                " (SELECT COALESCE(SUM(ri.quantite), 0) FROM return_items ri"
-                "  WHERE ri.sale_item_id = si.id) AS deja"
-                " FROM sale_items si JOIN products p ON p.id = si.product_id"
-                " WHERE si.id = ? AND si.sale_id = ?",
-                l.sale_item_id, sale_id);
+            auto v = db::retours::ligne_vendue(cur, sale_id, l.sale_item_id);
             if (!v)
                 throw ErreurMetier("Ligne introuvable dans la vente #" + std::to_string(sale_id) +
                                    ".");
-            LigneVendue lv{v->texte("nom"), v->entier("product_id"), v->entier("quantite"),
-                           v->entier("deja"), v->reel("prix_unitaire")};
-            if (lv.deja_retourne + demande[l.sale_item_id] > lv.vendu)
+            if (v->deja_retourne + demande[l.sale_item_id] > v->vendu)
                 throw ErreurMetier("Quantité retournée supérieure à la quantité vendue pour « " +
-                                   lv.nom + " » (vendu : " + std::to_string(lv.vendu) +
-                                   ", déjà retourné : " + std::to_string(lv.deja_retourne) + ").");
-            vendues.emplace(l.sale_item_id, std::move(lv));
+                                   v->nom + " » (vendu : " + std::to_string(v->vendu) +
+                                   ", déjà retourné : " + std::to_string(v->deja_retourne) + ").");
+            vendues.emplace(l.sale_item_id, std::move(*v));
         }
 
         double total = 0.0;
         for (const LigneARetourner& l : a_rendre)
             total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
 
-        const std::int64_t return_id = cur.inserer(
-            "INSERT INTO sale_returns (sale_id, date, vendeur, mode_remboursement, total, motif,"
-            " caisse) VALUES (?, ?, ?, ?, ?, ?, ?) RETURNING id",
-            sale_id, horloge::maintenant_iso(), vendeur, mode_remboursement, total, raison,
-            config::CAISSE);
+        db::retours::Retour r;
+        r.sale_id = sale_id;
+        r.date = horloge::maintenant_iso();
+        r.vendeur = vendeur;
+        r.mode_remboursement = mode_remboursement;
+        r.total = total;
+        r.motif = raison;
+        const std::int64_t return_id = db::retours::inserer(cur, r, config::CAISSE);
         clients::detail::rembourser_au_compte(cur, sale_id, return_id, total, mode_remboursement,
                                               vendeur);
         const std::string suffixe = "vente #" + std::to_string(sale_id);
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;
 
-        auto article = cur.requete(
-            "INSERT INTO return_items (return_id, sale_item_id, quantite,"
-            " prix_unitaire, remis_en_stock, motif) VALUES (?, ?, ?, ?, ?, ?)");
-        auto hausse = cur.requete("UPDATE products SET quantite = quantite + ? WHERE id = ?");
-        auto mouvement = cur.requete(
-            "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
-            " VALUES (?, 'entree', ?, ?, ?)");
+        std::vector<db::retours::LigneRetour> articles;
         for (const LigneARetourner& l : a_rendre) {
-            const LigneVendue& v = vendues[l.sale_item_id];
-            db::Curseur::relancer(
-                article, return_id, l.sale_item_id, l.quantite, v.prix_unitaire, l.remis_en_stock,
-                l.remis_en_stock ? std::nullopt : std::optional<std::string>(motif_defectueux));
+            db::retours::LigneRetour a;
+            a.return_id = return_id;
+            a.sale_item_id = l.sale_item_id;
+            a.quantite = l.quantite;
+            a.prix_unitaire = vendues[l.sale_item_id].prix_unitaire;
+            a.remis_en_stock = l.remis_en_stock;
+            if (!l.remis_en_stock)
+                a.motif = motif_defectueux;
+            articles.push_back(std::move(a));
+        }
+        db::retours::inserer_lignes(cur, articles);
+        for (const LigneARetourner& l : a_rendre) {
             if (!l.remis_en_stock)
                 continue;  // a faulty item leaves the stock as it is
-            ramener_au_catalogue(cur, v.product_id);
-            db::Curseur::relancer(hausse, l.quantite, v.product_id);
-            db::Curseur::relancer(mouvement, v.product_id, l.quantite, motif_stock,
-                                  horloge::maintenant_iso());
+            const std::int64_t product_id = vendues[l.sale_item_id].product_id;
+            ramener_au_catalogue(cur, product_id);
+            db::stock::ajouter(cur, product_id, l.quantite);
+            db::stock::ecrire_mouvement(cur, product_id, "entree", l.quantite, motif_stock,
+                                        horloge::maintenant_iso());
         }
         return std::pair{return_id, total};
     });
@@ -200,29 +169,15 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
 DetailRetour detail_retour(std::int64_t return_id) {
     return db::db_lecture([&](db::Curseur& cur) {
         DetailRetour detail;
-        auto r = cur.un("SELECT * FROM sale_returns WHERE id = ?", return_id);
+        auto r = db::retours::retour(cur, return_id);
         if (!r)
             return detail;
-        detail.retour = retour_depuis(*r);
-        for (const db::Ligne& l :
-             cur.tous("SELECT ri.*, si.product_id AS product_id, p.nom AS nom, p.sku AS sku"
-                      " FROM return_items ri JOIN sale_items si ON si.id = ri.sale_item_id"
-                      " JOIN products p ON p.id = si.product_id"
-                      " WHERE ri.return_id = ? ORDER BY ri.id",
-                      return_id)) {
-            LigneRetour ligne;
-            ligne.id = l.entier("id");
-            ligne.return_id = l.entier("return_id");
-            ligne.sale_item_id = l.entier("sale_item_id");
-            ligne.product_id = l.entier("product_id");
-            ligne.quantite = l.entier("quantite");
-            ligne.prix_unitaire = l.reel("prix_unitaire");
-            ligne.remis_en_stock = l.entier("remis_en_stock") != 0;
-            ligne.motif = l.texte_opt("motif");
-            ligne.nom = l.texte("nom");
-            ligne.sku = l.texte("sku");
-            detail.lignes.push_back(std::move(ligne));
-        }
+        detail.retour = Retour{r->id,    r->sale_id, r->date, r->vendeur, r->mode_remboursement,
+                               r->total, r->motif};
+        for (db::retours::LigneRetour& l : db::retours::lignes(cur, return_id))
+            detail.lignes.push_back({l.id, l.return_id, l.sale_item_id, l.product_id, l.quantite,
+                                     l.prix_unitaire, l.remis_en_stock, std::move(l.motif),
+                                     std::move(l.nom), std::move(l.sku)});
         return detail;
     });
 }

@@ -9,30 +9,29 @@
 #include "base/config.h"
 #include "base/erreurs.h"
 #include "base/horloge.h"
+#include "database/comptes.h"
 #include "database/db.h"
+#include "database/stock.h"
+#include "database/ventes.h"
 
 namespace sales {
 
 namespace {
 
-struct Stock {
-    std::string nom;
-    std::int64_t quantite = 0;
-    double prix_achat = 0.0;  // frozen as the line's unit cost (NULL reads as 0)
-    double prix_vente = 0.0;
-};
+// What the check pass read of a product; its purchase price becomes the line's unit cost.
+using Stock = db::ventes::ProduitVendable;
 
-Vente vente_depuis(const db::Ligne& l) {
+Vente vente_depuis(db::ventes::Vente l) {
     Vente v;
-    v.id = l.entier("id");
-    v.date = l.texte("date");
-    v.total = l.reel("total");
-    v.mode_paiement = l.texte("mode_paiement");
-    v.vendeur = l.texte_opt("vendeur");
-    v.remise_ticket = l.reel("remise_ticket");
-    v.gros = l.entier("gros") != 0;
-    v.remise_autorisee_par = l.texte_opt("remise_autorisee_par");
-    v.caisse = l.texte("caisse");
+    v.id = l.id;
+    v.date = std::move(l.date);
+    v.total = l.total;
+    v.mode_paiement = l.mode_paiement.value_or("");
+    v.vendeur = std::move(l.vendeur);
+    v.remise_ticket = l.remise_ticket;
+    v.gros = l.gros;
+    v.remise_autorisee_par = std::move(l.remise_autorisee_par);
+    v.caisse = std::move(l.caisse);
     return v;
 }
 
@@ -40,8 +39,7 @@ Vente vente_depuis(const db::Ligne& l) {
 std::string role_vendeur(db::Curseur& cur, const std::optional<std::string>& vendeur) {
     if (!vendeur)
         return "vendeur";
-    return cur.scalaire<std::string>("SELECT role FROM users WHERE nom_utilisateur = ?", *vendeur)
-        .value_or("vendeur");
+    return db::comptes::role(cur, *vendeur).value_or("vendeur");
 }
 
 // Whether the till saw enough stock for `voulu` units of the product when it scanned them.
@@ -91,10 +89,7 @@ namespace detail {
 
 std::optional<std::pair<std::int64_t, double>> vente_par_cle(db::Curseur& cur,
                                                              const std::string& cle) {
-    auto l = cur.un("SELECT id, total FROM sales WHERE cle_vente = ?", cle);
-    if (!l)
-        return std::nullopt;
-    return std::pair{l->entier("id"), l->reel("total")};
+    return db::ventes::par_cle(cur, cle);
 }
 
 double total_panier(const std::vector<LignePanier>& panier) {
@@ -137,17 +132,10 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
         auto trouve = stocks.find(ligne.product_id);
         if (trouve == stocks.end()) {
             // An archived product has left the catalogue: it is not sold any more.
-            auto p = cur.un(
-                "SELECT nom, quantite, prix_achat, prix_vente FROM products WHERE id = ?"
-                " AND archive = 0",
-                ligne.product_id);
+            auto p = db::ventes::produit_vendable(cur, ligne.product_id);
             if (!p)
                 throw ErreurMetier("Produit introuvable dans le panier.");
-            trouve =
-                stocks
-                    .emplace(ligne.product_id, Stock{p->texte("nom"), p->entier("quantite"),
-                                                     p->reel("prix_achat"), p->reel("prix_vente")})
-                    .first;
+            trouve = stocks.emplace(ligne.product_id, std::move(*p)).first;
         }
         const Stock& s = trouve->second;
         if (ligne.quantite < 1)
@@ -171,69 +159,74 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     // below its cost: an administrator's authorisation or nothing is written. A retail
     // price the caller sets itself is the catalogue's business, not a discount.
     std::vector<remises::LigneControlee> controle;
+    bool remisee = false;
     for (std::size_t i = 0; i < panier.size(); ++i) {
         const LignePanier& ligne = panier[i];
         const remises::LigneTarifee& t = tarif.lignes[i];
         const Stock& s = stocks[ligne.product_id];
         const double remise = t.remise + t.remise_ticket;
+        remisee = remisee || remise > 0;
         controle.push_back({s.nom, t.brut, remise, t.net,
                             static_cast<double>(ligne.quantite) * s.prix_achat,
                             remise > 0 || (conditions.gros && ligne.prix_unitaire < s.prix_vente)});
     }
+    // The seller's limit matters only to a discounted line: without one, it is not read.
     const auto motif_autorisation = remises::motif_autorisation(
-        controle, remises::remise_maximale(cur, role_vendeur(cur, vendeur)));
+        controle,
+        remisee ? remises::remise_maximale(cur, role_vendeur(cur, vendeur)) : std::nullopt);
     if (motif_autorisation && !conditions.autorisation)
         throw ErreurMetier(*motif_autorisation);
     std::optional<std::string> autorisee_par;
     if (motif_autorisation)
         autorisee_par = conditions.autorisation->par();
 
-    const std::int64_t sale_id = cur.inserer(
-        "INSERT INTO sales (date, total, mode_paiement, vendeur, remise_ticket, gros,"
-        " remise_autorisee_par, caisse, cle_vente) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"
-        " RETURNING id",
-        horloge::maintenant_iso(), total, mode_paiement, vendeur, tarif.remise_ticket,
-        conditions.gros, autorisee_par, config::CAISSE, conditions.cle);
+    db::ventes::Vente nouvelle;
+    nouvelle.date = horloge::maintenant_iso();
+    nouvelle.total = total;
+    nouvelle.mode_paiement = mode_paiement;
+    nouvelle.vendeur = vendeur;
+    nouvelle.remise_ticket = tarif.remise_ticket;
+    nouvelle.gros = conditions.gros;
+    nouvelle.remise_autorisee_par = autorisee_par;
+    nouvelle.caisse = config::CAISSE;
+    nouvelle.cle = conditions.cle;
+    const std::int64_t sale_id = db::ventes::inserer(cur, nouvelle);
     const std::string motif = "Vente #" + std::to_string(sale_id);
 
     // Stock goes down once per product, in id order so that two tills lock the same rows
     // in the same order, and only while enough remains: another till may have sold the
     // last units since the check.
-    auto baisse =
-        cur.requete("UPDATE products SET quantite = quantite - ? WHERE id = ? AND quantite >= ?");
-    for (const auto& [product_id, voulu] : demande) {
-        if (db::Curseur::relancer(baisse, voulu, product_id, voulu) != 1) {
-            const std::int64_t reste =
-                cur.scalaire<std::int64_t>("SELECT quantite FROM products WHERE id = ?", product_id)
-                    .value_or(0);
-            // The till saw enough when it scanned: another till sold the units since.
-            if (vu_suffisant(panier, product_id, voulu))
-                throw ErreurMetier(texte_vendu_ailleurs(stocks[product_id].nom));
-            throw ErreurMetier("Stock insuffisant pour « " + stocks[product_id].nom +
-                               " » (disponible : " + std::to_string(reste) +
-                               ", demandé : " + std::to_string(voulu) + ").");
-        }
+    if (const auto manque = db::ventes::retirer_stock(cur, demande)) {
+        const std::int64_t product_id = *manque;
+        const std::int64_t voulu = demande[product_id];
+        const std::int64_t reste = db::stock::quantite(cur, product_id).value_or(0);
+        // The till saw enough when it scanned: another till sold the units since.
+        if (vu_suffisant(panier, product_id, voulu))
+            throw ErreurMetier(texte_vendu_ailleurs(stocks[product_id].nom));
+        throw ErreurMetier("Stock insuffisant pour « " + stocks[product_id].nom +
+                           " » (disponible : " + std::to_string(reste) +
+                           ", demandé : " + std::to_string(voulu) + ").");
     }
 
-    auto article = cur.requete(
-        "INSERT INTO sale_items (sale_id, product_id, quantite, prix_unitaire, cout_unitaire,"
-        " sous_total, prix_catalogue, remise, remise_ticket) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    auto mouvement = cur.requete(
-        "INSERT INTO stock_movements (product_id, type, quantite, motif, date)"
-        " VALUES (?, 'sortie', ?, ?, ?)");
+    std::vector<db::ventes::LigneVente> lignes;
     for (std::size_t i = 0; i < panier.size(); ++i) {
         const LignePanier& ligne = panier[i];
         // The net is what margins and refunds read; the unit price is its share per item.
         const remises::LigneTarifee& t = tarif.lignes[i];
         const bool reduite = t.remise > 0 || t.remise_ticket > 0;
-        const double unitaire =
+        db::ventes::LigneVente l;
+        l.product_id = ligne.product_id;
+        l.quantite = ligne.quantite;
+        l.prix_unitaire =
             reduite ? t.net / static_cast<double>(ligne.quantite) : ligne.prix_unitaire;
-        db::Curseur::relancer(article, sale_id, ligne.product_id, ligne.quantite, unitaire,
-                              stocks[ligne.product_id].prix_achat, t.net, ligne.prix_unitaire,
-                              t.remise, t.remise_ticket);
-        db::Curseur::relancer(mouvement, ligne.product_id, ligne.quantite, motif,
-                              horloge::maintenant_iso());
+        l.cout_unitaire = stocks[ligne.product_id].prix_achat;
+        l.sous_total = t.net;
+        l.prix_catalogue = ligne.prix_unitaire;
+        l.remise = t.remise;
+        l.remise_ticket = t.remise_ticket;
+        lignes.push_back(std::move(l));
     }
+    db::ventes::inserer_lignes(cur, sale_id, lignes, motif, horloge::maintenant_iso());
     return std::pair{sale_id, total};
 }
 
@@ -247,42 +240,33 @@ VentesDuJour ventes_du_jour() {
         const std::string jour = horloge::aujourdhui();
         std::string lendemain = jour;
         ++lendemain.back();
-        return cur.un(
-            "SELECT COUNT(*) AS nombre, COALESCE(SUM(total), 0) AS somme,"
-            " (SELECT COALESCE(SUM(total), 0) FROM sale_returns WHERE date >= ? AND date < ?)"
-            " AS rembourse FROM sales WHERE date >= ? AND date < ?",
-            jour, lendemain, jour, lendemain);
+        return db::ventes::periode(cur, jour, lendemain);
     });
-    const double somme = l->reel("somme") - l->reel("rembourse");
-    return {l->entier("nombre"),
-            config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
+    const double somme = l.somme - l.rembourse;
+    return {l.nombre, config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
 }
 
 DetailVente detail_vente(std::int64_t sale_id) {
     return db::db_lecture([&](db::Curseur& cur) {
         DetailVente detail;
-        auto v = cur.un("SELECT * FROM sales WHERE id = ?", sale_id);
+        auto v = db::ventes::vente(cur, sale_id);
         if (!v)
             return detail;
-        detail.vente = vente_depuis(*v);
-        for (const db::Ligne& l : cur.tous("SELECT si.*, p.nom AS nom, p.sku AS sku "
-                                           "FROM sale_items si "
-                                           "JOIN products p ON p.id = si.product_id "
-                                           "WHERE si.sale_id = ? ORDER BY si.id",
-                                           sale_id)) {
+        detail.vente = vente_depuis(std::move(*v));
+        for (db::ventes::LigneVente& l : db::ventes::lignes(cur, sale_id)) {
             LigneDetailVente ligne;
-            ligne.id = l.entier("id");
-            ligne.sale_id = l.entier("sale_id");
-            ligne.product_id = l.entier("product_id");
-            ligne.quantite = l.entier("quantite");
-            ligne.prix_unitaire = l.reel("prix_unitaire");
-            ligne.cout_unitaire = l.reel("cout_unitaire");
-            ligne.sous_total = l.reel("sous_total");
-            ligne.prix_catalogue = l.reel_opt("prix_catalogue").value_or(ligne.prix_unitaire);
-            ligne.remise = l.reel("remise");
-            ligne.remise_ticket = l.reel("remise_ticket");
-            ligne.nom = l.texte("nom");
-            ligne.sku = l.texte("sku");
+            ligne.id = l.id;
+            ligne.sale_id = l.sale_id;
+            ligne.product_id = l.product_id;
+            ligne.quantite = l.quantite;
+            ligne.prix_unitaire = l.prix_unitaire;
+            ligne.cout_unitaire = l.cout_unitaire;
+            ligne.sous_total = l.sous_total;
+            ligne.prix_catalogue = l.prix_catalogue.value_or(ligne.prix_unitaire);
+            ligne.remise = l.remise;
+            ligne.remise_ticket = l.remise_ticket;
+            ligne.nom = std::move(l.nom);
+            ligne.sku = std::move(l.sku);
             detail.lignes.push_back(std::move(ligne));
         }
         return detail;
@@ -292,16 +276,14 @@ DetailVente detail_vente(std::int64_t sale_id) {
 std::vector<Vente> historique_ventes(std::int64_t limite) {
     return db::db_lecture([&](db::Curseur& cur) {
         std::vector<Vente> ventes;
-        for (const db::Ligne& l :
-             cur.tous("SELECT * FROM sales ORDER BY date DESC, id DESC LIMIT ?", limite))
-            ventes.push_back(vente_depuis(l));
+        for (db::ventes::Vente& v : db::ventes::dernieres(cur, limite))
+            ventes.push_back(vente_depuis(std::move(v)));
         return ventes;
     });
 }
 
 std::optional<std::int64_t> derniere_vente() {
-    return db::db_cursor(
-        [](db::Curseur& cur) { return cur.scalaire<std::int64_t>("SELECT MAX(id) FROM sales"); });
+    return db::db_cursor([](db::Curseur& cur) { return db::ventes::derniere_id(cur); });
 }
 
 }  // namespace sales

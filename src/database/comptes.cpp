@@ -64,6 +64,11 @@ std::optional<Compte> par_id(Curseur& cur, std::int64_t id) {
     return compte_de(*l);
 }
 
+std::optional<std::string> role(Curseur& cur, const std::string& nom_utilisateur) {
+    return cur.scalaire<std::string>("SELECT role FROM users WHERE nom_utilisateur = ?",
+                                     nom_utilisateur);
+}
+
 void inserer(Curseur& cur, const Compte& c, std::string_view nom_cle) {
     cur.executer(
         "INSERT INTO users (nom_utilisateur, mdp_hash, role, doit_changer_mdp, date_creation,"

@@ -35,6 +35,9 @@ std::vector<Compte> tous(Curseur& cur);
 std::optional<Compte> par_cle(Curseur& cur, std::string_view nom_cle);
 std::optional<Compte> par_id(Curseur& cur, std::int64_t id);
 
+// The role of the account named exactly `nom_utilisateur`.
+std::optional<std::string> role(Curseur& cur, const std::string& nom_utilisateur);
+
 void inserer(Curseur& cur, const Compte& c, std::string_view nom_cle);
 void changer_mdp(Curseur& cur, std::int64_t id, const std::string& mdp_hash, bool doit_changer);
 void changer_role(Curseur& cur, std::int64_t id, std::string_view role);

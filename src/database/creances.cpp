@@ -190,4 +190,16 @@ std::optional<LigneEcriture> charge_de_vente(db::Curseur& cur, std::int64_t sale
     return ecriture_depuis(*l);
 }
 
+std::optional<std::int64_t> client_de_vente(db::Curseur& cur, std::int64_t sale_id) {
+    return cur.scalaire<std::int64_t>("SELECT client_id FROM sales WHERE id = ?", sale_id);
+}
+
+void rattacher_vente(db::Curseur& cur, std::int64_t sale_id, std::int64_t client_id) {
+    cur.executer("UPDATE sales SET client_id = ? WHERE id = ?", client_id, sale_id);
+}
+
+void activer(db::Curseur& cur, std::int64_t client_id, bool actif) {
+    cur.executer("UPDATE customers SET actif = ? WHERE id = ?", actif, client_id);
+}
+
 }  // namespace creances

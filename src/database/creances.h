@@ -100,6 +100,15 @@ double somme_jusqua(db::Curseur& cur, std::int64_t client_id, std::int64_t ecrit
 
 std::optional<LigneEcriture> ecriture(db::Curseur& cur, std::int64_t id);
 
+// The customer a sale was put on account of, when it was.
+std::optional<std::int64_t> client_de_vente(db::Curseur& cur, std::int64_t sale_id);
+
+// Puts a sale on the customer's account.
+void rattacher_vente(db::Curseur& cur, std::int64_t sale_id, std::int64_t client_id);
+
+// Turns the customer on or off, nothing else of the row changed.
+void activer(db::Curseur& cur, std::int64_t client_id, bool actif);
+
 // The customer of a sale and the charge it put on account, when it did.
 std::optional<LigneEcriture> charge_de_vente(db::Curseur& cur, std::int64_t sale_id);
 
