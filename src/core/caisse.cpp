@@ -17,6 +17,7 @@
 #include "database/caisses.h"
 #include "database/creances.h"
 #include "database/db.h"
+#include "database/rapports.h"
 #include "database/reglages.h"
 
 namespace caisse {
@@ -83,8 +84,8 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     b.session = s;
     std::tie(b.nb_ventes, b.total_ventes) = db::caisses::ventes_de_session(cur, s.id);
 
-    const reports::detail::Bornes de_la_session{{"s.session_id = ?"}, {std::to_string(s.id)}};
-    for (const reports::EntreePaiement& e : reports::detail::par_mode(cur, de_la_session))
+    for (const reports::EntreePaiement& e :
+         reports::detail::par_mode(cur, db::rapports::de_la_session(s.id)))
         b.ventes_par_mode.push_back({e.mode, e.nb, e.ca});
     b.retours = retours_de_la_session(cur, s);
 

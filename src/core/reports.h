@@ -8,6 +8,7 @@
 #include "base/progression.h"
 #include "core/caisse.h"
 #include "database/db.h"
+#include "database/rapports.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -22,21 +23,11 @@ struct Tableau;
 // the sales workbook and the end-of-day report document. Reads the store, writes none.
 namespace reports {
 
-// Cost of one sale line, over `sale_items si` joined to `products p`: the unit cost
-// frozen at the sale unless it is 0, else the product's purchase price of the moment,
-// else 0; times the quantity.
-inline constexpr const char* COUT_EXPR =
-    "(si.quantite * COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0))";
-
-// What a returned line takes back from the cost, over `return_items ri` joined to its
-// sale line `si` and product `p`: the sale line's unit cost by the rule above, for the
-// items back in stock only (a faulty item's cost stays a loss).
-inline constexpr const char* COUT_RETOUR_EXPR =
-    "(CASE WHEN ri.remis_en_stock <> 0 THEN ri.quantite * "
-    "COALESCE(NULLIF(si.cout_unitaire, 0), p.prix_achat, 0) ELSE 0 END)";
-
-// What a returned line refunds.
-inline constexpr const char* MONTANT_RETOUR_EXPR = "(ri.quantite * ri.prix_unitaire)";
+// The cost and refund terms of the store's report queries, for the benchmarks that run
+// the same statements bare.
+using db::rapports::COUT_EXPR;
+using db::rapports::COUT_RETOUR_EXPR;
+using db::rapports::MONTANT_RETOUR_EXPR;
 
 struct MargeProduit {
     std::string sku;
@@ -200,26 +191,11 @@ namespace detail {
 // the even digit. Never -0.
 double arrondir(double valeur, int decimales);
 
-// The period filter on the sale date, over `sales s`: its conditions and their values in
-// binding order. Empty when neither day is given.
-struct Bornes {
-    std::vector<std::string> conditions;
-    std::vector<std::string> valeurs;
-    // " WHERE c1 AND c2", or "" without conditions.
-    std::string where() const;
-    // The same filter on another date column (the returns' "r.date"), its till condition on
-    // that table's till.
-    Bornes sur(const std::string& colonne) const;
-    // The same, and only the sales of `caisse` when one is named.
-    Bornes de_la_caisse(const std::optional<std::string>& caisse) const;
-};
-Bornes bornes(const std::optional<std::string>& date_debut,
-              const std::optional<std::string>& date_fin);
-
-// The day filter of rapport_journee: the date begins with the key (a LIKE prefix, "%"
-// and "_" wildcards, A-Z in either case), plus the same condition as a range of the date
-// index when the key holds only digits and separators.
-Bornes filtre_du_jour(const std::string& cle);
+// The period filter on the sale date (day keys, both included), and the day filter of
+// rapport_journee (the dates that begin with the key).
+using db::rapports::Bornes;
+using db::rapports::bornes;
+using db::rapports::filtre_du_jour;
 
 // The payment breakdown over the sales that a filter keeps, on the caller's scope.
 std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre);
@@ -230,12 +206,6 @@ std::vector<std::string> modes_credit(db::Curseur& cur);
 // Takes the credit modes' rows out of a breakdown; returns them summed ("Ventes à crédit").
 EntreePaiement retirer_credit(std::vector<EntreePaiement>& entrees,
                               const std::vector<std::string>& credit);
-
-// The breakdown's query over a filter, whose values are bound twice in a row.
-std::string sql_par_mode(const Bornes& filtre);
-
-// Binds the filter's values from the first parameter on.
-void lier(db::Requete& stmt, const Bornes& b, int premier = 1);
 
 // Rows a sheet holds, heading row included. Tests lower it.
 inline std::int64_t LIGNES_PAR_FEUILLE = 1048576;

@@ -238,15 +238,24 @@ void largeurs(lxw_worksheet* ws, std::initializer_list<double> valeurs) {
     }
 }
 
-// Runs the query of the period in its own scope and hands each row to `ecrire`.
-void parcourir(const std::string& sql, const detail::Bornes& filtre,
-               const std::function<void(db::Requete&)>& ecrire) {
-    db::db_lecture([&](db::Curseur& cur) {
-        auto stmt = cur.requete(sql);
-        detail::lier(stmt, filtre);
-        while (stmt.suivante())
-            ecrire(stmt);
-    });
+using db::rapports::Feuille;
+using db::rapports::Rangee;
+
+// Reads a sheet's rows in their own scope and hands each to `ecrire`.
+void parcourir(Feuille feuille, const detail::Bornes& filtre,
+               const std::function<void(const Rangee&)>& ecrire) {
+    db::db_lecture(
+        [&](db::Curseur& cur) { db::rapports::parcourir(cur, feuille, filtre, ecrire); });
+}
+
+std::int64_t entier(const Rangee& r, std::size_t i) {
+    return db::en_entier(r[i]).value_or(0);
+}
+double reel(const Rangee& r, std::size_t i) {
+    return db::en_reel(r[i]).value_or(0.0);
+}
+bool nul(const Rangee& r, std::size_t i) {
+    return std::holds_alternative<std::monostate>(r[i]);
 }
 
 }  // namespace
@@ -289,12 +298,11 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     const std::string devise = " (" + config::DEVISE + ")";
 
     // Rows in all, for the progress shown: counted only when someone listens.
-    auto compter = [&](const std::string& sql) -> std::int64_t {
+    auto compter = [&](Feuille feuille) -> std::int64_t {
         if (!rappel)
             return 0;
-        std::int64_t n = 0;
-        parcourir(sql, filtre, [&](db::Requete& st) { n = st.entier(0); });
-        return n;
+        return db::db_lecture(
+            [&](db::Curseur& cur) { return db::rapports::compter(cur, feuille, filtre); });
     };
 
     NombresEnFormeC nombres_c;
@@ -307,22 +315,17 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                           {"N°", "Date", "Vendeur", "Paiement", "Total" + devise, "Caisse"});
     largeurs(ventes, {8, 22, 15, 14, 16, 15});
     Lignes lv(ventes, "Ventes", classeur);
-    progression::Suivi suivi_ventes(rappel, "Feuille Ventes",
-                                    compter("SELECT COUNT(*) FROM sales s" + filtre.where()));
-    parcourir(
-        "SELECT s.id, s.date, s.vendeur, s.mode_paiement, COALESCE(s.total, 0), s.caisse"
-        " FROM sales s" +
-            filtre.where() + " ORDER BY s.date, s.id",
-        filtre, [&](db::Requete& st) {
-            suivi_ventes.avancer();
-            lv.suivante();
-            lv.nombre(0, static_cast<double>(st.entier(0)));
-            lv.date(1, st.valeur(1));
-            lv.texte(2, st.valeur(2));
-            lv.texte(3, st.valeur(3));
-            lv.nombre(4, st.reel(4));
-            lv.texte(5, st.valeur(5));
-        });
+    progression::Suivi suivi_ventes(rappel, "Feuille Ventes", compter(Feuille::ventes));
+    parcourir(Feuille::ventes, filtre, [&](const Rangee& st) {
+        suivi_ventes.avancer();
+        lv.suivante();
+        lv.nombre(0, static_cast<double>(entier(st, 0)));
+        lv.date(1, st[1]);
+        lv.texte(2, st[2]);
+        lv.texte(3, st[3]);
+        lv.nombre(4, reel(st, 4));
+        lv.texte(5, st[5]);
+    });
 
     lxw_worksheet* detail_lignes = classeur.feuille("Détail lignes");
     detail::entetes_excel(detail_lignes, classeur.entete(),
@@ -330,56 +333,31 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                            "Sous-total" + devise, "Vendeur"});
     largeurs(detail_lignes, {10, 22, 14, 32, 10, 14, 16, 14});
     Lignes ll(detail_lignes, "Détail lignes", classeur);
-    // Sales first, in the order of the date index, then their lines through the sale
-    // index: the rows come out sorted, with no sort of the whole period held aside.
-    const std::string lignes_des_ventes =
-        " FROM sales s JOIN sale_items si ON si.sale_id = s.id"
-        " JOIN products p ON p.id = si.product_id" +
-        filtre.where();
-    progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes",
-                                    compter("SELECT COUNT(*)" + lignes_des_ventes));
-    parcourir(
-        "SELECT si.sale_id, s.date, p.sku, p.nom, si.quantite, si.prix_unitaire,"
-        " si.sous_total, s.vendeur" +
-            lignes_des_ventes + " ORDER BY s.date, s.id, si.id",
-        filtre, [&](db::Requete& st) {
-            suivi_lignes.avancer();
-            ll.suivante();
-            ll.nombre(0, static_cast<double>(st.entier(0)));
-            ll.date(1, st.valeur(1));
-            ll.texte(2, st.valeur(2));
-            ll.texte(3, st.valeur(3));
-            ll.nombre(4, static_cast<double>(st.entier(4)));
-            ll.nombre(5, st.reel(5));
-            ll.nombre(6, st.reel(6));
-            ll.texte(7, st.valeur(7));
-        });
+    progression::Suivi suivi_lignes(rappel, "Feuille Détail lignes", compter(Feuille::lignes));
+    parcourir(Feuille::lignes, filtre, [&](const Rangee& st) {
+        suivi_lignes.avancer();
+        ll.suivante();
+        ll.nombre(0, static_cast<double>(entier(st, 0)));
+        ll.date(1, st[1]);
+        ll.texte(2, st[2]);
+        ll.texte(3, st[3]);
+        ll.nombre(4, static_cast<double>(entier(st, 4)));
+        ll.nombre(5, reel(st, 5));
+        ll.nombre(6, reel(st, 6));
+        ll.texte(7, st[7]);
+    });
 
     lxw_worksheet* resume = classeur.feuille("Résumé par jour");
     detail::entetes_excel(resume, classeur.entete(), {"Date", "Nb ventes", "CA" + devise});
     largeurs(resume, {14, 14, 18});
     Lignes lr(resume, "Résumé par jour", classeur);
-    // A day's revenue is net of the refunds paid that day; a day of returns only has
-    // its row, with no sale.
-    const detail::Bornes filtre_retours = filtre.sur("r.date");
-    detail::Bornes deux_filtres = filtre;
-    deux_filtres.valeurs.insert(deux_filtres.valeurs.end(), filtre_retours.valeurs.begin(),
-                                filtre_retours.valeurs.end());
-    parcourir(
-        "SELECT jour, SUM(nb), COALESCE(SUM(ca), 0) FROM ("
-        "SELECT substr(s.date, 1, 10) AS jour, COUNT(*) AS nb, COALESCE(SUM(COALESCE(s.total, 0)), "
-        "0) AS ca"
-        " FROM sales s" +
-            filtre.where() +
-            " GROUP BY jour UNION ALL"
-            " SELECT substr(r.date, 1, 10), 0, -COALESCE(SUM(r.total), 0) FROM sale_returns r" +
-            filtre_retours.where() + " GROUP BY 1) j GROUP BY jour ORDER BY jour",
-        deux_filtres, [&](db::Requete& st) {
-            lr.suivante();
-            lr.date(0, st.valeur(0));
-            lr.nombre(1, static_cast<double>(st.entier(1)));
-            lr.nombre(2, st.reel(2));
-        });
+    // A day's revenue is net of the refunds paid that day.
+    parcourir(Feuille::jours, filtre, [&](const Rangee& st) {
+        lr.suivante();
+        lr.date(0, st[0]);
+        lr.nombre(1, static_cast<double>(entier(st, 1)));
+        lr.nombre(2, reel(st, 2));
+    });
 
     lxw_worksheet* feuille_retours = classeur.feuille("Retours");
     detail::entetes_excel(
@@ -388,52 +366,38 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
          "Remboursé" + devise, "Remis en stock", "Remboursement", "Vendeur", "Motif"});
     largeurs(feuille_retours, {10, 22, 10, 14, 32, 10, 14, 16, 14, 16, 14, 30});
     Lignes lrt(feuille_retours, "Retours", classeur);
-    // The returns' filter binds the same values as the sales' one.
-    progression::Suivi suivi_retours(
-        rappel, "Feuille Retours",
-        compter("SELECT COUNT(*) FROM sale_returns r JOIN return_items ri ON ri.return_id = r.id" +
-                filtre_retours.where()));
-    parcourir(
-        "SELECT r.id, r.date, r.sale_id, p.sku, p.nom, ri.quantite, ri.prix_unitaire,"
-        " ri.quantite * ri.prix_unitaire, CASE WHEN ri.remis_en_stock <> 0 THEN 'oui' ELSE 'non' "
-        "END,"
-        " r.mode_remboursement, r.vendeur, r.motif FROM sale_returns r"
-        " JOIN return_items ri ON ri.return_id = r.id"
-        " JOIN sale_items si ON si.id = ri.sale_item_id JOIN products p ON p.id = si.product_id" +
-            filtre_retours.where() + " ORDER BY r.date, r.id, ri.id",
-        filtre_retours, [&](db::Requete& st) {
-            suivi_retours.avancer();
-            lrt.suivante();
-            lrt.nombre(0, static_cast<double>(st.entier(0)));
-            lrt.date(1, st.valeur(1));
-            lrt.nombre(2, static_cast<double>(st.entier(2)));
-            lrt.texte(3, st.valeur(3));
-            lrt.texte(4, st.valeur(4));
-            lrt.nombre(5, static_cast<double>(st.entier(5)));
-            lrt.nombre(6, st.reel(6));
-            lrt.nombre(7, st.reel(7));
-            for (int c = 8; c <= 11; ++c)
-                lrt.texte(static_cast<lxw_col_t>(c), st.valeur(c));
-        });
+    progression::Suivi suivi_retours(rappel, "Feuille Retours", compter(Feuille::retours));
+    parcourir(Feuille::retours, filtre, [&](const Rangee& st) {
+        suivi_retours.avancer();
+        lrt.suivante();
+        lrt.nombre(0, static_cast<double>(entier(st, 0)));
+        lrt.date(1, st[1]);
+        lrt.nombre(2, static_cast<double>(entier(st, 2)));
+        lrt.texte(3, st[3]);
+        lrt.texte(4, st[4]);
+        lrt.nombre(5, static_cast<double>(entier(st, 5)));
+        lrt.nombre(6, reel(st, 6));
+        lrt.nombre(7, reel(st, 7));
+        for (std::size_t c = 8; c <= 11; ++c)
+            lrt.texte(static_cast<lxw_col_t>(c), st[c]);
+    });
 
     lxw_worksheet* modes = classeur.feuille("Paiements par mode");
     detail::entetes_excel(modes, classeur.entete(),
                           {"Mode", "Nb ventes", "Encaissé, monnaie déduite" + devise});
     largeurs(modes, {20, 12, 18});
     Lignes lm(modes, "Paiements par mode", classeur);
-    // The breakdown's query reads the filter twice.
-    detail::Bornes deux_fois = filtre;
-    deux_fois.valeurs.insert(deux_fois.valeurs.end(), filtre.valeurs.begin(), filtre.valeurs.end());
     // Money only: the sales put on account are on the customers' sheets.
     const std::vector<std::string> credit =
         db::db_lecture([](db::Curseur& cur) { return detail::modes_credit(cur); });
-    parcourir(detail::sql_par_mode(filtre), deux_fois, [&](db::Requete& st) {
-        if (std::find(credit.begin(), credit.end(), st.texte(0)) != credit.end())
+    parcourir(Feuille::paiements_par_mode, filtre, [&](const Rangee& st) {
+        if (std::find(credit.begin(), credit.end(), db::en_texte(st[0]).value_or("")) !=
+            credit.end())
             return;
         lm.suivante();
-        lm.texte(0, st.valeur(0));
-        lm.nombre(1, static_cast<double>(st.entier(1)));
-        lm.nombre(2, st.reel(2));
+        lm.texte(0, st[0]);
+        lm.nombre(1, static_cast<double>(entier(st, 1)));
+        lm.nombre(2, reel(st, 2));
     });
 
     // Every payment of the period's sales with its reference: a mobile-money transfer is
@@ -443,18 +407,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                           {"N° vente", "Date", "Mode", "Montant" + devise, "Référence"});
     largeurs(feuille_paiements, {10, 22, 20, 16, 24});
     Lignes lp(feuille_paiements, "Paiements", classeur);
-    parcourir(
-        "SELECT s.id, s.date, sp.mode, sp.montant, sp.reference FROM sales s"
-        " JOIN sale_payments sp ON sp.sale_id = s.id" +
-            filtre.where() + " ORDER BY s.date, s.id, sp.id",
-        filtre, [&](db::Requete& st) {
-            lp.suivante();
-            lp.nombre(0, static_cast<double>(st.entier(0)));
-            lp.date(1, st.valeur(1));
-            lp.texte(2, st.valeur(2));
-            lp.nombre(3, st.reel(3));
-            lp.texte(4, st.valeur(4));
-        });
+    parcourir(Feuille::paiements, filtre, [&](const Rangee& st) {
+        lp.suivante();
+        lp.nombre(0, static_cast<double>(entier(st, 0)));
+        lp.date(1, st[1]);
+        lp.texte(2, st[2]);
+        lp.nombre(3, reel(st, 3));
+        lp.texte(4, st[4]);
+    });
 
     lxw_worksheet* inventaires = classeur.feuille("Inventaires");
     detail::entetes_excel(inventaires, classeur.entete(),
@@ -464,22 +424,16 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     Lignes li(inventaires, "Inventaires", classeur);
     // The counts validated in the period, every product of each; an uncounted one
     // leaves its counted and variance cells blank.
-    parcourir(
-        "SELECT s.id, s.date, s.clos_par, p.sku, p.nom, l.theorique, l.compte,"
-        " l.compte - l.theorique, (l.compte - l.theorique) * l.prix_achat"
-        " FROM (SELECT id, clos_le AS date, clos_par FROM stock_counts WHERE statut = 'validé') s"
-        " JOIN stock_count_lines l ON l.count_id = s.id JOIN products p ON p.id = l.product_id" +
-            periode.where() + " ORDER BY s.date, s.id, l.id",
-        periode, [&](db::Requete& st) {
-            li.suivante();
-            li.nombre(0, static_cast<double>(st.entier(0)));
-            li.date(1, st.valeur(1));
-            for (int c = 2; c <= 4; ++c)
-                li.texte(static_cast<lxw_col_t>(c), st.valeur(c));
-            for (int c = 5; c <= 8; ++c)
-                if (!st.est_null(c))
-                    li.nombre(static_cast<lxw_col_t>(c), st.reel(c));
-        });
+    parcourir(Feuille::inventaires, periode, [&](const Rangee& st) {
+        li.suivante();
+        li.nombre(0, static_cast<double>(entier(st, 0)));
+        li.date(1, st[1]);
+        for (std::size_t c = 2; c <= 4; ++c)
+            li.texte(static_cast<lxw_col_t>(c), st[c]);
+        for (std::size_t c = 5; c <= 8; ++c)
+            if (!nul(st, c))
+                li.nombre(static_cast<lxw_col_t>(c), reel(st, c));
+    });
 
     // The drawer's cash day by day, under the names every report gives its terms.
     lxw_worksheet* caisse_jour = classeur.feuille("Espèces en caisse");
@@ -575,18 +529,15 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
                            "Prix de vente" + devise, "Prix de gros" + devise, "Stock"});
     largeurs(produits, {14, 32, 16, 16, 16, 16, 10});
     Lignes lpr(produits, "Produits", classeur);
-    parcourir(
-        "SELECT sku, nom, marque, prix_achat, prix_vente, prix_gros, quantite FROM products"
-        " WHERE archive = 0 ORDER BY sku, id",
-        {}, [&](db::Requete& st) {
-            lpr.suivante();
-            for (int c = 0; c <= 2; ++c)
-                lpr.texte(static_cast<lxw_col_t>(c), st.valeur(c));
-            for (int c = 3; c <= 5; ++c)
-                if (!st.est_null(c))
-                    lpr.nombre(static_cast<lxw_col_t>(c), st.reel(c));
-            lpr.nombre(6, static_cast<double>(st.entier(6)));
-        });
+    parcourir(Feuille::produits, {}, [&](const Rangee& st) {
+        lpr.suivante();
+        for (std::size_t c = 0; c <= 2; ++c)
+            lpr.texte(static_cast<lxw_col_t>(c), st[c]);
+        for (std::size_t c = 3; c <= 5; ++c)
+            if (!nul(st, c))
+                lpr.nombre(static_cast<lxw_col_t>(c), reel(st, c));
+        lpr.nombre(6, static_cast<double>(entier(st, 6)));
+    });
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

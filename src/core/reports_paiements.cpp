@@ -9,21 +9,6 @@ namespace reports {
 
 namespace detail {
 
-std::string sql_par_mode(const Bornes& filtre) {
-    const std::string where = filtre.where();
-    // The sales are found first through the filter, then their payments by sale_id; a
-    // sale without payment rows (an older release's) stands for one payment of its mode.
-    return "SELECT mode, COUNT(DISTINCT sale_id) AS nb, COALESCE(SUM(montant), 0) AS ca FROM ("
-           " SELECT sp.sale_id AS sale_id, sp.mode AS mode, sp.montant AS montant"
-           " FROM sales s JOIN sale_payments sp ON sp.sale_id = s.id" +
-           where +
-           " UNION ALL"
-           " SELECT s.id, COALESCE(s.mode_paiement, '?'), s.total FROM sales s" +
-           where + (where.empty() ? " WHERE" : " AND") +
-           " NOT EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id)) p"
-           " GROUP BY mode ORDER BY ca DESC, mode";
-}
-
 std::vector<std::string> modes_credit(db::Curseur& cur) {
     std::vector<std::string> r = creances::modes_des_ventes_a_credit(cur);
     for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur))
@@ -46,14 +31,9 @@ EntreePaiement retirer_credit(std::vector<EntreePaiement>& entrees,
 }
 
 std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre) {
-    auto stmt = cur.requete(sql_par_mode(filtre));
-    lier(stmt, filtre);
-    lier(stmt, filtre, 1 + static_cast<int>(filtre.valeurs.size()));
     std::vector<EntreePaiement> res;
-    while (stmt.suivante()) {
-        const db::Ligne l(stmt);
-        res.push_back({l.texte("mode"), l.entier("nb"), l.reel("ca")});
-    }
+    for (db::rapports::Groupe& g : db::rapports::par_mode(cur, filtre))
+        res.push_back({std::move(g.nom), g.nb, g.montant});
     return res;
 }
 
