@@ -86,7 +86,9 @@ void verifier(const Imprimante& i) {
 void enregistrer_imprimante(const std::filesystem::path& fichier,
                             const std::optional<Imprimante>& imprimante) {
     if (!imprimante) {
-        poste::fixer(fichier, "imprimante", "pdf");
+        // A PC that never left the PDF keeps its poste.conf as it was.
+        if (imprimante_du_poste(fichier))
+            poste::fixer(fichier, "imprimante", "pdf");
         return;
     }
     const Imprimante& i = *imprimante;

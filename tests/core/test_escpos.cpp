@@ -345,8 +345,11 @@ TEST_F(EscPosEnvoi, FileCupsEnBrut) {
 
 TEST_F(EscPosEnvoi, ReglagesDuPosteAllerRetour) {
     const fs::path conf = maison.chemin() / "poste.conf";
-    std::ofstream(conf) << "# ce poste\ncaisse=Comptoir\n";
+    const std::string avant = "# ce poste\ncaisse=Comptoir\n";
+    std::ofstream(conf) << avant;
     EXPECT_FALSE(escpos::imprimante_du_poste(conf));  // the PDF by default
+    escpos::enregistrer_imprimante(conf, std::nullopt);
+    EXPECT_EQ(test::lire_fichier(conf), avant);  // staying on the PDF writes nothing
 
     escpos::Imprimante i;
     i.destination = {escpos::Connexion::serie, "/dev/ttyUSB0", 19200};
