@@ -15,10 +15,6 @@ class Curseur;
 
 // The cash drawer: a session per cashier and till, from the opening float through cash put
 // in or taken out to the evening count against what the till says the drawer holds.
-namespace ticket {
-class Rouleau;
-}
-
 namespace caisse {
 
 // This PC's till (config::CAISSE) is the one meant when the caller names none.
@@ -194,8 +190,6 @@ std::string texte_ecart_prix(double ecart);
 // its path.
 std::string generer_rapport_cloture_pdf(std::int64_t session_id);
 std::string generer_rapport_cloture_ticket(std::int64_t session_id);
-// The roll-width closing slip laid out, for either output.
-void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id);
 
 namespace detail {
 // especes_en_caisse on the caller's scope, between two timestamps (the end excluded).

@@ -8,10 +8,6 @@
 
 // Goods a customer brings back from a recorded sale: the refund, the stock they return
 // to, and the return receipt.
-namespace ticket {
-class Rouleau;
-}
-
 namespace retours {
 
 // One line of a return as the till asks for it.
@@ -103,8 +99,6 @@ DetailRetour detail_retour(std::int64_t return_id);
 // lines with negative amounts, the refund and its mode, the original sale's reference.
 // Throws ErreurMetier("Retour introuvable.") before writing anything.
 std::string generer_ticket_retour(std::int64_t return_id);
-// The same return receipt laid out on a roll, for either output.
-void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id);
 
 // Makes the return receipt, then prints it, or opens it when printing fails.
 std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer = true);

@@ -57,7 +57,17 @@ private:
     std::vector<Element> m_elements;
 };
 
-// A sale's receipt laid out on the roll; throws as generer_ticket does.
+// The documents laid out on a roll, for either output; each throws as the function that
+// writes its PDF does (generer_ticket, generer_ticket_retour,
+// generer_rapport_cloture_ticket).
 void composer_ticket(Rouleau& r, std::int64_t sale_id, bool duplicata = false);
 
 }  // namespace ticket
+
+namespace retours {
+void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id);
+}
+
+namespace caisse {
+void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id);
+}
