@@ -396,6 +396,7 @@ TEST_F(EcranReglages, LeNomDeLaCaisseVaDansPosteConf) {
 // The receipt printer of this PC: hidden fields until ESC/POS is chosen, checked before
 // anything is written, and a test page that says how it went.
 TEST_F(EcranReglages, ImprimanteEscPosDuPoste) {
+    tk::TRAVAUX_SYNCHRONES = true;  // the test page's answer read as soon as clicked
     const fs::path conf = config::APP_HOME / "poste.conf";
     ouvrir();
     EXPECT_EQ(menu("imprimante")->currentText(), "PDF (imprimante du système)");
