@@ -245,9 +245,10 @@ TEST_F(EscPosEnvoi, ReseauInjoignableOuMalEcrit) {
     EXPECT_EQ(envoi.raison, "L'imprimante " + adresse +
                                 " refuse la connexion : vérifiez son adresse et qu'elle est "
                                 "allumée.");
-    for (const std::string mauvaise : {"127.0.0.1:abc", "127.0.0.1:", "127.0.0.1:9100000"}) {
+    for (const char* mauvaise : {"127.0.0.1:abc", "127.0.0.1:", "127.0.0.1:9100000"}) {
         envoi = escpos::envoyer(job, {escpos::Connexion::reseau, mauvaise, 9600});
-        EXPECT_EQ(envoi.raison, "Adresse d'imprimante réseau invalide : « " + mauvaise +
+        EXPECT_EQ(envoi.raison, "Adresse d'imprimante réseau invalide : « " +
+                                    std::string(mauvaise) +
                                     " » (attendu : hôte ou hôte:port, par exemple "
                                     "192.168.1.50:9100).");
     }
