@@ -245,8 +245,9 @@ std::string ticket_cloture(std::int64_t session_id, const Reglages& reglages) {
 std::string page_de_test(const Reglages& reglages) {
     ticket::Rouleau r = rouleau(reglages);
     r.entete_boutique("PAGE DE TEST");
-    r.texte("Accents : à â ç é è ê ë î ï ô ù û ü");
-    r.texte("Majuscules : À Ç É È Ê Ô Û « Œ »");
+    // Each on one line at 32 characters, so that a wrong page shows at a glance.
+    r.texte("Accents : àâçéèêëîïôöùûü");
+    r.texte("Majuscules : ÀÇÉÈÊÎÔÛ « € »");
     r.texte("Gras", true);
     r.texte("Centré", false, true);
     r.a_droite("À droite : " + config::format_prix(12500));
