@@ -101,10 +101,9 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
     return doc.construire();
 }
 
-std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
+void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id) {
     const BilanSession b = bilan_session(session_id);
     const SessionCaisse& s = b.session;
-    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t n = r.geometrie().caracteres;
 
     // The shop's name wraps on the roll like a receipt's head.
@@ -163,6 +162,11 @@ std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
     if (b.ecart_total)
         r.ligne(ligne_texte("ÉCART TOTAL", texte_ecart(*b.ecart_total), n), true);
     r.texte();
+}
+
+std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
+    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    composer_cloture_ticket(r, session_id);
     return r.enregistrer(config::TICKETS_DIR /
                          ("cloture_caisse_" + std::to_string(session_id) + "_ticket.pdf"));
 }

@@ -6,6 +6,8 @@
 #include <thread>
 
 #include "base/config.h"
+#include "core/escpos.h"
+#include "core/paiements.h"
 #include "core/ticket.h"
 
 #if defined(_WIN32)
@@ -320,7 +322,17 @@ std::optional<std::string> echec_impression(const std::function<Sortie()>& impri
 }
 
 Sortie imprimer_ticket(std::int64_t sale_id, bool duplicata) {
-    return imprimer_document(generer_ticket(sale_id, duplicata), "le ticket");
+    const std::string chemin = generer_ticket(sale_id, duplicata);
+    // The drawer opens with the first receipt of a sale paid at least partly in cash; a
+    // copy never opens it.
+    bool especes = false;
+    if (!duplicata)
+        for (const paiements::Paiement& p : paiements::paiements_vente(sale_id).paiements)
+            especes = especes || p.mode == paiements::ESPECES;
+    return escpos::imprimer(
+        chemin,
+        [&](const escpos::Reglages& r) { return escpos::ticket_vente(sale_id, r, duplicata); },
+        "le ticket", especes);
 }
 
 }  // namespace ticket

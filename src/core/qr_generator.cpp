@@ -46,7 +46,7 @@ QRcode* encoder(const std::string& donnee) {
 }
 }  // namespace
 
-std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& chemin) {
+ModulesQr modules_qr(const std::string& donnee) {
     errno = 0;
     std::unique_ptr<QRcode, LibererQr> qr(encoder(donnee));
     if (!qr) {
@@ -56,14 +56,24 @@ std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& ch
             throw std::runtime_error("Code QR impossible pour un texte vide.");
         throw std::runtime_error("Code QR impossible pour « " + donnee + " ».");
     }
-    const int modules = qr->width + 2 * BORDURE_QR;
+    ModulesQr m;
+    m.cote = qr->width;
+    m.noirs.resize(static_cast<std::size_t>(m.cote) * static_cast<std::size_t>(m.cote));
+    for (std::size_t i = 0; i < m.noirs.size(); ++i)
+        m.noirs[i] = (qr->data[i] & 1) != 0;
+    return m;
+}
+
+std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& chemin) {
+    const ModulesQr qr = modules_qr(donnee);
+    const int modules = qr.cote + 2 * BORDURE_QR;
     pdf::Pixels img;
     img.largeur = img.hauteur = static_cast<std::uint32_t>(modules * PIXELS_MODULE_QR);
     img.format = pdf::FormatPixels::gris;
     img.octets.assign(static_cast<std::size_t>(img.largeur) * img.hauteur, 0xFF);
-    for (int my = 0; my < qr->width; ++my)
-        for (int mx = 0; mx < qr->width; ++mx) {
-            if (!(qr->data[my * qr->width + mx] & 1))
+    for (int my = 0; my < qr.cote; ++my)
+        for (int mx = 0; mx < qr.cote; ++mx) {
+            if (!qr.noir(mx, my))
                 continue;
             for (int dy = 0; dy < PIXELS_MODULE_QR; ++dy) {
                 std::size_t y = static_cast<std::size_t>((my + BORDURE_QR) * PIXELS_MODULE_QR + dy);

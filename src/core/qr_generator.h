@@ -58,6 +58,18 @@ std::string generer_planche_etiquettes_1d(
 
 namespace detail {
 
+// The modules of the text's QR code at level M in the smallest version, row by row, no
+// border. Throws std::runtime_error with a French sentence when it cannot be encoded.
+struct ModulesQr {
+    int cote = 0;
+    std::vector<bool> noirs;
+    bool noir(int x, int y) const {
+        return noirs[static_cast<std::size_t>(y) * static_cast<std::size_t>(cote) +
+                     static_cast<std::size_t>(x)];
+    }
+};
+ModulesQr modules_qr(const std::string& donnee);
+
 // Encodes the text at level M in the smallest version, 10 px modules, a 2-module white
 // border, black on white, and writes the PNG at `chemin` (replaced whole).
 std::string ecrire_qr(const std::string& donnee, const std::filesystem::path& chemin);

@@ -182,13 +182,12 @@ DetailRetour detail_retour(std::int64_t return_id) {
     });
 }
 
-std::string generer_ticket_retour(std::int64_t return_id) {
+void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id) {
     const DetailRetour detail = detail_retour(return_id);
     if (!detail.retour)
         throw ErreurMetier("Retour introuvable.");
     const Retour& retour = *detail.retour;
     const std::string reference = "VENTE-" + std::to_string(retour.sale_id);
-    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t largeur = r.geometrie().caracteres;
 
     r.entete_boutique();
@@ -215,7 +214,7 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     r.separateur();
     if (config::QR_VENTE_SUR_TICKET) {
         try {
-            r.qr(qr_generator::generer_qr_vente(retour.sale_id));
+            r.qr(qr_generator::generer_qr_vente(retour.sale_id), reference);
             r.texte("Réf. ticket : " + reference, false, true);
             r.separateur();
         } catch (...) {
@@ -225,8 +224,12 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     if (!config::PIED_TICKET.empty())
         r.texte(config::PIED_TICKET, false, true);
     r.texte();
+}
 
-    return r.enregistrer(config::TICKETS_DIR / ("retour_" + std::to_string(retour.id) + ".pdf"));
+std::string generer_ticket_retour(std::int64_t return_id) {
+    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    composer_ticket_retour(r, return_id);
+    return r.enregistrer(config::TICKETS_DIR / ("retour_" + std::to_string(return_id) + ".pdf"));
 }
 
 std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer) {

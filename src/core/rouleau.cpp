@@ -55,8 +55,14 @@ std::shared_ptr<const pdf::Pixels> logo_reduit(const std::string& chemin, double
 
 Rouleau::Rouleau(double largeur_mm) : m_g(detail::geometrie(largeur_mm)) {}
 
+Rouleau Rouleau::en_caracteres(std::int64_t caracteres) {
+    Rouleau r(0.0);
+    r.m_g.caracteres = std::max<std::int64_t>(caracteres, 1);
+    return r;
+}
+
 void Rouleau::ligne(std::string txt, bool gras, bool centre) {
-    m_elements.push_back({Element::Sorte::texte, std::move(txt), gras, centre, m_g.interligne});
+    m_elements.push_back({Element::Sorte::texte, std::move(txt), gras, centre, m_g.interligne, {}});
 }
 
 void Rouleau::texte(const std::string& txt, bool gras, bool centre) {
@@ -78,11 +84,13 @@ void Rouleau::a_droite(const std::string& txt, bool gras) {
 }
 
 void Rouleau::logo(const std::string& chemin) {
-    m_elements.push_back({Element::Sorte::logo, chemin, false, false, ELEMENT_LOGO_MM * pdf::MM});
+    m_elements.push_back(
+        {Element::Sorte::logo, chemin, false, false, ELEMENT_LOGO_MM * pdf::MM, {}});
 }
 
-void Rouleau::qr(const std::string& chemin) {
-    m_elements.push_back({Element::Sorte::qr, chemin, false, false, ELEMENT_QR_MM * pdf::MM});
+void Rouleau::qr(const std::string& chemin, const std::string& donnee) {
+    m_elements.push_back(
+        {Element::Sorte::qr, chemin, false, false, ELEMENT_QR_MM * pdf::MM, donnee});
 }
 
 void Rouleau::entete_boutique(const std::string& mention) {

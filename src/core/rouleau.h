@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -8,12 +9,24 @@
 
 // The till roll layout the receipts share: a list of elements (logo, QR picture, lines of
 // Courier on a grid of whole characters), measured, then drawn on one page as tall as
-// they are.
+// they are, or handed as they are to a printer's own command language.
 namespace ticket {
 
 class Rouleau {
 public:
+    // One element of the roll, in the order printed.
+    struct Element {
+        enum class Sorte { logo, qr, texte } sorte;
+        std::string contenu;  // the picture's path, or the line's text
+        bool gras = false;
+        bool centre = false;
+        double hauteur = 0;
+        std::string donnee;  // what a QR code holds
+    };
+
     explicit Rouleau(double largeur_mm);
+    // A roll counted in characters only, for printers that draw the characters themselves.
+    static Rouleau en_caracteres(std::int64_t caracteres);
 
     const detail::Geometrie& geometrie() const { return m_g; }
 
@@ -25,7 +38,8 @@ public:
     // Filled with spaces on the left so that each of its lines ends at the right margin.
     void a_droite(const std::string& txt, bool gras = false);
     void logo(const std::string& chemin);
-    void qr(const std::string& chemin);
+    // The QR picture already written at `chemin`, holding `donnee`.
+    void qr(const std::string& chemin, const std::string& donnee = "");
 
     // The shop's head: the logo when its file exists, the name in capitals, the address
     // and telephone when set, a mention in bold on its own line when given ("DUPLICATA"),
@@ -36,16 +50,24 @@ public:
     // its space blank. Returns the path.
     std::string enregistrer(const std::filesystem::path& chemin) const;
 
+    const std::vector<Element>& elements() const { return m_elements; }
+
 private:
-    struct Element {
-        enum class Sorte { logo, qr, texte } sorte;
-        std::string contenu;  // the picture's path, or the line's text
-        bool gras = false;
-        bool centre = false;
-        double hauteur = 0;
-    };
     detail::Geometrie m_g;
     std::vector<Element> m_elements;
 };
 
+// The documents laid out on a roll, for either output; each throws as the function that
+// writes its PDF does (generer_ticket, generer_ticket_retour,
+// generer_rapport_cloture_ticket).
+void composer_ticket(Rouleau& r, std::int64_t sale_id, bool duplicata = false);
+
 }  // namespace ticket
+
+namespace retours {
+void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id);
+}
+
+namespace caisse {
+void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id);
+}

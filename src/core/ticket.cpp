@@ -155,12 +155,11 @@ Geometrie geometrie(double largeur_mm) {
 
 }  // namespace detail
 
-std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
+void composer_ticket(Rouleau& r, std::int64_t sale_id, bool duplicata) {
     const sales::DetailVente detail = sales::detail_vente(sale_id);
     if (!detail.vente)
         throw ErreurMetier("Vente introuvable.");
     const sales::Vente& vente = *detail.vente;
-    Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t largeur = r.geometrie().caracteres;
 
     r.entete_boutique(duplicata ? "DUPLICATA" : "");
@@ -208,7 +207,7 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     if (config::QR_VENTE_SUR_TICKET) {
         try {
             std::string qr = qr_generator::generer_qr_vente(vente.id);
-            r.qr(qr);
+            r.qr(qr, "VENTE-" + std::to_string(vente.id));
             r.texte("Réf. ticket : VENTE-" + std::to_string(vente.id), false, true);
             r.separateur();
         } catch (...) {
@@ -218,9 +217,13 @@ std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
     if (!config::PIED_TICKET.empty())
         r.texte(config::PIED_TICKET, false, true);
     r.texte();
+}
 
+std::string generer_ticket(std::int64_t sale_id, bool duplicata) {
+    Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    composer_ticket(r, sale_id, duplicata);
     // A copy has its own file: the receipt first handed over stays as it was printed.
-    return r.enregistrer(config::TICKETS_DIR / ("ticket_" + std::to_string(vente.id) +
+    return r.enregistrer(config::TICKETS_DIR / ("ticket_" + std::to_string(sale_id) +
                                                 (duplicata ? "_duplicata" : "") + ".pdf"));
 }
 

@@ -15,6 +15,7 @@
 #include "base/nombres.h"
 #include "base/texte.h"
 #include "core/attente.h"
+#include "core/escpos.h"
 #include "core/paiements.h"
 #include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
@@ -114,6 +115,17 @@ void CashMovementDialog::enregistrer() {
     }
     emit enregistre(id);
     accept();
+    // The drawer opens for the cash; a printer that fails says so over the till.
+    QWidget* parent = parentWidget();
+    en_arriere_plan<std::optional<escpos::Envoi>>(
+        parent ? static_cast<QObject*>(parent) : qApp, [] { return escpos::ouvrir_tiroir(); },
+        [parent](std::optional<escpos::Envoi> e) {
+            if (e && !e->reussi)
+                boites::erreur(parent, QStringLiteral("Tiroir-caisse"),
+                               QStringLiteral("Le mouvement est enregistré, mais le tiroir-caisse "
+                                              "ne s'est pas ouvert : %1")
+                                   .arg(qs(e->raison)));
+        });
     boites::information(
         parentWidget(), QStringLiteral("Entrée / sortie de caisse"),
         QStringLiteral("%1 de %2 enregistrée.")
@@ -414,13 +426,24 @@ void CashCloseDialog::cloturer() {
         return;
     }
     // The slip prints off the window's thread; the summary follows with how it went.
-    en_arriere_plan<ticket::Lancement>(
+    const std::int64_t session = m_session_id;
+    en_arriere_plan<ticket::Sortie>(
         parent ? static_cast<QObject*>(parent) : qApp,
-        [rouleau] { return ticket::imprimer_avec_raison(rouleau); },
-        [parent, message, ligne](ticket::Lancement l) mutable {
-            message << ligne + (l.reussi() ? QStringLiteral(" (imprimé)")
-                                           : QStringLiteral(" (non imprimé)"));
-            if (!l.reussi())
+        [rouleau, session] {
+            // Only printed: the summary names the file when the printer fails.
+            const auto imprimante = escpos::imprimante_du_poste(config::APP_HOME / "poste.conf");
+            if (!imprimante) {
+                const ticket::Lancement l = ticket::imprimer_avec_raison(rouleau);
+                return ticket::Sortie{rouleau, l.reussi(), false, l.raison};
+            }
+            return escpos::imprimer(rouleau, [session](const escpos::Reglages& r) {
+                return escpos::ticket_cloture(session, r);
+            });
+        },
+        [parent, message, ligne](ticket::Sortie l) mutable {
+            message << ligne + (l.imprime ? QStringLiteral(" (imprimé)")
+                                          : QStringLiteral(" (non imprimé)"));
+            if (!l.imprime)
                 message << qs(l.raison);
             boites::information(parent, QStringLiteral("Caisse clôturée"), message.join('\n'));
         });

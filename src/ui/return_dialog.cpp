@@ -14,6 +14,8 @@
 
 #include "base/config.h"
 #include "base/texte.h"
+#include "core/escpos.h"
+#include "core/paiements.h"
 #include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -191,7 +193,12 @@ void ReturnDialog::valider() {
         parent ? static_cast<QObject*>(parent) : qApp,
         [id] {
             return ticket::echec_impression([&] {
-                return ticket::imprimer_document(retours::generer_ticket_retour(id), "le ticket");
+                // Cash given back opens the drawer.
+                const auto retour = retours::detail_retour(id).retour;
+                return escpos::imprimer(
+                    retours::generer_ticket_retour(id),
+                    [id](const escpos::Reglages& r) { return escpos::ticket_retour(id, r); },
+                    "le ticket", retour && retour->mode_remboursement == paiements::ESPECES);
             });
         },
         [parent, id](std::optional<std::string> raison) {

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <iterator>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -17,12 +18,14 @@
 #include "base/poste.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/escpos.h"
 #include "core/remises.h"
 #include "core/settings.h"
 #include "core/ticket.h"
 #include "ui/backup_panel.h"
 #include "ui/modes_paiement_box.h"
 #include "ui/toolkit/toolkit.h"
+#include "ui/toolkit/travaux.h"
 
 namespace ui {
 
@@ -107,6 +110,7 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
     m_champs["caisse"] = nom_caisse;
     champ(pile, contenu, QStringLiteral("Nom de cette caisse (sur les tickets et les rapports)"),
           nom_caisse, 6, 0, 12);
+    imprimante_du_poste(contenu, pile);
     // The closing count: stored as soon as it changes, like the payment modes below.
     auto* aveugle = new QCheckBox(
         QStringLiteral("Comptage à l'aveugle à la clôture de caisse (l'attendu et l'écart "
@@ -154,6 +158,139 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
     placer(g, barre, 2, 0, vertical(10, 10));
 }
 
+namespace {
+// The menus' texts and what they stand for.
+const QStringList CONNEXIONS = {QStringLiteral("USB (fichier de périphérique)"),
+                                QStringLiteral("Port série"), QStringLiteral("Réseau (hôte:port)"),
+                                QStringLiteral("File CUPS (brut)")};
+const escpos::Connexion SORTES[] = {escpos::Connexion::fichier, escpos::Connexion::serie,
+                                    escpos::Connexion::reseau, escpos::Connexion::cups};
+const QString PDF = QStringLiteral("PDF (imprimante du système)");
+const QString ESCPOS = QStringLiteral("ESC/POS");
+const QString QR_COMMANDE = QStringLiteral("Commande de l'imprimante");
+const QString QR_IMAGE = QStringLiteral("Image (imprimantes sans code QR)");
+}  // namespace
+
+void SettingsView::imprimante_du_poste(QWidget* contenu, QBoxLayout* pile) {
+    const auto actuelle = escpos::imprimante_du_poste(config::APP_HOME / "poste.conf");
+    const escpos::Imprimante i = actuelle.value_or(escpos::Imprimante{});
+    auto* sorte = menu_options(contenu, {PDF, ESCPOS}, actuelle ? ESCPOS : PDF);
+    sorte->setObjectName("imprimante");
+    m_champs["imprimante"] = sorte;
+    champ(pile, contenu, QStringLiteral("Imprimante des tickets"), sorte, 6, 0, 12);
+
+    // The ESC/POS fields show only when it is chosen.
+    auto* bloc = new QFrame(contenu);
+    bloc->setObjectName("bloc_escpos");
+    auto* p = pile_verticale(bloc);
+    int n = 0;
+    for (std::size_t k = 0; k < std::size(SORTES); ++k)
+        if (SORTES[k] == i.destination.sorte)
+            n = static_cast<int>(k);
+    auto* connexion = menu_options(bloc, CONNEXIONS, CONNEXIONS[n]);
+    connexion->setObjectName("imprimante_connexion");
+    m_champs["imprimante_connexion"] = connexion;
+    champ(p, bloc, QStringLiteral("Connexion"), connexion, 6, 0, 12);
+    auto* adresse =
+        entree(bloc, QStringLiteral("/dev/usb/lp0, /dev/ttyUSB0, 192.168.1.50:9100…"), 38);
+    adresse->setText(qs(i.destination.adresse));
+    adresse->setObjectName("imprimante_adresse");
+    m_champs["imprimante_adresse"] = adresse;
+    champ(p, bloc, QStringLiteral("Périphérique, adresse ou file"), adresse, 6, 0, 12);
+    auto* vitesse = menu_options(bloc, {"9600", "19200", "38400", "57600", "115200"},
+                                 QString::number(i.destination.vitesse));
+    vitesse->setObjectName("imprimante_vitesse");
+    m_champs["imprimante_vitesse"] = vitesse;
+    champ(p, bloc, QStringLiteral("Vitesse du port série (bauds)"), vitesse, 6, 0, 12);
+    auto* largeur = menu_options(bloc, {"58", "80"}, QString::number(i.reglages.largeur_mm));
+    largeur->setObjectName("imprimante_largeur");
+    m_champs["imprimante_largeur"] = largeur;
+    champ(p, bloc, QStringLiteral("Largeur du rouleau (mm) : 32 caractères sur 58, 48 sur 80"),
+          largeur, 6, 0, 12);
+    auto* page = menu_options(bloc, {"CP858", "CP850"},
+                              i.reglages.page == escpos::PageCode::cp850 ? "CP850" : "CP858");
+    page->setObjectName("imprimante_page");
+    m_champs["imprimante_page"] = page;
+    champ(p, bloc, QStringLiteral("Page de code (accents)"), page, 6, 0, 12);
+    auto* qr =
+        menu_options(bloc, {QR_COMMANDE, QR_IMAGE}, i.reglages.qr_natif ? QR_COMMANDE : QR_IMAGE);
+    qr->setObjectName("imprimante_qr");
+    m_champs["imprimante_qr"] = qr;
+    champ(p, bloc, QStringLiteral("Code QR"), qr, 6, 0, 12);
+    m_coupe = new QCheckBox(QStringLiteral("Couper le papier à la fin du ticket"), bloc);
+    m_coupe->setObjectName("imprimante_coupe");
+    m_coupe->setChecked(i.reglages.coupe);
+    empiler(p, m_coupe, cotes(12, 12, 10, 0), Placement::gauche);
+    m_tiroir = new QCheckBox(
+        QStringLiteral("Ouvrir le tiroir-caisse avec les tickets d'espèces (ventes, retours)"),
+        bloc);
+    m_tiroir->setObjectName("tiroir");
+    m_tiroir->setChecked(i.tiroir.actif);
+    empiler(p, m_tiroir, cotes(12, 12, 10, 0), Placement::gauche);
+    auto* broche = menu_options(bloc, {"2", "5"}, QString::number(i.tiroir.broche));
+    broche->setObjectName("tiroir_broche");
+    m_champs["tiroir_broche"] = broche;
+    champ(p, bloc, QStringLiteral("Broche du tiroir-caisse"), broche, 6, 0, 12);
+    auto* test = bouton(bloc, QStringLiteral("Page de test"), "neutre");
+    test->setObjectName("page_de_test");
+    empiler(p, test, cotes(12, 12, 10, 0), Placement::gauche);
+    connect(
+        test, &QPushButton::clicked, this, protege(this, [this, test] {
+            std::optional<escpos::Imprimante> choisie;
+            try {
+                choisie = imprimante_saisie();
+            } catch (const ErreurMetier& e) {
+                boites::erreur(this, QStringLiteral("Page de test"), qs(e.what()));
+                return;
+            }
+            if (!choisie) {
+                boites::information(this, QStringLiteral("Page de test"),
+                                    QStringLiteral("Choisissez « ESC/POS » pour essayer une "
+                                                   "imprimante de tickets."));
+                return;
+            }
+            test->setEnabled(false);
+            m_info->setText(QStringLiteral("Page de test envoyée…"));
+            const escpos::Imprimante im = *choisie;
+            en_arriere_plan<escpos::Envoi>(
+                this,
+                [im] { return escpos::envoyer(escpos::page_de_test(im.reglages), im.destination); },
+                [this, test](escpos::Envoi e) {
+                    test->setEnabled(true);
+                    set_role(m_info, e.reussi ? "succes" : "erreur");
+                    m_info->setText(e.reussi ? QStringLiteral("Page de test imprimée ✓")
+                                             : qs(e.raison));
+                });
+        }));
+    empiler(pile, bloc, cotes(0, 0, 0, 0), Placement::remplir);
+    bloc->setVisible(actuelle.has_value());
+    connect(sorte, &QComboBox::currentTextChanged, bloc,
+            [bloc](const QString& t) { bloc->setVisible(t == ESCPOS); });
+}
+
+std::optional<escpos::Imprimante> SettingsView::imprimante_saisie() const {
+    if (valeur("imprimante") != ESCPOS)
+        return std::nullopt;
+    escpos::Imprimante i;
+    const auto k = CONNEXIONS.indexOf(valeur("imprimante_connexion"));
+    i.destination.sorte = SORTES[k < 0 ? 0 : k];
+    i.destination.adresse = texte::trim(ss(valeur("imprimante_adresse")));
+    i.destination.vitesse = valeur("imprimante_vitesse").toLongLong();
+    i.reglages.largeur_mm = valeur("imprimante_largeur").toLongLong();
+    i.reglages.page =
+        valeur("imprimante_page") == "CP850" ? escpos::PageCode::cp850 : escpos::PageCode::cp858;
+    i.reglages.qr_natif = valeur("imprimante_qr") != QR_IMAGE;
+    i.reglages.coupe = m_coupe->isChecked();
+    // The pulse's times stay as poste.conf has them.
+    if (const auto actuelle = escpos::imprimante_du_poste(config::APP_HOME / "poste.conf"))
+        i.tiroir = actuelle->tiroir;
+    i.tiroir.actif = m_tiroir->isChecked();
+    i.tiroir.broche = valeur("tiroir_broche").toLongLong();
+    // The same checks as when it is stored, before anything is sent or written.
+    escpos::verifier(i);
+    return i;
+}
+
 QString SettingsView::valeur(const std::string& cle) const {
     QWidget* w = m_champs.at(cle);
     if (auto* menu = qobject_cast<QComboBox*>(w))
@@ -178,6 +315,13 @@ void SettingsView::enregistrer() {
         caisse_nommee = poste::nom_caisse_valide(ss(valeur("caisse")));
     } catch (const ErreurMetier& e) {
         boites::erreur(this, QStringLiteral("Nom de la caisse"), qs(e.what()));
+        return;
+    }
+    std::optional<escpos::Imprimante> imprimante;
+    try {
+        imprimante = imprimante_saisie();
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Imprimante des tickets"), qs(e.what()));
         return;
     }
     std::vector<std::pair<std::string, std::optional<double>>> limites;
@@ -208,6 +352,12 @@ void SettingsView::enregistrer() {
     settings::charger_dans_config();
     if (caisse_nommee != config::CAISSE)
         caisse::nommer_caisse(caisse_nommee);
+    try {
+        escpos::enregistrer_imprimante(config::APP_HOME / "poste.conf", imprimante);
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Imprimante des tickets"), qs(e.what()));
+        return;
+    }
     set_role(m_info, "succes");
     m_info->setText(QStringLiteral("Enregistré ✓  (redémarrez pour le titre/la barre latérale)"));
 }

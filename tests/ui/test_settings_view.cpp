@@ -4,8 +4,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
 
 #include "base/config.h"
+#include "core/escpos.h"
 #include "core/paiements.h"
 #include "core/sales.h"
 #include "core/settings.h"
@@ -21,6 +24,7 @@
 using namespace ui;
 using ::testing::ElementsAre;
 namespace tk = ui::toolkit;
+namespace fs = std::filesystem;
 using tk::boites::Genre;
 
 namespace {
@@ -81,6 +85,10 @@ TEST_F(EcranReglages, ChampsRemplisDepuisLaConfiguration) {
                           "Téléphone (ticket)", "Devise", "Décimales (0 pour FCFA, 2 pour €)",
                           "Largeur ticket (mm)", "Message de pied de ticket", "Poste",
                           "Nom de cette caisse (sur les tickets et les rapports)",
+                          "Imprimante des tickets", "Connexion", "Périphérique, adresse ou file",
+                          "Vitesse du port série (bauds)",
+                          "Largeur du rouleau (mm) : 32 caractères sur 58, 48 sur 80",
+                          "Page de code (accents)", "Code QR", "Broche du tiroir-caisse",
                           "Remise maximale", "Caissier (%)",
                           "Administrateur (% ; vide : sans limite)", "Second dossier de sauvegarde",
                           "Chaque copie automatique y est aussi écrite : une clé USB, un dossier "
@@ -383,4 +391,61 @@ TEST_F(EcranReglages, LeNomDeLaCaisseVaDansPosteConf) {
     EXPECT_EQ(config::CAISSE, "Comptoir 2");
     EXPECT_EQ(test::lire_fichier(config::APP_HOME / "poste.conf"), "caisse=Comptoir 2\n");
     config::CAISSE = config::CAISSE_DEFAUT;
+}
+
+// The receipt printer of this PC: hidden fields until ESC/POS is chosen, checked before
+// anything is written, and a test page that says how it went.
+TEST_F(EcranReglages, ImprimanteEscPosDuPoste) {
+    tk::TRAVAUX_SYNCHRONES = true;  // the test page's answer read as soon as clicked
+    const fs::path conf = config::APP_HOME / "poste.conf";
+    ouvrir();
+    EXPECT_EQ(menu("imprimante")->currentText(), "PDF (imprimante du système)");
+    auto* bloc = test::enfant<QWidget>(vue.get(), "bloc_escpos");
+    EXPECT_FALSE(bloc->isVisible());
+    enregistrer();
+    EXPECT_FALSE(fs::exists(conf));  // staying on the PDF writes nothing
+
+    choisir("imprimante", "ESC/POS");
+    EXPECT_TRUE(bloc->isVisible());
+    choisir("imprimante_connexion", "Réseau (hôte:port)");
+    enregistrer();
+    ASSERT_EQ(boites.affichees().size(), 1u);
+    EXPECT_EQ(boites.relever()[0].texte,
+              "Indiquez l'adresse de l'imprimante (par exemple 192.168.1.50:9100).");
+    EXPECT_FALSE(escpos::imprimante_du_poste(conf));
+
+    // A device file: the test page's bytes land in it.
+    const fs::path lp0 = config::APP_HOME / "lp0";
+    std::ofstream(lp0).close();
+    choisir("imprimante_connexion", "USB (fichier de périphérique)");
+    remplacer("imprimante_adresse", QString::fromStdString(lp0.string()));
+    choisir("imprimante_largeur", "58");
+    choisir("imprimante_qr", "Image (imprimantes sans code QR)");
+    test::enfant<QPushButton>(vue.get(), "page_de_test")->click();
+    EXPECT_EQ(info(), "Page de test imprimée ✓");
+    EXPECT_EQ(test::lire_fichier(lp0),
+              escpos::page_de_test({58, escpos::PageCode::cp858, false, true}));
+    EXPECT_FALSE(escpos::imprimante_du_poste(conf));  // tried, not yet saved
+
+    enregistrer();
+    EXPECT_TRUE(boites.affichees().empty());
+    const auto i = escpos::imprimante_du_poste(conf);
+    ASSERT_TRUE(i);
+    EXPECT_EQ(i->destination.sorte, escpos::Connexion::fichier);
+    EXPECT_EQ(i->destination.adresse, lp0.string());
+    EXPECT_EQ(i->reglages.largeur_mm, 58);
+    EXPECT_FALSE(i->reglages.qr_natif);
+
+    // A missing device says so where the result shows.
+    fs::remove(lp0);
+    test::enfant<QPushButton>(vue.get(), "page_de_test")->click();
+    EXPECT_EQ(info(), QString::fromStdString("Imprimante introuvable : " + lp0.string() +
+                                             " n'existe pas. Vérifiez qu'elle est allumée et "
+                                             "que son câble est branché."));
+
+    // Reopened, the view shows what poste.conf holds.
+    ouvrir();
+    EXPECT_EQ(menu("imprimante")->currentText(), "ESC/POS");
+    EXPECT_EQ(entree("imprimante_adresse")->text(), QString::fromStdString(lp0.string()));
+    EXPECT_EQ(menu("imprimante_largeur")->currentText(), "58");
 }
