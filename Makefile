@@ -15,6 +15,10 @@ ifeq ($(POS_WERROR),1)
   CMAKE_EXTRA += -DPOS_WERROR=ON
 endif
 JOBS ?= $(shell nproc)
+# The compiler cache keys on paths relative to the checkout: a fresh clone elsewhere (CI)
+# reuses what any other checkout of the same sources already compiled.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_NOHASHDIR := 1
 
 .PHONY: deps configure build run test bench package fuzz clean format
 

@@ -24,6 +24,9 @@ function(pos_tests name dir)
     return()
   endif()
   add_executable(${name} ${sources})
+  # Tests build unoptimised with line tables only: half the compile time, and the code they
+  # check keeps its own flags.
+  target_compile_options(${name} PRIVATE -O0 -g1)
   target_link_libraries(${name} PRIVATE ${ARGN} pos_test_support GTest::gmock GTest::gtest ${main})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
                        PROPERTIES LABELS ${name})

@@ -20,6 +20,9 @@ extern char** environ;
 
 namespace test {
 
+// The built program's path (defined in programme.cpp alone: see support/dossiers.h).
+const char* executable_vimarda();
+
 // The built program, started as a user would from a shell: headless, never on a
 // display (a box would wait for a click), with the given arguments and variables.
 class Programme {
@@ -43,7 +46,7 @@ public:
         for (auto& [k, v] : env)
             textes_env.push_back(k + "=" + v);
 
-        arguments.insert(arguments.begin(), VIMARDA_EXE);
+        arguments.insert(arguments.begin(), executable_vimarda());
         std::vector<char*> argv, envp;
         for (auto& a : arguments)
             argv.push_back(a.data());

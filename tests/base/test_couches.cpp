@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include "support/dossiers.h"
 
 // Dependencies go one way: ui -> core -> (database, pdf) -> base. Linking enforces it
 // for code; this reads the #include lines so that headers obey it too.
@@ -30,7 +31,7 @@ TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
         {"ui", {"base", "database", "pdf", "core", "ui"}},
         {"app", {"base", "database", "pdf", "core", "ui", "app"}},
     };
-    const fs::path src = fs::path(POS_SOURCE_DIR) / "src";
+    const fs::path src = test::dossier_source() / "src";
     const std::regex projet(R"re(^\s*#\s*include\s*"([^"]+)")re");
     const std::regex qt(R"re(^\s*#\s*include\s*<Q)re");
     // The engines' libraries stay inside the store: no header above it sees them, so

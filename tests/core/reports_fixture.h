@@ -15,6 +15,7 @@
 #include "base/config.h"
 #include "database/db.h"
 #include "database/pg_connexion.h"
+#include "support/dossiers.h"
 #include "support/maison.h"
 #include "support/serveur_pg.h"
 
@@ -23,9 +24,9 @@ namespace test {
 // What openpyxl reads in the workbook: "Feuille!A1" -> "type:valeur",
 // "Feuille!A1#style", "Feuille!A#largeur", "Feuille#lignes", "#feuilles".
 inline std::map<std::string, std::string> lire_classeur(const std::filesystem::path& chemin) {
-    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" POS_SOURCE_DIR
-                           "/tests/core/lire_classeur.py' '" +
-                           chemin.string() + "' 2>&1";
+    std::string commande = "PYTHONIOENCODING=utf-8 " POS_TEST_PYTHON " '" +
+                           (test::dossier_source() / "tests/core/lire_classeur.py").string() +
+                           "' '" + chemin.string() + "' 2>&1";
     FILE* sortie = popen(commande.c_str(), "r");
     EXPECT_NE(sortie, nullptr);
     std::string texte;

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/config.h"
@@ -165,7 +167,8 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
 
     std::mt19937 hasard(20260601);
     int interrompues = 0;  // kills that left a transaction's journal behind
-    for (int tour = 0; tour < 50; ++tour) {
+    // Fifty rounds, and more on a loaded machine until one kill has landed inside a transaction.
+    for (int tour = 0; tour < 50 || (interrompues == 0 && tour < 400); ++tour) {
         int tube[2];
         ASSERT_EQ(::pipe(tube), 0);
         const pid_t enfant = ::fork();
@@ -183,9 +186,9 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
             char octet;
             vivant = ::read(tube[0], &octet, 1) == 1;
         }
-        const long attente = std::uniform_int_distribution<long>(0, 3'000'000)(hasard);
-        for (long n = 0; n < attente; ++n)
-            asm volatile("" ::: "memory");
+        // A sleep, not a spin: the child must get the processor while the parent waits.
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(hasard)));
         ::kill(enfant, SIGKILL);
         int statut = 0;
         ::waitpid(enfant, &statut, 0);

@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <thread>
+#include "support/dossiers.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ protected:
     }
 
     static void comparer(const std::string& nom, const std::string& octets) {
-        const fs::path chemin = fs::path(POS_SOURCE_DIR) / "tests/core/escpos" / (nom + ".bin");
+        const fs::path chemin = test::dossier_source() / "tests/core/escpos" / (nom + ".bin");
         if (std::getenv("VIMARDA_ECRIRE_REFERENCES")) {
             std::ofstream(chemin, std::ios::binary) << octets;
             return;

@@ -17,6 +17,7 @@
 #include "core/sales.h"
 #include "core/ticket.h"
 #include "database/models.h"
+#include "support/dossiers.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
 
@@ -76,7 +77,7 @@ protected:
 };
 
 TEST_F(ImpressionReelle, LeTicketPasseParLeSpouleurEtSortEnPdfDUnePage) {
-    const fs::path etat = fs::path(POS_SOURCE_DIR) / ".services" / "cups";
+    const fs::path etat = test::dossier_source() / ".services" / "cups";
     const std::string serveur = premiere_ligne(etat / "serveur");
     const fs::path dossier_sortie = premiere_ligne(etat / "sortie");
     const char* ci = std::getenv("CI");

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/dossiers.h"
 #include "support/serveur_pg.h"
 
 namespace fs = std::filesystem;
@@ -53,7 +54,7 @@ protected:
         hote = test::hote_serveur();
         if (!hote)
             GTEST_SKIP() << "sans serveur PostgreSQL privé (make test en démarre un)";
-        std::ifstream in(fs::path(POS_SOURCE_DIR) / ".services" / "postgresql" / "dossier");
+        std::ifstream in(test::dossier_source() / ".services" / "postgresql" / "dossier");
         std::string dossier;
         std::getline(in, dossier);
         dossier_temp =
@@ -73,7 +74,8 @@ protected:
         fs::remove_all(dossier_temp);
     }
     Sortie script(const std::string& reseau) {
-        return lancer("PGUSER=vimarda bash '" POS_SOURCE_DIR "/scripts/serveur-magasin.sh' " +
+        return lancer("PGUSER=vimarda bash '" +
+                      (test::dossier_source() / "scripts/serveur-magasin.sh").string() + "' " +
                       reseau + " --sans-installation --donnees '" + dossier_temp.string() +
                       "' --hote '" + *hote + "' --mot-de-passe '" +
                       (dossier_temp / "mdp").string() + "' --role caisses_" + suffixe +

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "database/pg_connexion.h"
+#include "support/dossiers.h"
 
 namespace test {
 
@@ -41,7 +42,7 @@ bool sur_serveur() {
 }
 
 std::optional<std::string> hote_serveur() {
-    std::ifstream in(std::filesystem::path(POS_SOURCE_DIR) / ".services" / "postgresql" / "hote");
+    std::ifstream in(test::dossier_source() / ".services" / "postgresql" / "hote");
     std::string hote;
     if (!std::getline(in, hote) || hote.empty() ||
         !std::filesystem::exists(std::filesystem::path(hote) / ".s.PGSQL.5432"))

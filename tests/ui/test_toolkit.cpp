@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "base/erreurs.h"
+#include "support/dossiers.h"
 #include "ui/essais_ecrans.h"
 #include "ui/toolkit/toolkit.h"
 
@@ -303,7 +304,7 @@ TEST_F(Toolkit, MenuSegmentsEntreeMasquee) {
 TEST(Sources, UneBoucleUneFeuille) {
     // One event loop: no code makes its own. One style sheet: only the theme sets it.
     namespace fs = std::filesystem;
-    const fs::path src = fs::path(POS_SOURCE_DIR) / "src";
+    const fs::path src = test::dossier_source() / "src";
     const std::regex boucle(R"(\bQEventLoop\b)");
     const std::regex feuille(R"(setStyleSheet\s*\()");
     std::vector<std::string> feuilles;
