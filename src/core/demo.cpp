@@ -19,6 +19,7 @@
 #include "core/remises.h"
 #include "core/sales.h"
 #include "database/db.h"
+#include "database/magasin.h"
 #include "database/models.h"
 
 namespace demo {
@@ -164,10 +165,8 @@ const char* const MODES[] = {"Espèces", "Espèces", "Espèces",  "Espèces", "E
 }  // namespace
 
 Bilan remplir() {
-    bool neuve = db::db_cursor([](db::Curseur& cur) {
-        return cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM products").value_or(0) == 0 &&
-               cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM sales").value_or(0) == 0;
-    });
+    const bool neuve =
+        db::db_lecture([](db::Curseur& cur) { return db::magasin::sans_produit_ni_vente(cur); });
     if (!neuve) {
         throw ErreurMetier(
             "Le magasin de démonstration ne s'installe que dans un dossier neuf\u00a0: celui-ci "

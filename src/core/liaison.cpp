@@ -5,6 +5,7 @@
 #include "base/config.h"
 #include "database/db.h"
 #include "database/erreur_base.h"
+#include "database/magasin.h"
 
 namespace liaison {
 
@@ -42,7 +43,7 @@ std::string hote() {
 
 bool repond() {
     try {
-        db::db_lecture([](db::Curseur& cur) { return cur.scalaire<int>("SELECT 1"); });
+        db::magasin::sonder();
         return true;
     } catch (const db::ErreurBase& e) {
         if (e.genre() == db::ErreurBase::Genre::connexion_perdue)

@@ -1,5 +1,7 @@
 #include "database/creances.h"
 
+#include "database/magasin.h"
+
 namespace creances {
 
 namespace {
@@ -42,12 +44,7 @@ std::optional<LigneClient> client(db::Curseur& cur, std::int64_t id, bool verrou
 
 std::vector<LigneClient> clients(db::Curseur& cur, const std::string& cherche, bool debiteurs,
                                  bool actifs) {
-    std::string motif;
-    for (char c : cherche) {
-        if (c == '%' || c == '_' || c == '!')
-            motif += '!';
-        motif += c;
-    }
+    const std::string motif = db::magasin::motif_like(cherche);
     std::vector<LigneClient> r;
     for (const db::Ligne& l :
          cur.tous("SELECT * FROM customers WHERE (? = '' OR recherche LIKE '%' || ? || '%'"

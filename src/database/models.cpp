@@ -12,6 +12,7 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "database/magasin.h"
 #include "database/migrations.h"
 
 namespace models {
@@ -191,14 +192,8 @@ std::pair<std::string, std::vector<db::Valeur>> condition(const FiltreCatalogue&
     if (!cherche.empty()) {
         // A plain substring test: the user's "%" and "_" mean themselves, escaped. The
         // folded text has no upper case, so no engine's case rule matters.
-        std::string motif;
-        for (char c : cherche) {
-            if (c == '%' || c == '_' || c == '!')
-                motif += '!';
-            motif += c;
-        }
         sql += " AND recherche LIKE '%' || ? || '%' ESCAPE '!'";
-        valeurs.emplace_back(motif);
+        valeurs.emplace_back(db::magasin::motif_like(cherche));
     }
     if (filtre.category_id && *filtre.category_id != 0) {
         sql += " AND category_id = ?";

@@ -2,20 +2,11 @@
 
 #include <cctype>
 
+#include "database/magasin.h"
+
 namespace db::rapports {
 
 namespace {
-
-// A LIKE pattern's user text: "%" and "_" mean themselves.
-std::string echapper(const std::string& t) {
-    std::string motif;
-    for (char c : t) {
-        if (c == '%' || c == '_' || c == '!')
-            motif += '!';
-        motif += c;
-    }
-    return motif;
-}
 
 std::pair<std::string, std::vector<Valeur>> condition(const CriteresVentes& c) {
     std::string sql = " WHERE 1 = 1";
@@ -38,7 +29,7 @@ std::pair<std::string, std::vector<Valeur>> condition(const CriteresVentes& c) {
         sql +=
             " AND s.id IN (SELECT si.sale_id FROM sale_items si WHERE si.product_id IN"
             " (SELECT p.id FROM products p WHERE p.recherche LIKE '%' || ? || '%' ESCAPE '!'))";
-        v.emplace_back(echapper(c.produit));
+        v.emplace_back(db::magasin::motif_like(c.produit));
     }
     if (!c.mode.empty()) {
         sql +=
@@ -51,13 +42,13 @@ std::pair<std::string, std::vector<Valeur>> condition(const CriteresVentes& c) {
         sql +=
             " AND EXISTS (SELECT 1 FROM sale_payments sp WHERE sp.sale_id = s.id"
             " AND LOWER(sp.reference) LIKE '%' || ? || '%' ESCAPE '!')";
-        v.emplace_back(echapper(c.reference));
+        v.emplace_back(db::magasin::motif_like(c.reference));
     }
     if (!c.client.empty()) {
         sql +=
             " AND s.client_id IN (SELECT c.id FROM customers c"
             " WHERE c.recherche LIKE '%' || ? || '%' ESCAPE '!')";
-        v.emplace_back(echapper(c.client));
+        v.emplace_back(db::magasin::motif_like(c.client));
     }
     if (!c.vendeur.empty()) {
         sql += " AND s.vendeur = ?";

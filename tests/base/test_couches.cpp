@@ -6,6 +6,7 @@
 #include <regex>
 #include <set>
 #include <string>
+
 #include "support/dossiers.h"
 
 // Dependencies go one way: ui -> core -> (database, pdf) -> base. Linking enforces it
@@ -37,6 +38,9 @@ TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
     // The engines' libraries stay inside the store: no header above it sees them, so
     // the rest of the program never depends on which engine runs.
     const std::regex moteur(R"re(^\s*#\s*include\s*[<"](SQLiteCpp/|sqlite3|libpq|postgresql/))re");
+    // SQL stays in the store too: above it the program asks for facts, it writes no statement.
+    const std::regex sql(
+        R"re("\s*(SELECT|INSERT INTO|UPDATE [a-z_]+ SET|DELETE FROM|CREATE (TABLE|INDEX)|PRAGMA)\b)re");
     int fichiers = 0;
     for (const auto& entree : fs::recursive_directory_iterator(src)) {
         if (!entree.is_regular_file())
@@ -63,6 +67,8 @@ TEST(Couches, LesIncludesSuiventLeSensDesDependances) {
             if (la_couche != "database") {
                 EXPECT_FALSE(std::regex_search(ligne, moteur))
                     << relatif << " inclut une bibliothèque de base de données : " << ligne;
+                EXPECT_FALSE(std::regex_search(ligne, sql))
+                    << relatif << " écrit du SQL : " << ligne;
             }
             if (la_couche == "database" && relatif.extension() == ".h") {
                 EXPECT_FALSE(std::regex_search(ligne, moteur))

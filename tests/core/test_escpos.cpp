@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <thread>
+
 #include "support/dossiers.h"
 
 namespace {
