@@ -81,8 +81,10 @@ LoginWindow::LoginWindow() : QDialog(nullptr) {
 }
 
 void LoginWindow::keyPressEvent(QKeyEvent* e) {
-    // Escape would close the window, and the program with it.
-    if (e->key() == Qt::Key_Escape) {
+    // Escape would close the window, and the program with it. The password entry handles
+    // Enter itself; passed on, the dialog would press the first default button among all its
+    // children: the forced-change dialog's "Valider", with both entries still empty.
+    if (e->key() == Qt::Key_Escape || e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         e->accept();
         return;
     }

@@ -139,6 +139,8 @@ TEST_F(Connexion, ChangementForceRefusPuisReussite) {
     EXPECT_EQ(d->size(), QSize(400, 340));
     EXPECT_TRUE(d->isModal());
     EXPECT_EQ(d->focusWidget()->objectName(), "entree_nouveau");
+    // The Enter that logged in is not also taken for the new dialog's "Valider".
+    EXPECT_EQ(test::enfant<QLabel>(d, "label_erreur")->text().toStdString(), "");
     bool explique = false;
     for (QLabel* l : d->findChildren<QLabel*>()) {
         explique |= l->text() ==
