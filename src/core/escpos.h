@@ -91,6 +91,8 @@ struct Tiroir {
     bool actif = false;       // opened with the receipts of cash taken or given back
     std::int64_t broche = 2;  // 2 or 5
     std::int64_t impulsion_ms = 100, pause_ms = 500;
+    // Cashiers may open it alone at the till too; administrators always may.
+    bool caissiers = false;
 };
 // ESC p: the pulse, its times in the command's 2 ms steps (at most 510 ms each).
 std::string impulsion_tiroir(const Tiroir& tiroir);
