@@ -47,6 +47,7 @@ std::string encoder(const ticket::Rouleau& rouleau, const Reglages& reglages);
 std::string ticket_vente(std::int64_t sale_id, const Reglages& reglages, bool duplicata = false);
 std::string ticket_retour(std::int64_t return_id, const Reglages& reglages);
 std::string ticket_cloture(std::int64_t session_id, const Reglages& reglages);
+std::string recu_reglement(std::int64_t ecriture_id, const Reglages& reglages);
 // Where the bytes go.
 enum class Connexion {
     fichier,  // a device file such as /dev/usb/lp0

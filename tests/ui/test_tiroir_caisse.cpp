@@ -26,6 +26,7 @@ namespace {
 class TiroirCaisse : public test::AvecBase {
 protected:
     TiroirCaisse() {
+        toolkit::TRAVAUX_SYNCHRONES = true;  // the worker's answer read as soon as asked
         horloge::fixer("2026-05-10T09:00:00");
         session = caisse::ouvrir_session("awa", 0);
         std::ofstream(lp0).close();
