@@ -95,8 +95,8 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
     if (!b.ouvertures_tiroir.empty()) {
         std::vector<std::vector<std::string>> ouvertures;
         for (const OuvertureTiroir& o : b.ouvertures_tiroir)
-            ouvertures.push_back({ticket::detail::date_fr(o.date), o.vendeur});
-        reports::detail::section(doc, titre_ouvertures(b), ouvertures, {"Date", "Par"}, 2);
+            ouvertures.push_back({o.vendeur, ticket::detail::date_fr(o.date)});
+        reports::detail::section(doc, titre_ouvertures(b), ouvertures, {"Par", "Date"});
     }
 
     std::vector<std::vector<std::string>> comptage;

@@ -146,8 +146,8 @@ TEST_F(Tiroir, EnregistreeDansLaSessionDuTiroir) {
         return t;
     };
     EXPECT_THAT(lignes(caisse::generer_rapport_cloture_pdf(session_lea)),
-                IsSupersetOf({"Ouvertures du tiroir : 2", "Date Par", "10/05/2026 10:40 patron",
-                              "10/05/2026 11:00 lea"}));
+                IsSupersetOf({"Ouvertures du tiroir : 2", "Par Date", "patron 10/05/2026 10:40",
+                              "lea 10/05/2026 11:00"}));
     config::LARGEUR_TICKET_MM = 58;
     EXPECT_THAT(lignes(caisse::generer_rapport_cloture_ticket(session_lea)),
                 IsSupersetOf({"Ouvertures du tiroir : 2", "patron 10/05/2026 10:40",
