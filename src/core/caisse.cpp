@@ -93,6 +93,8 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
         b.mouvements.push_back({m.id, m.session_id, std::move(m.date), std::move(m.type), m.montant,
                                 std::move(m.motif), std::move(m.vendeur)});
 
+    b.ouvertures_tiroir = detail::ouvertures_tiroir(cur, s.id);
+
     b.especes.fond = s.fond_initial;
     especes_des_ventes(b.especes, db::caisses::especes_de_session(cur, paiements::ESPECES, s.id));
     // A customer's repayment in cash is cash received into this drawer.

@@ -12,6 +12,12 @@
 namespace db {
 class Curseur;
 }
+namespace auth {
+struct Utilisateur;
+}
+namespace escpos {
+struct Envoi;
+}
 
 // The cash drawer: a session per cashier and till, from the opening float through cash put
 // in or taken out to the evening count against what the till says the drawer holds.
@@ -133,6 +139,28 @@ struct RetoursSession {
     bool presents() const { return nb > 0; }
 };
 
+// The drawer opened at the till with no cash taken ("Ouvrir le tiroir"): by whom, when, on
+// which till, under which drawer session (none when no session was open on that till).
+struct OuvertureTiroir {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> session_id;
+    std::string vendeur;
+    std::string date;  // local timestamp
+    std::string caisse;
+};
+
+// Opens this PC's drawer alone for `par`. Refused (ErreurMetier, nothing recorded nor sent)
+// when this PC prints to PDF (the drawer hangs on an ESC/POS printer), and to all but
+// administrators unless this PC's printer settings allow cashiers (poste.conf
+// "tiroir_caissiers=oui"). Else the opening is recorded under the drawer session open on this till
+// (`par`'s own first, else the latest opened there; none when no session is open: the opening is
+// kept all the same), then the pulse is sent. A pulse that fails takes the record back and
+// says why. Blocks up to the printer's delay: screens call it off the window's thread.
+escpos::Envoi ouvrir_tiroir(const auth::Utilisateur& par);
+
+// The openings under a session, by date.
+std::vector<OuvertureTiroir> ouvertures_tiroir(std::int64_t session_id);
+
 struct BilanSession {
     SessionCaisse session;
     EspecesEnCaisse especes;  // the session's own drawer
@@ -143,6 +171,7 @@ struct BilanSession {
     double monnaie_rendue = 0;
     RetoursSession retours;
     std::vector<MouvementCaisse> mouvements;
+    std::vector<OuvertureTiroir> ouvertures_tiroir;
     // Cash first, then the shop's other modes in their order (the active ones and those the
     // session's sales used). Expected amounts are live while open, frozen at the close.
     std::vector<LigneComptage> comptage;
@@ -194,6 +223,8 @@ std::string generer_rapport_cloture_ticket(std::int64_t session_id);
 namespace detail {
 // especes_en_caisse on the caller's scope, between two timestamps (the end excluded).
 EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const std::string& fin);
+// ouvertures_tiroir on the caller's scope.
+std::vector<OuvertureTiroir> ouvertures_tiroir(db::Curseur& cur, std::int64_t session_id);
 // The bounds of whole days for especes_entre: the first day's key, and the key just after
 // the last day's timestamps; an open side reaches every date.
 std::pair<std::string, std::string> bornes_jours(const std::optional<std::string>& debut,

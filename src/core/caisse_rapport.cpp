@@ -51,6 +51,11 @@ pdf::Tableau resume(const BilanSession& b) {
     return reports::detail::tableau_resume(std::move(lignes), 4);
 }
 
+// Shown only when the drawer was opened with no cash taken.
+std::string titre_ouvertures(const BilanSession& b) {
+    return "Ouvertures du tiroir : " + std::to_string(b.ouvertures_tiroir.size());
+}
+
 std::vector<std::vector<std::string>> par_mode(const std::vector<VentesParMode>& v) {
     std::vector<std::vector<std::string>> lignes;
     for (const VentesParMode& e : v)
@@ -87,6 +92,12 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
                               config::format_prix(montant_signe(m))});
     reports::detail::section(doc, "Entrées et sorties de caisse", mouvements,
                              {"Date", "Type", "Motif", "Montant"});
+    if (!b.ouvertures_tiroir.empty()) {
+        std::vector<std::vector<std::string>> ouvertures;
+        for (const OuvertureTiroir& o : b.ouvertures_tiroir)
+            ouvertures.push_back({o.vendeur, ticket::detail::date_fr(o.date)});
+        reports::detail::section(doc, titre_ouvertures(b), ouvertures, {"Par", "Date"});
+    }
 
     std::vector<std::vector<std::string>> comptage;
     for (const LigneComptage& c : b.comptage)
@@ -132,6 +143,13 @@ void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id) {
         r.texte("  Aucune");
     for (const MouvementCaisse& m : b.mouvements)
         r.ligne(ligne_montant("  " + m.motif, montant_signe(m), n));
+    if (!b.ouvertures_tiroir.empty()) {
+        r.separateur();
+        r.texte(titre_ouvertures(b));
+        // The name gives way to the date on a narrow roll.
+        for (const OuvertureTiroir& o : b.ouvertures_tiroir)
+            r.ligne(ligne_texte("  " + o.vendeur, ticket::detail::date_fr(o.date), n));
+    }
     r.separateur();
     r.texte("ESPÈCES EN CAISSE", true);
     const auto especes = b.especes.lignes();

@@ -41,7 +41,7 @@ std::string libelle_ecriture(const Ecriture& e) {
     return libelle(e);
 }
 
-std::string generer_recu_reglement(std::int64_t ecriture_id) {
+void composer_recu_reglement(ticket::Rouleau& r, std::int64_t ecriture_id) {
     const auto e = ecriture_par_id(ecriture_id);
     if (!e || e->type != REMBOURSEMENT)
         throw ErreurMetier("Règlement introuvable.");
@@ -49,7 +49,6 @@ std::string generer_recu_reglement(std::int64_t ecriture_id) {
     const double reste = db::db_lecture([&](db::Curseur& cur) {
         return paiements::detail::arrondi(creances::somme_jusqua(cur, e->client_id, e->id));
     });
-    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     const std::int64_t largeur = r.geometrie().caracteres;
 
     r.entete_boutique("REÇU DE RÈGLEMENT");
@@ -71,7 +70,13 @@ std::string generer_recu_reglement(std::int64_t ecriture_id) {
     if (!config::PIED_TICKET.empty())
         r.texte(config::PIED_TICKET, false, true);
     r.texte();
-    return r.enregistrer(config::TICKETS_DIR / ("reglement_" + std::to_string(e->id) + ".pdf"));
+}
+
+std::string generer_recu_reglement(std::int64_t ecriture_id) {
+    ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
+    composer_recu_reglement(r, ecriture_id);
+    return r.enregistrer(config::TICKETS_DIR /
+                         ("reglement_" + std::to_string(ecriture_id) + ".pdf"));
 }
 
 std::string generer_releve_pdf(std::int64_t client_id, const std::optional<std::string>& debut,

@@ -242,6 +242,12 @@ std::string ticket_cloture(std::int64_t session_id, const Reglages& reglages) {
     return encoder(r, reglages);
 }
 
+std::string recu_reglement(std::int64_t ecriture_id, const Reglages& reglages) {
+    ticket::Rouleau r = rouleau(reglages);
+    clients::composer_recu_reglement(r, ecriture_id);
+    return encoder(r, reglages);
+}
+
 std::string page_de_test(const Reglages& reglages) {
     ticket::Rouleau r = rouleau(reglages);
     r.entete_boutique("PAGE DE TEST");

@@ -47,6 +47,7 @@ std::string encoder(const ticket::Rouleau& rouleau, const Reglages& reglages);
 std::string ticket_vente(std::int64_t sale_id, const Reglages& reglages, bool duplicata = false);
 std::string ticket_retour(std::int64_t return_id, const Reglages& reglages);
 std::string ticket_cloture(std::int64_t session_id, const Reglages& reglages);
+std::string recu_reglement(std::int64_t ecriture_id, const Reglages& reglages);
 // Where the bytes go.
 enum class Connexion {
     fichier,  // a device file such as /dev/usb/lp0
@@ -91,6 +92,8 @@ struct Tiroir {
     bool actif = false;       // opened with the receipts of cash taken or given back
     std::int64_t broche = 2;  // 2 or 5
     std::int64_t impulsion_ms = 100, pause_ms = 500;
+    // Cashiers may open it alone at the till too; administrators always may.
+    bool caissiers = false;
 };
 // ESC p: the pulse, its times in the command's 2 ms steps (at most 510 ms each).
 std::string impulsion_tiroir(const Tiroir& tiroir);

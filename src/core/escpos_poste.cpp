@@ -59,6 +59,7 @@ std::optional<Imprimante> imprimante_du_poste(const std::filesystem::path& fichi
     i.tiroir.impulsion_ms =
         std::clamp<std::int64_t>(entier(valeur(v, "tiroir_impulsion_ms"), 100), 2, 510);
     i.tiroir.pause_ms = std::clamp<std::int64_t>(entier(valeur(v, "tiroir_pause_ms"), 500), 2, 510);
+    i.tiroir.caissiers = valeur(v, "tiroir_caissiers") == "oui";
     return i;
 }
 
@@ -106,6 +107,7 @@ void enregistrer_imprimante(const std::filesystem::path& fichier,
     poste::fixer(fichier, "tiroir_broche", std::to_string(i.tiroir.broche));
     poste::fixer(fichier, "tiroir_impulsion_ms", std::to_string(i.tiroir.impulsion_ms));
     poste::fixer(fichier, "tiroir_pause_ms", std::to_string(i.tiroir.pause_ms));
+    poste::fixer(fichier, "tiroir_caissiers", i.tiroir.caissiers ? "oui" : "non");
     poste::fixer(fichier, "imprimante", "escpos");
 }
 

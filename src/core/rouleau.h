@@ -59,7 +59,7 @@ private:
 
 // The documents laid out on a roll, for either output; each throws as the function that
 // writes its PDF does (generer_ticket, generer_ticket_retour,
-// generer_rapport_cloture_ticket).
+// generer_rapport_cloture_ticket, generer_recu_reglement).
 void composer_ticket(Rouleau& r, std::int64_t sale_id, bool duplicata = false);
 
 }  // namespace ticket
@@ -70,4 +70,8 @@ void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id);
 
 namespace caisse {
 void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id);
+}
+
+namespace clients {
+void composer_recu_reglement(ticket::Rouleau& r, std::int64_t ecriture_id);
 }

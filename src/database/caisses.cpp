@@ -187,6 +187,37 @@ std::vector<std::string> jours_d_especes(Curseur& cur, const std::string& espece
     return jours;
 }
 
+std::int64_t inserer_ouverture(Curseur& cur, const OuvertureTiroir& o) {
+    return cur.inserer(
+        "INSERT INTO cash_drawer_openings (session_id, vendeur, date, caisse) VALUES (?, ?, ?, ?)"
+        " RETURNING id",
+        o.session_id, o.vendeur, o.date, o.caisse);
+}
+
+void supprimer_ouverture(Curseur& cur, std::int64_t id) {
+    cur.executer("DELETE FROM cash_drawer_openings WHERE id = ?", id);
+}
+
+std::vector<OuvertureTiroir> ouvertures(Curseur& cur, std::int64_t session_id) {
+    std::vector<OuvertureTiroir> r;
+    for (const Ligne& l :
+         cur.tous("SELECT * FROM cash_drawer_openings WHERE session_id = ? ORDER BY date, id",
+                  session_id))
+        r.push_back({l.entier("id"), l.entier_opt("session_id"), l.texte("vendeur"),
+                     l.texte("date"), l.texte("caisse")});
+    return r;
+}
+
+std::optional<Session> session_ouverte_sur(Curseur& cur, const std::string& caisse) {
+    auto l = cur.un(
+        "SELECT * FROM cash_sessions WHERE caisse = ? AND cloture IS NULL"
+        " ORDER BY ouverture DESC, id DESC LIMIT 1",
+        caisse);
+    if (!l)
+        return std::nullopt;
+    return session_de(*l);
+}
+
 std::vector<std::string> caisses_connues(Curseur& cur) {
     std::vector<std::string> noms;
     for (const Ligne& l : cur.tous(

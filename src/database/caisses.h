@@ -105,6 +105,24 @@ double remboursements_entre(Curseur& cur, const std::string& mode, const std::st
 std::vector<std::string> jours_d_especes(Curseur& cur, const std::string& especes,
                                          const std::string& debut, const std::string& fin);
 
+// The drawer opened with no cash taken, by `vendeur` on `caisse`; `session_id` is the
+// drawer session open on that till then, none when there was none.
+struct OuvertureTiroir {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> session_id;
+    std::string vendeur;
+    std::string date;
+    std::string caisse;
+};
+
+// Returns the new opening's id; `o.id` is ignored.
+std::int64_t inserer_ouverture(Curseur& cur, const OuvertureTiroir& o);
+void supprimer_ouverture(Curseur& cur, std::int64_t id);
+// The session's openings by date then id.
+std::vector<OuvertureTiroir> ouvertures(Curseur& cur, std::int64_t session_id);
+// The session open on the till whoever opened it, the latest opened when there are several.
+std::optional<Session> session_ouverte_sur(Curseur& cur, const std::string& caisse);
+
 // The tills that ever sold or opened a drawer, by name.
 std::vector<std::string> caisses_connues(Curseur& cur);
 

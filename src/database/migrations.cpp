@@ -34,6 +34,7 @@ const std::vector<Migration> MIGRATIONS = {
     {15, "Clients et ventes à crédit", detail::v15_clients_et_credit},
     {16, "Remises, prix de gros et autorisations", detail::v16_remises_et_prix_de_gros},
     {17, "Plusieurs caisses sur un serveur", detail::v17_plusieurs_caisses},
+    {18, "Ouvertures du tiroir-caisse", detail::v18_ouvertures_tiroir},
 };
 
 BaseTropRecente::BaseTropRecente(int actuelle, int cible)
@@ -503,6 +504,19 @@ void v17_plusieurs_caisses(db::Curseur& cur) {
     cur.script(
         "CREATE UNIQUE INDEX IF NOT EXISTS ux_sales_cle_vente ON sales(cle_vente);"
         "CREATE INDEX IF NOT EXISTS idx_sales_caisse_date ON sales(caisse, date);");
+}
+
+// The drawer opened at the till with no cash taken: who, when, on which till, and under
+// which drawer session (none when no session was open on that till).
+void v18_ouvertures_tiroir(db::Curseur& cur) {
+    cur.script("CREATE TABLE IF NOT EXISTS cash_drawer_openings (id " + cur.dialecte().cle_auto() +
+               ","
+               " session_id BIGINT REFERENCES cash_sessions(id),"
+               " vendeur TEXT NOT NULL,"
+               " date TEXT NOT NULL,"
+               " caisse TEXT NOT NULL);"
+               "CREATE INDEX IF NOT EXISTS idx_cash_drawer_openings_session ON"
+               " cash_drawer_openings(session_id);");
 }
 
 }  // namespace detail

@@ -13,6 +13,7 @@
 #include "base/horloge.h"
 #include "base/nombres.h"
 #include "base/texte.h"
+#include "core/escpos.h"
 #include "core/paiements.h"
 #include "core/ticket.h"
 #include "ui/toolkit/toolkit.h"
@@ -475,8 +476,12 @@ void ReglementDialog::encaisser() {
         parent,
         [id] {
             return ticket::echec_impression([&] {
-                return ticket::imprimer_document(clients::generer_recu_reglement(id),
-                                                 "le reçu de règlement");
+                // On this PC's ESC/POS printer when it has one; cash taken opens the drawer.
+                const auto e = clients::ecriture_par_id(id);
+                return escpos::imprimer(
+                    clients::generer_recu_reglement(id),
+                    [id](const escpos::Reglages& r) { return escpos::recu_reglement(id, r); },
+                    "le reçu de règlement", e && e->mode == paiements::ESPECES);
             });
         },
         [parent, dire = sur_echec_impression](std::optional<std::string> raison) {

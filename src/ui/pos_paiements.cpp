@@ -1,5 +1,6 @@
 // The till's payments panel and its cash drawer: payments added until the total is covered,
-// the sale recorded with them, the opening float, cash movements and the evening close.
+// the sale recorded with them, the opening float, cash movements, the drawer opened alone
+// and the evening close.
 #include "ui/pos_view.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include "base/nombres.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/escpos.h"
 #include "core/liaison.h"
 #include "core/sales.h"
 #include "core/ticket.h"
@@ -367,6 +369,36 @@ void POSView::mouvement_caisse() {
     auto* d = new CashMovementDialog(this, *session, m_user);
     connect(d, &QDialog::finished, m_scan, [this] { m_scan->setFocus(); });
     d->open();
+}
+
+namespace {
+// How the drawer's opening went, back from the worker: opened, or the sentence to show.
+struct IssueTiroir {
+    bool ouvert = false;
+    std::string texte;
+};
+}  // namespace
+
+void POSView::ouvrir_tiroir() {
+    effacer_message();
+    // The store and the printer are waited for off the window's thread.
+    en_arriere_plan<IssueTiroir>(
+        this,
+        [par = m_user] {
+            try {
+                const escpos::Envoi e = caisse::ouvrir_tiroir(par);
+                if (e.reussi)
+                    return IssueTiroir{true, {}};
+                return IssueTiroir{false, "Le tiroir-caisse ne s'est pas ouvert : " + e.raison};
+            } catch (const std::exception& e) {
+                // A refusal, or the store's failure: each in French.
+                return IssueTiroir{false, e.what()};
+            }
+        },
+        [this](IssueTiroir r) {
+            if (!r.ouvert)
+                proteger(this, [&] { avertir(QStringLiteral("Tiroir-caisse"), qs(r.texte)); });
+        });
 }
 
 void POSView::cloturer_caisse() {

@@ -84,9 +84,11 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     auto* rang_tiroir = rangee(tiroir);
     auto* mouvement = bouton(tiroir, QStringLiteral("Entrée / sortie de caisse  (F6)"), "neutre");
     mouvement->setObjectName("bouton_mouvement_caisse");
+    auto* ouvrir = bouton(tiroir, QStringLiteral("Ouvrir le tiroir  (Maj+F6)"), "neutre");
+    ouvrir->setObjectName("bouton_ouvrir_tiroir");
     auto* cloture = bouton(tiroir, QStringLiteral("Clôturer la caisse  (F8)"), "neutre");
     cloture->setObjectName("bouton_cloture");
-    for (QPushButton* b : {mouvement, cloture}) {
+    for (QPushButton* b : {mouvement, ouvrir, cloture}) {
         b->setFixedHeight(28);
         rang_tiroir->addSpacing(6);
         rang_tiroir->addWidget(b);
@@ -158,6 +160,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
     relier(m_gros, [this] { basculer_gros(); });
     relier(findChild<QPushButton*>("bouton_valider"), [this] { valider(); });
     relier(mouvement, [this] { mouvement_caisse(); });
+    relier(ouvrir, [this] { ouvrir_tiroir(); });
     relier(cloture, [this] { cloturer_caisse(); });
     connect(findChild<QPushButton*>("bouton_ajouter_paiement"), &QPushButton::clicked, this,
             protege(this, [this] { ajouter_paiement(); }));
@@ -171,6 +174,7 @@ POSView::POSView(QWidget* parent, const auth::Utilisateur& user) : Vue(parent), 
          {std::pair<QKeySequence, std::function<void()>>{QKeySequence(Qt::Key_F9),
                                                          [this] { ouvrir_remise(false); }},
           {QKeySequence(Qt::SHIFT | Qt::Key_F9), [this] { ouvrir_remise(true); }},
+          {QKeySequence(Qt::SHIFT | Qt::Key_F6), [this] { ouvrir_tiroir(); }},
           {QKeySequence(Qt::SHIFT | Qt::Key_F7), [this] { reglement_client(); }},
           {QKeySequence(Qt::Key_F10), [this] {
                basculer_gros();

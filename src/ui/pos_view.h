@@ -57,8 +57,8 @@ QString resume_paiements(const paiements::PaiementsVente& p);
 // "message_titre", "message" and "bouton_reessayer"; it also says when the server is
 // unreachable, until it answers again), "table_panier", "bouton_plus",
 // "bouton_moins", "bouton_retirer", "bouton_mouvement_caisse", "bouton_cloture",
-// "label_total", "label_articles", the payments panel ("menu_paiement",
-// "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
+// "bouton_ouvrir_tiroir" (Shift+F6), "label_total", "label_articles", the payments panel
+// ("menu_paiement", "entree_reference" shown for a mode that requires it, "entree_recu" the amount,
 // "bouton_ajouter_paiement", "liste_paiements", "label_reste", "label_monnaie", and the
 // customer of a sale on account, "zone_client": see ClientPanel), the last
 // sale's result in its place until the next scan ("resultat_vente" with "resultat_titre",
@@ -109,6 +109,9 @@ public:
     void ouvrir_caisse();
     // F6: cash put in or taken out of the cashier's open drawer.
     void mouvement_caisse();
+    // Shift+F6: the drawer opened with no cash taken, for those allowed, and recorded; a
+    // refusal or a printer that fails is said in the strip.
+    void ouvrir_tiroir();
     // F8: the drawer counted and closed.
     void cloturer_caisse();
     // F7, or the credit mode chosen: the customer of a sale on account, searched.

@@ -231,6 +231,14 @@ void SettingsView::imprimante_du_poste(QWidget* contenu, QBoxLayout* pile) {
     broche->setObjectName("tiroir_broche");
     m_champs["tiroir_broche"] = broche;
     champ(p, bloc, QStringLiteral("Broche du tiroir-caisse"), broche, 6, 0, 12);
+    // Administrators always may; cashiers only when the owner says so.
+    m_tiroir_caissiers = new QCheckBox(
+        QStringLiteral("Les caissiers peuvent aussi ouvrir le tiroir sans vente (Maj+F6 à la "
+                       "caisse)"),
+        bloc);
+    m_tiroir_caissiers->setObjectName("tiroir_caissiers");
+    m_tiroir_caissiers->setChecked(i.tiroir.caissiers);
+    empiler(p, m_tiroir_caissiers, cotes(12, 12, 10, 0), Placement::gauche);
     auto* test = bouton(bloc, QStringLiteral("Page de test"), "neutre");
     test->setObjectName("page_de_test");
     empiler(p, test, cotes(12, 12, 10, 0), Placement::gauche);
@@ -286,6 +294,7 @@ std::optional<escpos::Imprimante> SettingsView::imprimante_saisie() const {
         i.tiroir = actuelle->tiroir;
     i.tiroir.actif = m_tiroir->isChecked();
     i.tiroir.broche = valeur("tiroir_broche").toLongLong();
+    i.tiroir.caissiers = m_tiroir_caissiers->isChecked();
     // The same checks as when it is stored, before anything is sent or written.
     escpos::verifier(i);
     return i;

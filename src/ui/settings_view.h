@@ -23,7 +23,8 @@ namespace ui {
 // entry "caracteres_ligne" (characters a receipt line holds on each roll width). Under
 // "Poste" too, the receipt printer: the menu "imprimante" ("PDF (imprimante du système)"
 // or "ESC/POS"), then, shown for ESC/POS only, the inputs named after its poste.conf keys
-// ("imprimante_connexion", "imprimante_adresse", …) and the button "page_de_test".
+// ("imprimante_connexion", "imprimante_adresse", …, "tiroir_caissiers": cashiers may open
+// the drawer at the till) and the button "page_de_test".
 class SettingsView : public Vue {
 public:
     explicit SettingsView(QWidget* parent);
@@ -41,6 +42,7 @@ private:
     QLabel* m_info;
     QCheckBox* m_coupe = nullptr;
     QCheckBox* m_tiroir = nullptr;
+    QCheckBox* m_tiroir_caissiers = nullptr;
 };
 
 }  // namespace ui

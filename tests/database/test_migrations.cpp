@@ -92,7 +92,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v17 — Plusieurs caisses sur un serveur");
+    EXPECT_EQ(faites.back(), "v18 — Ouvertures du tiroir-caisse");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -209,6 +209,46 @@ TEST_F(AvecMaison, LesTicketsEnAttenteArriventApresUneCopieDeLaBase) {
               1);
     db::db_cursor([](db::Curseur& cur) { cur.executer("DELETE FROM parked_tickets"); });
     EXPECT_EQ(test::compter("SELECT COUNT(*) FROM parked_ticket_items"), 0);
+}
+
+// A store of the previous version is backed up, then gets the drawer's openings: each
+// names an existing drawer session, or none.
+TEST_F(AvecMaison, LesOuverturesDuTiroirApresLaVersionDixSept) {
+    SEULEMENT_SUR_FICHIER("les fichiers des versions précédentes");
+    test::construire_base_ancienne(config::DB_PATH, 9);
+    db::db_cursor([](db::Curseur& cur) {
+        migrations::detail::appliquer(
+            cur, {migrations::MIGRATIONS.begin(), migrations::MIGRATIONS.begin() + 17});
+        cur.executer(
+            "INSERT INTO cash_sessions (caisse, vendeur, ouverture) VALUES ('Caisse 1', 'kim',"
+            " '2026-03-01T08:00:00')");
+    });
+    ASSERT_EQ(version(), 17);
+    horloge::fixer("2026-05-01T14:03:09");
+    EXPECT_EQ(db::init_db(), std::vector<std::string>{"v18 — Ouvertures du tiroir-caisse"});
+    EXPECT_EQ(version(), migrations::VERSION_CIBLE);
+    auto copies = sauvegardes();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].filename(), "stock-20260501-140309-avant-v17.db");
+    EXPECT_EQ(colonnes_ordonnees("cash_drawer_openings"),
+              (std::vector<std::string>{"id", "session_id", "vendeur", "date", "caisse"}));
+    db::db_cursor([](db::Curseur& cur) {
+        for (const char* session : {"1", "NULL"})
+            cur.executer(std::string("INSERT INTO cash_drawer_openings (session_id, vendeur, date,"
+                                     " caisse) VALUES (") +
+                         session + ", 'kim', '2026-05-01T15:00:00', 'Caisse 1')");
+    });
+    EXPECT_EQ(test::compter("SELECT COUNT(*) FROM cash_drawer_openings"), 2);
+    try {
+        db::db_cursor([](db::Curseur& cur) {
+            cur.executer(
+                "INSERT INTO cash_drawer_openings (session_id, vendeur, date, caisse) VALUES"
+                " (99, 'kim', '2026-05-01T15:00:00', 'Caisse 1')");
+        });
+        ADD_FAILURE() << "session inconnue acceptée";
+    } catch (const db::ErreurBase& e) {
+        EXPECT_EQ(e.genre(), db::ErreurBase::Genre::contrainte);
+    }
 }
 
 TEST_F(AvecMaison, LaSauvegardeGardeContenuDatesEtDroits) {

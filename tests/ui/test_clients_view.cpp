@@ -7,11 +7,13 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <fstream>
 
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
 #include "core/clients.h"
+#include "core/escpos.h"
 #include "core/paiements.h"
 #include "database/models.h"
 #include "support/fausses_commandes.h"
@@ -190,6 +192,45 @@ TEST_F(CreditClients, ReglementAuClavierDepuisLaCaisse) {
         textes(config::TICKETS_DIR / ("reglement_" + std::to_string(ecritures[1].id) + ".pdf"));
     EXPECT_THAT(recu, Contains("RESTE DÛ: 3 000 FCFA"));
     EXPECT_TRUE(test::enfant<QLineEdit>(&vue, "entree_scan")->hasFocus());
+    EXPECT_TRUE(boites.relever().empty());
+}
+
+// On a PC with an ESC/POS printer the repayment's receipt goes to it, the drawer's pulse
+// first for the cash taken; the system's print queue gets nothing.
+TEST_F(CreditClients, RecuDeReglementSurLImprimanteEscPos) {
+    clients::detail::vendre_a_credit({{models::produit_par_sku(coque)->id, 2, 2500}},
+                                     {{"Crédit client", 5000, {}}}, moussa, "awa", std::nullopt,
+                                     std::nullopt);
+    caisse::ouvrir_session("awa", 0);
+    const fs::path lp0 = config::APP_HOME / "lp0";
+    std::ofstream(lp0).close();
+    escpos::Imprimante i;
+    i.destination = {escpos::Connexion::fichier, lp0.string(), 9600};
+    i.reglages.largeur_mm = 58;
+    i.tiroir.actif = true;
+    escpos::enregistrer_imprimante(config::APP_HOME / "poste.conf", i);
+    POSView vue(nullptr, awa);
+    ouvrir(vue);
+    vue.on_show();
+
+    QTest::keyClick(focus(vue), Qt::Key_F7, Qt::ShiftModifier);
+    auto* choix = test::fenetre_visible<CustomerPickDialog>();
+    ASSERT_NE(choix, nullptr);
+    test::taper(choix->focusWidget(), "70 11");
+    QTest::keyClick(choix->focusWidget(), Qt::Key_Return);
+    auto* d = test::fenetre_visible<ReglementDialog>();
+    ASSERT_NE(d, nullptr);
+    test::taper(d->focusWidget(), "2 000");
+    QTest::keyClick(d->focusWidget(), Qt::Key_Return);
+
+    const auto ecritures = clients::releve(moussa).ecritures;
+    ASSERT_EQ(ecritures.size(), 2u);
+    const std::string octets = test::lire_fichier(lp0);
+    EXPECT_EQ(octets, escpos::impulsion_tiroir(i.tiroir) +
+                          escpos::recu_reglement(ecritures[1].id, i.reglages));
+    EXPECT_NE(octets.find(escpos::encoder_texte("RESTE DÛ: 3 000 FCFA", escpos::PageCode::cp858)),
+              std::string::npos);
+    EXPECT_TRUE(commandes.appels("lp").empty());
     EXPECT_TRUE(boites.relever().empty());
 }
 

@@ -516,16 +516,16 @@ TEST_F(Caisse, AuClavierSeulement) {
     scanner(QString::fromStdString(sku(coque)));
     scanner(QString::fromStdString(sku(cable)));
     std::vector<QString> ordre;
-    for (int i = 0; i < 18; ++i) {
+    for (int i = 0; i < 19; ++i) {
         ordre.push_back(vue.focusWidget()->objectName());
         QTest::keyClick(vue.focusWidget(), Qt::Key_Tab);
     }
     EXPECT_THAT(ordre, ElementsAre("entree_scan", "bouton_ajouter", "bouton_mouvement_caisse",
-                                   "bouton_cloture", "table_panier", "bouton_plus", "bouton_moins",
-                                   "bouton_retirer", "bouton_remise", "bouton_remise_ticket",
-                                   "bouton_gros", "menu_paiement", "entree_recu",
-                                   "bouton_ajouter_paiement", "liste_paiements", "bouton_valider",
-                                   "bouton_vider", "bouton_reimprimer"));
+                                   "bouton_ouvrir_tiroir", "bouton_cloture", "table_panier",
+                                   "bouton_plus", "bouton_moins", "bouton_retirer", "bouton_remise",
+                                   "bouton_remise_ticket", "bouton_gros", "menu_paiement",
+                                   "entree_recu", "bouton_ajouter_paiement", "liste_paiements",
+                                   "bouton_valider", "bouton_vider", "bouton_reimprimer"));
 
     table()->setFocus();
     QTest::keyClick(table(), Qt::Key_Down);
@@ -635,9 +635,9 @@ TEST_F(Caisse, ToutTientSurUnEcranDe1024Par640) {
     ASSERT_TRUE(test::enfant<QWidget>(caisse, "bandeau")->isVisible());
     QApplication::processEvents();
     EXPECT_EQ(fenetre.size(), QSize(1024, 640));  // not pushed taller by the till
-    for (const char* nom :
-         {"entree_scan", "bouton_ajouter", "bouton_mouvement_caisse", "bouton_cloture",
-          "table_panier", "bouton_plus", "bouton_moins", "bouton_retirer", "zone_paiement"}) {
+    for (const char* nom : {"entree_scan", "bouton_ajouter", "bouton_mouvement_caisse",
+                            "bouton_ouvrir_tiroir", "bouton_cloture", "table_panier", "bouton_plus",
+                            "bouton_moins", "bouton_retirer", "zone_paiement"}) {
         auto* w = test::enfant<QWidget>(caisse, nom);
         EXPECT_EQ(w->visibleRegion().boundingRect(), w->rect()) << nom << " coupé";
     }

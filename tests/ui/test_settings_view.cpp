@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -427,6 +428,10 @@ TEST_F(EcranReglages, ImprimanteEscPosDuPoste) {
               escpos::page_de_test({58, escpos::PageCode::cp858, false, true}));
     EXPECT_FALSE(escpos::imprimante_du_poste(conf));  // tried, not yet saved
 
+    // Cashiers open the drawer alone only when allowed here.
+    auto* caissiers = test::enfant<QCheckBox>(vue.get(), "tiroir_caissiers");
+    EXPECT_FALSE(caissiers->isChecked());
+    caissiers->setChecked(true);
     enregistrer();
     EXPECT_TRUE(boites.affichees().empty());
     const auto i = escpos::imprimante_du_poste(conf);
@@ -435,6 +440,7 @@ TEST_F(EcranReglages, ImprimanteEscPosDuPoste) {
     EXPECT_EQ(i->destination.adresse, lp0.string());
     EXPECT_EQ(i->reglages.largeur_mm, 58);
     EXPECT_FALSE(i->reglages.qr_natif);
+    EXPECT_TRUE(i->tiroir.caissiers);
 
     // A missing device says so where the result shows.
     fs::remove(lp0);
@@ -448,4 +454,5 @@ TEST_F(EcranReglages, ImprimanteEscPosDuPoste) {
     EXPECT_EQ(menu("imprimante")->currentText(), "ESC/POS");
     EXPECT_EQ(entree("imprimante_adresse")->text(), QString::fromStdString(lp0.string()));
     EXPECT_EQ(menu("imprimante_largeur")->currentText(), "58");
+    EXPECT_TRUE(test::enfant<QCheckBox>(vue.get(), "tiroir_caissiers")->isChecked());
 }
