@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v17 — Plusieurs caisses sur un serveur");
+    EXPECT_EQ(faites.back(), "v18 — Fournisseurs, réceptions au coût et catégories ordonnées");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -100,13 +100,14 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  30);  // search, report, return and catalogue indexes, payments and drawer
+                  35);  // search, report, return and catalogue indexes, payments and drawer
                         // sessions, stocktakes, folded user names, parked tickets and the sales
-                        // history's, then customers and ledger
+                        // history's, customers and ledger, then receptions and cost corrections
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  22);  // the eight of the schema, returns, payments and drawer sessions,
-                        // stocktakes, parked tickets, then customers and their ledger
+                  26);  // the eight of the schema, returns, payments and drawer sessions,
+                        // stocktakes, parked tickets, customers and their ledger, then
+                        // suppliers, receptions with their lines and cost corrections
     });
 
     // A second start changes nothing; an emptied category table is seeded again.
