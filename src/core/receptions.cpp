@@ -302,7 +302,7 @@ double valeur_stock() {
 
 BonEnCours::BonEnCours(const Reception& r) {
     for (const LigneReception& l : r.lignes)
-        m_lignes.push_back({l.product_id, l.sku, l.nom, l.quantite, l.cout_unitaire});
+        m_lignes.push_back({l.product_id, l.sku, l.nom, l.quantite, l.cout_unitaire, l.cout_apres});
 }
 
 std::optional<std::size_t> BonEnCours::ligne_du_produit(std::int64_t product_id) const {
@@ -331,7 +331,8 @@ std::size_t BonEnCours::scanner(const std::string& saisie) {
         return *i;
     }
     bornes::verifier_quantite(quantite, "« " + produit->nom + " »");
-    m_lignes.push_back({produit->id, produit->sku, produit->nom, quantite, produit->prix_achat});
+    m_lignes.push_back(
+        {produit->id, produit->sku, produit->nom, quantite, produit->prix_achat, std::nullopt});
     return m_lignes.size() - 1;
 }
 

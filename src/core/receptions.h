@@ -111,6 +111,7 @@ public:
         std::string nom;
         std::int64_t quantite = 0;
         double cout_unitaire = 0;
+        std::optional<double> cout_apres;  // the product's cost once validated
         double montant() const { return static_cast<double>(quantite) * cout_unitaire; }
     };
 

@@ -50,7 +50,8 @@ ModeleReception::ModeleReception(QObject* parent)
                            {QStringLiteral("Produit"), 260, Qt::AlignLeft},
                            {QStringLiteral("Quantité"), 80, Qt::AlignRight},
                            {QStringLiteral("Coût unitaire"), 110, Qt::AlignRight},
-                           {QStringLiteral("Montant"), 120, Qt::AlignRight}}) {}
+                           {QStringLiteral("Montant"), 120, Qt::AlignRight},
+                           {QStringLiteral("Coût moyen après"), 130, Qt::AlignRight}}) {}
 
 QString ModeleReception::texte(const LigneEcranReception& l, int colonne) const {
     switch (colonne) {
@@ -64,6 +65,8 @@ QString ModeleReception::texte(const LigneEcranReception& l, int colonne) const 
             return qs(config::format_nombre(l.ligne.cout_unitaire));
         case Montant:
             return qs(config::format_nombre(l.ligne.montant()));
+        case CoutMoyen:
+            return l.ligne.cout_apres ? qs(config::format_nombre(*l.ligne.cout_apres)) : QString();
     }
     return {};
 }

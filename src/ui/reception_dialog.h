@@ -22,10 +22,11 @@ struct LigneEcranReception {
     receptions::BonEnCours::Ligne ligne;
 };
 
-// The lines being received: SKU, product, units, unit cost, amount.
+// The lines being received: SKU, product, units, unit cost, amount, and once validated
+// the product's weighted average cost that the line left.
 class ModeleReception : public toolkit::ModeleTable<LigneEcranReception> {
 public:
-    enum Colonne { Sku, Produit, Quantite, Cout, Montant };
+    enum Colonne { Sku, Produit, Quantite, Cout, Montant, CoutMoyen };
     explicit ModeleReception(QObject* parent);
 
 protected:

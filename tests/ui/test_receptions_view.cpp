@@ -84,8 +84,9 @@ TEST_F(EcranReception, UneReceptionAuScannerEtAuClavierSeulement) {
     auto* table = w<QTreeView>("table_reception");
     ASSERT_EQ(table->model()->rowCount(), 3);
     EXPECT_EQ(test::rangee_n(table, 0),
-              (QStringList{"COQ-1", "Coque silicone", "4", "1 000", "4 000"}));
-    EXPECT_EQ(test::rangee_n(table, 1), (QStringList{"CAB-1", "Câble USB-C", "3", "900", "2 700"}));
+              (QStringList{"COQ-1", "Coque silicone", "4", "1 000", "4 000", ""}));
+    EXPECT_EQ(test::rangee_n(table, 1),
+              (QStringList{"CAB-1", "Câble USB-C", "3", "900", "2 700", ""}));
 
     // Tab to the list: the charger out (Suppr), the cable's quantity (Enter) and cost (F4).
     touche(Qt::Key_Tab);
@@ -100,7 +101,7 @@ TEST_F(EcranReception, UneReceptionAuScannerEtAuClavierSeulement) {
     boites.repondre_saisie(QStringLiteral("1 200"));
     touche(Qt::Key_F4);
     EXPECT_EQ(test::rangee_n(table, 1),
-              (QStringList{"CAB-1", "Câble USB-C", "10", "1 200", "12 000"}));
+              (QStringList{"CAB-1", "Câble USB-C", "10", "1 200", "12 000", ""}));
     EXPECT_EQ(texte("label_total"), "Total : 16 000 FCFA — 14 articles");
 
     // Without a supplier the validation is refused and nothing is stored.
@@ -138,6 +139,8 @@ TEST_F(EcranReception, UneReceptionAuScannerEtAuClavierSeulement) {
     EXPECT_DOUBLE_EQ(k.prix_achat, 1200);
     EXPECT_THAT(texte("label_titre").toStdString(), HasSubstr("validée le 01/06/2026 09:00"));
     EXPECT_FALSE(w("entree_scan")->isVisibleTo(dialogue));
+    // Each line now says the average cost it left.
+    EXPECT_EQ(test::rangee_n(table, 1).back(), "1 200");
     EXPECT_FALSE(w("bouton_valider")->isVisibleTo(dialogue));
 
     // The note of what came in opens in the viewer.
