@@ -14,8 +14,8 @@
 #include "core/caisse.h"
 #include "core/clients.h"
 #include "core/inventaire.h"
-#include "core/inventory.h"
 #include "core/qr_generator.h"
+#include "core/receptions.h"
 #include "core/remises.h"
 #include "core/sales.h"
 #include "database/db.h"
@@ -187,6 +187,7 @@ Bilan remplir() {
         int attrait;
         bool reassort;
         std::optional<double> gros;  // the resellers' price
+        double achat;                // the cost it came in at
     };
     std::vector<EnRayon> rayon;
     horloge::fixer(minuit(maintenant, 30) + std::chrono::hours(8));
@@ -206,8 +207,18 @@ Bilan remplir() {
             models::modifier_produit(id, {{"prix_gros", *gros}});
         }
         // One product in five is not reordered: the month ends with a few alerts.
-        rayon.push_back({id, a.vente, a.stock, a.attrait, rang++ % 5 != 4, gros});
+        rayon.push_back({id, a.vente, a.stock, a.attrait, rang++ % 5 != 4, gros, a.achat});
     }
+
+    // Two suppliers: the usual wholesaler, and an importer a little cheaper on some lines.
+    const auth::Utilisateur patron{0, "admin", "admin", false};
+    const std::int64_t grossiste =
+        receptions::enregistrer_fournisseur({0, "Grossiste Sandaga Accessoires", "77 412 58 30",
+                                             "Livre le mardi, paiement à 30 jours", ""},
+                                            patron);
+    const std::int64_t importateur = receptions::enregistrer_fournisseur(
+        {0, "Dakar Import Électronique", "33 821 40 17", "Commande minimum 100 000 FCFA", ""},
+        patron);
 
     int attrait_total = 0;
     for (const auto& r : rayon)
@@ -221,14 +232,25 @@ Bilan remplir() {
     for (int jour = 30; jour >= 0; --jour) {
         horloge::Instant debut = minuit(maintenant, jour);
         if (jour == 15) {
-            // Mid-month delivery of what runs low.
+            // Mid-month delivery of what runs low, in two receptions: the wholesaler has
+            // raised his prices, the importer sells a little below the first cost.
             horloge::fixer(debut + std::chrono::hours(8));
+            receptions::Brouillon livraisons[2] = {{0, grossiste, "FA-2026-0311", {}},
+                                                   {0, importateur, "DIE/0457", {}}};
+            std::size_t k = 0;
             for (auto& r : rayon) {
                 if (r.reassort && r.stock < 10) {
-                    inventory::entree_stock(r.id, 20, "Réapprovisionnement");
+                    const bool chez_grossiste = k++ % 2 == 0;
+                    const double cout =
+                        std::round(r.achat * (chez_grossiste ? 1.08 : 0.95) / 50) * 50;
+                    livraisons[chez_grossiste ? 0 : 1].lignes.push_back({r.id, 20, cout});
                     r.stock += 20;
                 }
             }
+            for (const receptions::Brouillon& b : livraisons)
+                if (!b.lignes.empty())
+                    receptions::valider_reception(receptions::enregistrer_brouillon(b, patron),
+                                                  patron);
         }
         if (jour == 24 || jour == 13 || jour == 3) {
             // A reseller takes a few boxes at the wholesale price before opening.
@@ -393,6 +415,12 @@ Bilan remplir() {
             // nothing owed at that time: the repayment is left out
         }
     }
+    // This morning's delivery, scanned but not yet checked against the invoice.
+    horloge::fixer(minuit(maintenant, 0) + std::chrono::hours(8));
+    if (horloge::maintenant() <= maintenant)
+        receptions::enregistrer_brouillon(
+            {0, grossiste, "", {{rayon.front().id, 12, std::round(rayon.front().achat * 1.1)}}},
+            patron);
     bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);
     return bilan;
 }

@@ -11,16 +11,18 @@ void modifier(std::int64_t product_id, const FicheProduit& f) {
     auto texte_ou_null = [](const std::optional<std::string>& t) {
         return t ? db::Valeur(*t) : db::Valeur();
     };
-    models::modifier_produit(
-        product_id, {{"nom", f.nom},
-                     {"category_id", f.category_id ? db::Valeur(*f.category_id) : db::Valeur()},
-                     {"marque", f.marque},
-                     {"modele_compatible", f.modele_compatible},
-                     {"prix_achat", f.prix_achat},
-                     {"prix_vente", f.prix_vente},
-                     {"prix_gros", f.prix_gros ? db::Valeur(*f.prix_gros) : db::Valeur()},
-                     {"seuil_alerte", f.seuil_alerte},
-                     {"code_barres", texte_ou_null(f.code_barres)}});
+    models::Champs champs = {
+        {"nom", f.nom},
+        {"category_id", f.category_id ? db::Valeur(*f.category_id) : db::Valeur()},
+        {"marque", f.marque},
+        {"modele_compatible", f.modele_compatible},
+        {"prix_vente", f.prix_vente},
+        {"prix_gros", f.prix_gros ? db::Valeur(*f.prix_gros) : db::Valeur()},
+        {"seuil_alerte", f.seuil_alerte},
+        {"code_barres", texte_ou_null(f.code_barres)}};
+    if (!f.cout_des_receptions)
+        champs.emplace("prix_achat", f.prix_achat);
+    models::modifier_produit(product_id, champs);
 }
 
 Creation creer(const FicheProduit& f) {

@@ -18,6 +18,9 @@ struct FicheProduit {
     std::optional<double> prix_gros;  // none: resellers pay the retail price
     std::int64_t seuil_alerte = 0;
     std::int64_t quantite = 0;  // the initial stock of a new product; an edit keeps the stock
+    // The cost follows the receptions: an edit leaves it as stored (the form shows it
+    // rounded to the shop's decimals, which would otherwise overwrite the cents).
+    bool cout_des_receptions = false;
 };
 
 // Sets every field of the product but its stock.

@@ -524,11 +524,14 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
     // The catalogue as it stands at the export, by SKU, with the price each customer pays:
     // retail, and wholesale where the product has one.
     lxw_worksheet* produits = classeur.feuille("Produits");
-    detail::entetes_excel(produits, classeur.entete(),
-                          {"SKU", "Produit", "Marque", "Prix d'achat" + devise,
-                           "Prix de vente" + devise, "Prix de gros" + devise, "Stock"});
-    largeurs(produits, {14, 32, 16, 16, 16, 16, 10});
+    detail::entetes_excel(
+        produits, classeur.entete(),
+        {"SKU", "Produit", "Marque", "Prix d'achat" + devise, "Prix de vente" + devise,
+         "Prix de gros" + devise, "Stock", "Valeur au coût" + devise});
+    largeurs(produits, {14, 32, 16, 16, 16, 16, 10, 18});
     Lignes lpr(produits, "Produits", classeur);
+    // Each product's stock at its cost (none for a stock below zero), and their sum last.
+    double valeur_stock = 0;
     parcourir(Feuille::produits, {}, [&](const Rangee& st) {
         lpr.suivante();
         for (std::size_t c = 0; c <= 2; ++c)
@@ -536,8 +539,15 @@ std::string exporter_ventes_excel(const std::optional<std::string>& date_debut,
         for (std::size_t c = 3; c <= 5; ++c)
             if (!nul(st, c))
                 lpr.nombre(static_cast<lxw_col_t>(c), reel(st, c));
-        lpr.nombre(6, static_cast<double>(entier(st, 6)));
+        const auto stock = entier(st, 6);
+        lpr.nombre(6, static_cast<double>(stock));
+        const double valeur = stock > 0 ? static_cast<double>(stock) * reel(st, 3) : 0.0;
+        valeur_stock += valeur;
+        lpr.nombre(7, valeur);
     });
+    lpr.suivante();
+    lpr.chaine(1, "Valeur du stock");
+    lpr.nombre(7, detail::arrondir(valeur_stock, 2));
 
     progression::Suivi suivi_fin(rappel, "Écriture du fichier", 1);
     classeur.fermer(chemin);

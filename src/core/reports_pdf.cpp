@@ -5,6 +5,8 @@
 #include "base/horloge.h"
 #include "base/texte.h"
 #include "core/reports.h"
+#include "core/ticket.h"
+#include "database/receptions.h"
 #include "pdf/document.h"
 
 namespace reports {
@@ -41,6 +43,14 @@ pdf::Tableau resume(const RapportJournee& r) {
              {"Taux de marge", detail::texte_taux(r.taux_marge)},
              {caisse::ESPECES_ATTENDUES, config::format_prix(r.especes.attendues())}})
         lignes.push_back(std::move(l));
+    // The stock at cost is not kept day by day: it is valued now, and a past day's report
+    // says when.
+    const std::string maintenant = horloge::maintenant_iso();
+    std::string valeur = config::format_prix(detail::arrondir(
+        db::db_lecture([](db::Curseur& cur) { return db::receptions::valeur_stock(cur); }), 2));
+    if (maintenant.rfind(r.date, 0) != 0)
+        valeur += " (au " + ticket::detail::date_fr(maintenant) + ")";
+    lignes.push_back({"Valeur du stock", valeur});
     return detail::tableau_resume(std::move(lignes), 8);
 }
 

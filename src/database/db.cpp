@@ -1,5 +1,6 @@
 #include "database/db.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "base/config.h"
@@ -166,8 +167,14 @@ std::vector<std::string> init_db() {
     return db_cursor([](Curseur& cur) {
         auto faites = migrations::appliquer_migrations(cur);
         if (cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM categories").value_or(0) == 0) {
-            for (const std::string& nom : CATEGORIES_DE_BASE)
-                cur.executer("INSERT INTO categories (nom) VALUES (?)", nom);
+            // Shown by name at first; the shop reorders them as it likes.
+            std::vector<std::string> noms = CATEGORIES_DE_BASE;
+            std::sort(noms.begin(), noms.end());
+            for (const std::string& nom : CATEGORIES_DE_BASE) {
+                const auto rang = std::find(noms.begin(), noms.end(), nom) - noms.begin() + 1;
+                cur.executer("INSERT INTO categories (nom, ordre, base) VALUES (?, ?, 1)", nom,
+                             static_cast<std::int64_t>(rang));
+            }
         }
         return faites;
     });

@@ -20,7 +20,7 @@ struct Migration {
 
 // The steps in order. Only ever appended; a released number is frozen.
 extern const std::vector<Migration> MIGRATIONS;
-inline constexpr int VERSION_CIBLE = 18;
+inline constexpr int VERSION_CIBLE = 19;
 
 // Raised for a database written by a newer release; it is never changed.
 class BaseTropRecente : public std::runtime_error {
@@ -66,6 +66,7 @@ void v15_clients_et_credit(db::Curseur& cur);
 void v16_remises_et_prix_de_gros(db::Curseur& cur);
 void v17_plusieurs_caisses(db::Curseur& cur);
 void v18_ouvertures_tiroir(db::Curseur& cur);
+void v19_fournisseurs_et_receptions(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace migrations

@@ -14,6 +14,7 @@
 #include "base/texte.h"
 #include "database/magasin.h"
 #include "database/migrations.h"
+#include "database/receptions.h"
 
 namespace models {
 
@@ -213,7 +214,7 @@ std::int64_t numero_sku_suivant() {
 std::vector<Categorie> lister_categories() {
     return db::db_lecture([](db::Curseur& cur) {
         std::vector<Categorie> liste;
-        for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories ORDER BY nom, id"))
+        for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories ORDER BY ordre, id"))
             liste.push_back({l.entier("id"), l.texte("nom")});
         return liste;
     });
@@ -224,7 +225,11 @@ std::int64_t ajouter_categorie(const std::string& nom) {
         // An existing name yields its own id, so the caller always gets a usable one.
         if (auto id = cur.scalaire<std::int64_t>("SELECT id FROM categories WHERE nom = ?", nom))
             return *id;
-        return cur.inserer("INSERT INTO categories (nom) VALUES (?) RETURNING id", nom);
+        // A new category comes last in the shop's order.
+        return cur.inserer(
+            "INSERT INTO categories (nom, ordre) VALUES (?, (SELECT COALESCE(MAX(ordre), 0) + 1"
+            " FROM categories)) RETURNING id",
+            nom);
     });
 }
 
@@ -282,6 +287,21 @@ void maj_qr_path(std::int64_t product_id, const std::string& qr_path) {
     });
 }
 
+namespace {
+// Once received, a product's cost is the weighted average its receptions made: a new
+// figure typed in the form would break it without a trace. The form passes the cost it
+// shows; the same figure is no change.
+void verifier_cout_libre(db::Curseur& cur, std::int64_t product_id, std::optional<double> cout) {
+    auto actuel = cur.scalaire<double>("SELECT prix_achat FROM products WHERE id = ?", product_id);
+    if (!actuel || (cout && detail::arrondi_centime(*cout) == detail::arrondi_centime(*actuel)))
+        return;
+    if (db::receptions::deja_recu(cur, product_id))
+        throw ErreurMetier(
+            "Le coût de ce produit suit ses réceptions : corrigez-le par un ajustement de coût, "
+            "avec son motif.");
+}
+}  // namespace
+
 void modifier_produit(std::int64_t product_id, const Champs& champs) {
     if (champs.empty())
         return;
@@ -306,6 +326,8 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
                                                  : nom == "prix_vente" ? "le prix de vente"
                                                                        : "le prix de gros");
             }
+            if (nom == "prix_achat")
+                verifier_cout_libre(cur, product_id, db::en_reel(valeur));
             sql += (premier ? "\"" : ", \"") + nom + "\" = ?";
             premier = false;
         }
@@ -344,10 +366,13 @@ Suppression supprimer_produit(std::int64_t product_id) {
     return db::db_cursor([&](db::Curseur& cur) {
         // Sales, receipts and reports read their lines through the product: a sold
         // product stays, out of the catalogue.
-        if (vendu(cur, product_id)) {
+        if (vendu(cur, product_id) || db::receptions::deja_recu(cur, product_id)) {
             cur.executer("UPDATE products SET archive = 1 WHERE id = ?", product_id);
             return Suppression::archive;
         }
+        // Received products are kept like sold ones; a draft only loses its line.
+        cur.executer("DELETE FROM reception_items WHERE product_id = ?", product_id);
+        cur.executer("DELETE FROM cost_adjustments WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM stock_movements WHERE product_id = ?", product_id);
         cur.executer("DELETE FROM products WHERE id = ?", product_id);
         return Suppression::supprime;

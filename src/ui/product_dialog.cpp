@@ -10,6 +10,7 @@
 #include "base/nombres.h"
 #include "base/texte.h"
 #include "core/catalogue.h"
+#include "core/receptions.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -79,8 +80,19 @@ ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p)
     m_champs.code_barres =
         texte("code_barres", QStringLiteral("Code-barres EAN/UPC (optionnel — scannable)"),
               edition ? qs(m_produit->code_barres) : QString());
-    m_champs.prix_achat = texte("prix_achat", QStringLiteral("Prix d'achat"),
-                                edition ? montant(m_produit->prix_achat) : QStringLiteral("0"));
+    // Once received, the cost is the receptions' weighted average: shown, not typed.
+    const bool cout_suivi = edition && receptions::cout_suit_receptions(m_produit->id);
+    m_champs.prix_achat =
+        texte("prix_achat",
+              cout_suivi ? QStringLiteral("Prix d'achat (coût moyen des réceptions)")
+                         : QStringLiteral("Prix d'achat"),
+              edition ? montant(m_produit->prix_achat) : QStringLiteral("0"));
+    if (cout_suivi) {
+        m_champs.prix_achat->setReadOnly(true);
+        m_champs.prix_achat->setToolTip(
+            QStringLiteral("Le coût suit les réceptions. Pour le corriger : « Corriger le coût… » "
+                           "dans la liste des produits, avec un motif."));
+    }
     m_champs.prix_vente = texte("prix_vente", QStringLiteral("Prix de vente *"),
                                 edition ? montant(m_produit->prix_vente) : QStringLiteral("0"));
     m_champs.prix_gros =
@@ -142,7 +154,12 @@ void ProductDialog::enregistrer() {
         f.code_barres = code;
 
     try {
-        f.prix_achat = nombre(m_champs.prix_achat, "Prix d'achat", config::MONTANT_MAX, false, 0);
+        // A cost the receptions set is shown, never read back: it may carry cents that an
+        // amount typed in the shop's currency may not.
+        f.cout_des_receptions = m_champs.prix_achat->isReadOnly();
+        f.prix_achat = f.cout_des_receptions ? m_produit->prix_achat
+                                             : nombre(m_champs.prix_achat, "Prix d'achat",
+                                                      config::MONTANT_MAX, false, 0);
         f.prix_vente = nombre(m_champs.prix_vente, "Prix de vente", config::MONTANT_MAX, false, 0);
         if (!m_champs.prix_gros->text().trimmed().isEmpty())
             f.prix_gros = nombre(m_champs.prix_gros, "Prix de gros", config::MONTANT_MAX, false, 0);

@@ -2,6 +2,7 @@
 #include "ui/changes_notifier.h"
 
 #include <QBoxLayout>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,10 +22,14 @@
 #include "core/etiquettes_produits.h"
 #include "core/inventory.h"
 #include "core/qr_generator.h"
+#include "core/receptions.h"
 #include "core/ticket.h"
+#include "ui/categories_dialog.h"
 #include "ui/label_format_dialog.h"
 #include "ui/product_dialog.h"
 #include "ui/progress_dialog.h"
+#include "ui/receptions_dialog.h"
+#include "ui/suppliers_dialog.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -108,7 +113,11 @@ QPushButton* bouton_action(QWidget* parent, QBoxLayout* rang, const char* nom, c
 
 }  // namespace
 
-ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
+ProductsView::ProductsView(QWidget* parent) : ProductsView(parent, auth::Utilisateur{}) {}
+
+ProductsView::ProductsView(QWidget* parent, const auth::Utilisateur& user)
+    : Vue(parent), m_user(user) {
+    const bool admin = m_user.role == "admin";
     setObjectName("vue_produits");
     // Another till's sale or receipt shows here, the selection kept.
     sur_stock_ou_catalogue(this, [this] { charger(); });
@@ -125,6 +134,11 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     m_recherche->setObjectName("entree_recherche");
     rang_outils->addWidget(m_recherche, 1);
     rang_outils->addSpacing(8);
+    m_categorie = new QComboBox(outils);
+    m_categorie->setObjectName("filtre_categorie");
+    m_categorie->setMinimumWidth(170);
+    rang_outils->addWidget(m_categorie);
+    rang_outils->addSpacing(8);
     m_filtre = new ChoixSegmente(outils, QStringLiteral("Actifs"), QStringLiteral("Archivés"));
     m_filtre->setObjectName("filtre_archives");
     rang_outils->addWidget(m_filtre);
@@ -134,6 +148,17 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     auto* toutes = bouton_action(outils, rang_outils, "bouton_toutes_etiquettes",
                                  QStringLiteral("🖨 Imprimer toutes les étiquettes"), 220);
     placer(g, outils, 1, 0, vertical(6, 6));
+    // Stock arrives by receptions from suppliers; the shop's categories are edited here.
+    auto* achats = cadre(this);
+    auto* rang_achats = rangee(achats);
+    auto* b_receptions = bouton_action(achats, rang_achats, "bouton_receptions",
+                                       QStringLiteral("📥 Réceptions"), 130, "neutre");
+    auto* b_fournisseurs = bouton_action(achats, rang_achats, "bouton_fournisseurs",
+                                         QStringLiteral("🚚 Fournisseurs"), 130, "neutre");
+    auto* b_categories = bouton_action(achats, rang_achats, "bouton_categories",
+                                       QStringLiteral("🗂 Catégories"), 130, "neutre");
+    rang_achats->addStretch(1);
+    achats->setVisible(admin);
 
     auto* fond = cadre(this, "cadre");
     m_modele = new ModeleProduits(this);
@@ -162,12 +187,16 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
                                 QStringLiteral("＋ Entrée stock"), 130);
     auto* etiquette = bouton_action(m_actions_actifs, rang_actifs, "bouton_etiquette",
                                     QStringLiteral("🖨 Étiquette"), 130);
+    auto* b_cout = bouton_action(m_actions_actifs, rang_actifs, "bouton_cout",
+                                 QStringLiteral("Corriger le coût…"), 130, "neutre");
+    b_cout->setVisible(admin);
     auto* b_supprimer = bouton_action(m_actions_actifs, rang_actifs, "bouton_supprimer",
                                       QStringLiteral("Supprimer"), 110, "danger");
     rang_actions->addWidget(m_actions_actifs);
     m_restaurer =
         bouton_action(actions, rang_actions, "bouton_restaurer", QStringLiteral("Restaurer"), 110);
     rang_actions->addStretch(1);
+    rang_actions->addWidget(achats);
     placer(g, actions, 3, 0, vertical(8, 8));
 
     auto relier = [this](QPushButton* b, void (ProductsView::*action)()) {
@@ -181,6 +210,12 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     relier(etiquette, &ProductsView::imprimer_etiquette);
     relier(b_supprimer, &ProductsView::supprimer);
     relier(m_restaurer, &ProductsView::restaurer);
+    relier(b_receptions, &ProductsView::receptions);
+    relier(b_fournisseurs, &ProductsView::fournisseurs);
+    relier(b_categories, &ProductsView::categories);
+    relier(b_cout, &ProductsView::corriger_cout);
+    connect(m_categorie, qOverload<int>(&QComboBox::activated), this,
+            protege(this, [this] { charger(); }));
     // The search waits for typing to pause: a reload at each key would queue behind
     // the keys of a fast typist or a scanner.
     m_attente = new QTimer(this);
@@ -204,7 +239,26 @@ ProductsView::ProductsView(QWidget* parent) : Vue(parent) {
     connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this,
             protege(this, [this] { preparer_visibles(); }));
     montrer_actions();
+    charger_categories();
     charger();
+}
+
+void ProductsView::charger_categories() {
+    // The category chosen stays chosen (0: all of them).
+    const int i = m_categorie->currentIndex() - 1;
+    const std::int64_t garder = i >= 0 && i < static_cast<int>(m_categories.size())
+                                    ? m_categories[static_cast<std::size_t>(i)].id
+                                    : 0;
+    m_categories = models::lister_categories();
+    m_categorie->clear();
+    m_categorie->addItem(QStringLiteral("Toutes les catégories"));
+    int courant = 0;
+    for (std::size_t k = 0; k < m_categories.size(); ++k) {
+        m_categorie->addItem(qs(m_categories[k].nom));
+        if (garder != 0 && garder == m_categories[k].id)
+            courant = static_cast<int>(k) + 1;
+    }
+    m_categorie->setCurrentIndex(courant);
 }
 
 void ProductsView::preparer_visibles() {
@@ -247,6 +301,9 @@ void ProductsView::charger() {
     models::FiltreCatalogue filtre;
     filtre.recherche = texte::trim(ss(m_recherche->text()));
     filtre.archives = archives();
+    if (const int i = m_categorie->currentIndex() - 1;
+        i >= 0 && i < static_cast<int>(m_categories.size()))
+        filtre.category_id = m_categories[static_cast<std::size_t>(i)].id;
     m_modele->recharger(filtre);
     m_erreur_dite = false;
     preparer_visibles();
@@ -326,6 +383,53 @@ void ProductsView::restaurer() {
     } catch (const ErreurMetier& e) {
         // Its maker code went to an active product meanwhile: core says which.
         boites::erreur(this, QStringLiteral("Restauration impossible"), qs(e.what()));
+        return;
+    }
+    charger();
+}
+
+void ProductsView::receptions() {
+    auto* d = new ReceptionsDialog(this, m_user);
+    connect(d, &ReceptionsDialog::change, this, protege(this, [this] { charger(); }));
+    d->open();
+}
+
+void ProductsView::fournisseurs() {
+    (new SuppliersDialog(this, m_user))->open();
+}
+
+void ProductsView::categories() {
+    auto* d = new CategoriesDialog(this, m_user);
+    connect(d, &CategoriesDialog::change, this, protege(this, [this] {
+                charger_categories();
+                charger();
+            }));
+    d->open();
+}
+
+void ProductsView::corriger_cout() {
+    auto id = produit_selectionne();
+    if (!id)
+        return;
+    auto p = models::produit_par_id(*id);
+    if (!p) {
+        charger();
+        return;
+    }
+    auto saisi = boites::saisie(this, QStringLiteral("Corriger le coût"),
+                                QStringLiteral("Nouveau coût de « %1 » (actuellement %2) :")
+                                    .arg(qs(p->nom), qs(config::format_prix(p->prix_achat))));
+    if (!saisi || saisi->trimmed().isEmpty())
+        return;
+    try {
+        const double cout = config::lire_montant(ss(*saisi), "Coût", 0, config::MONTANT_MAX);
+        auto motif = boites::saisie(this, QStringLiteral("Corriger le coût"),
+                                    QStringLiteral("Motif de la correction (obligatoire) :"));
+        if (!motif)
+            return;
+        receptions::corriger_cout(*id, cout, ss(*motif), m_user);
+    } catch (const ErreurMetier& e) {
+        boites::erreur(this, QStringLiteral("Erreur"), qs(e.what()));
         return;
     }
     charger();

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "core/auth.h"
 #include "core/fenetre_produits.h"
 #include "database/models.h"
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -47,18 +49,25 @@ protected:
     QColor fond_rang(int rang) const override;
 };
 
-// Its widgets are named "entree_recherche", "filtre_archives" (active or archived
-// products), "bouton_nouveau", "bouton_toutes_etiquettes", "table_produits",
+// Its widgets are named "entree_recherche", "filtre_categorie", "filtre_archives" (active
+// or archived products), "bouton_nouveau", "bouton_toutes_etiquettes", "table_produits",
 // "bouton_modifier", "bouton_entree_stock", "bouton_etiquette", "bouton_supprimer" and,
-// under the archived filter, "bouton_restaurer". The search runs once typing pauses for
-// DELAI_RECHERCHE_MS.
+// under the archived filter, "bouton_restaurer"; for an administrator also
+// "bouton_receptions", "bouton_fournisseurs", "bouton_categories" and "bouton_cout". The search
+// runs once typing pauses for DELAI_RECHERCHE_MS.
 class ProductsView : public Vue {
 public:
     static constexpr int DELAI_RECHERCHE_MS = 150;
 
+    // Without a user (a view shown alone), the receptions, suppliers, categories and cost
+    // corrections are not offered: the core would refuse them.
     explicit ProductsView(QWidget* parent);
+    ProductsView(QWidget* parent, const auth::Utilisateur& user);
 
-    void on_show() override { charger(); }
+    void on_show() override {
+        charger_categories();
+        charger();
+    }
 
     // Refills the table from the store with the search entry's trimmed text, active or
     // archived products as the filter says.
@@ -72,6 +81,12 @@ public:
     void imprimer_toutes_etiquettes();
     // Brings the selected archived product back into the catalogue.
     void restaurer();
+    // The receptions of goods, the suppliers, the categories editor (administrators).
+    void receptions();
+    void fournisseurs();
+    void categories();
+    // Sets the selected product's cost by hand, with the reason asked (administrators).
+    void corriger_cout();
 
     // Opens a generated file with the system's default application; when the opening
     // command cannot even be started, tells the user where the file was saved.
@@ -87,6 +102,8 @@ private:
     void imprimer_tout(const std::string& format);
 
     bool archives() const;
+    // The category filter's choices, in the shop's order, the choice kept.
+    void charger_categories();
     // Reads the pages of the rows on screen and of the current row, then shows what failed.
     void preparer_visibles();
     // The strip over the table, and a box the first time, for a read that failed.
@@ -100,6 +117,9 @@ private:
     QLineEdit* m_recherche;
     QTimer* m_attente;  // restarted at each change of the search
     toolkit::ChoixSegmente* m_filtre;
+    QComboBox* m_categorie;
+    std::vector<models::Categorie> m_categories;
+    auth::Utilisateur m_user;
     toolkit::VueTable* m_table;
     QWidget* m_actions_actifs;
     QPushButton* m_restaurer;

@@ -13,6 +13,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
+#include "core/receptions.h"
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
@@ -170,7 +171,7 @@ ReportsView::ReportsView(QWidget* parent, const auth::Utilisateur& user) : Vue(p
     // Today's cards.
     auto* cartes = new QWidget(this);
     auto* gc = grille(cartes);
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 5; ++c)
         gc->setColumnStretch(c, 1);
     const QString zero = qs(config::format_prix(0.0));
     static const FormeCarte forme{"panneau", 28, 10, 10, 10};
@@ -187,6 +188,9 @@ ReportsView::ReportsView(QWidget* parent, const auth::Utilisateur& user) : Vue(p
         carte(2, "carte_benefice", QStringLiteral("Bénéfice du jour"), zero, "chiffre_succes");
     m_alertes =
         carte(3, "carte_alertes", QStringLiteral("Produits en alerte"), "0", "chiffre_danger");
+    // What the shelves are worth at cost: the receptions' weighted averages.
+    m_valeur_stock =
+        carte(4, "carte_valeur_stock", QStringLiteral("Valeur du stock"), zero, nullptr);
     placer(g, cartes, 1, 0);
 
     auto* onglets = new QTabWidget(this);
@@ -252,6 +256,7 @@ void ReportsView::rafraichir() {
     m_ca->setText(qs(config::format_prix(jour.chiffre_affaires)));
     m_benefice->setText(qs(config::format_prix(marge.benefice)));
     m_alertes->setText(QString::number(static_cast<qlonglong>(alertes.size())));
+    m_valeur_stock->setText(qs(config::format_prix(receptions::valeur_stock())));
 
     // The margins tab back to today: the overview just read is today's (every till's, unless
     // one is chosen).

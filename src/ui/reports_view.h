@@ -74,11 +74,10 @@ protected:
 
 // Its widgets are named "bouton_rapport_jour", "bouton_excel_mois", "bouton_excel_tout",
 // "bouton_rafraichir", the cards "carte_ventes", "carte_ca", "carte_benefice",
-// "carte_alertes", "onglets_rapports", "bouton_jour", "bouton_mois", "bouton_tout",
-// "label_resume", "table_marges", "table_alertes", "table_mouvements", "table_ventes"; the
-// payments and sessions tabs' widgets are listed in reports_caisse.h, the discounts tab's in
-// reports_remises.h, the "Ventes" tab's in
-// historique_view.h.
+// "carte_alertes", "carte_valeur_stock", "onglets_rapports", "bouton_jour", "bouton_mois",
+// "bouton_tout", "label_resume", "table_marges", "table_alertes", "table_mouvements",
+// "table_ventes"; the payments and sessions tabs' widgets are listed in reports_caisse.h, the
+// discounts tab's in reports_remises.h, the "Ventes" tab's in historique_view.h.
 class ReportsView : public Vue {
 public:
     // Builds the view in `parent` and fills it at once; `user` opens past sales from the
@@ -110,6 +109,7 @@ private:
     LibelleAjuste* m_ca;
     LibelleAjuste* m_benefice;
     LibelleAjuste* m_alertes;
+    LibelleAjuste* m_valeur_stock;
     QLabel* m_resume;
     QComboBox* m_caisse = nullptr;
     std::string m_periode = "jour";

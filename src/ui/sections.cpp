@@ -10,7 +10,7 @@
 // One line per section whose screen exists. A view built with the user:
 //   {"caisse", avec_utilisateur<POSView>},
 // a view built with its parent alone:
-//   {"produits", sans_utilisateur<ProductsView>},
+//   {"produits", avec_utilisateur<ProductsView>},
 
 namespace ui {
 
@@ -31,7 +31,7 @@ Vue* sans_utilisateur(QWidget* zone, const auth::Utilisateur&) {
 const Fabriques& fabriques_sections() {
     static const Fabriques fabriques = {
         {"caisse", avec_utilisateur<POSView>},
-        {"produits", sans_utilisateur<ProductsView>},
+        {"produits", avec_utilisateur<ProductsView>},
         {"rapports", avec_utilisateur<ReportsView>},
         {"utilisateurs", avec_utilisateur<UsersView>},
         {"reglages", sans_utilisateur<SettingsView>},

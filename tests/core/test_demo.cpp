@@ -95,9 +95,17 @@ TEST_F(Demo, UnMoisDeVentesCoherentAvecLeStock) {
                   "CASE m.type WHEN 'sortie' THEN -m.quantite ELSE m.quantite END), 0) "
                   "FROM stock_movements m WHERE m.product_id = p.id)"),
               0);
-    EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(*) FROM stock_movements WHERE type = "
-                                       "'entree' AND motif = 'Réapprovisionnement'") > 0,
-              true);
+    // The mid-month delivery came in by two receptions, one per supplier, at new costs.
+    EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(*) FROM suppliers"), 2);
+    EXPECT_EQ(une_valeur<std::int64_t>("SELECT COUNT(DISTINCT supplier_id) FROM receptions"
+                                       " WHERE statut = 'validée'"),
+              2);
+    EXPECT_GT(une_valeur<std::int64_t>("SELECT COUNT(*) FROM stock_movements WHERE type = "
+                                       "'entree' AND motif LIKE 'Réception #%'"),
+              0);
+    EXPECT_GT(une_valeur<std::int64_t>("SELECT COUNT(*) FROM reception_items"
+                                       " WHERE cout_apres <> cout_avant"),
+              0);
 
     // One count validated a week ago, with a few variances.
     auto comptes = inventaire::lister_inventaires();

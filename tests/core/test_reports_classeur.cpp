@@ -164,6 +164,23 @@ TEST_F(Classeur, FeuillesEntetesStylesLargeursEtCellules) {
     EXPECT_EQ(f["Produits!F2"], "int:800");
     EXPECT_EQ(f["Produits!A3"], "str:ACC-0002");
     EXPECT_EQ(f["Produits!F3"], "NoneType:");
+    // Each product's stock at cost, and under them their sum: the stock's value.
+    EXPECT_EQ(f["Produits!H1"], "str:Valeur au coût (EUR)");
+    auto nombre = [&](const std::string& cellule) {
+        const std::string v = f["Produits!" + cellule];
+        return std::stod(v.substr(v.find(':') + 1));
+    };
+    double somme = 0;
+    int ligne = 2;
+    for (; f["Produits!B" + std::to_string(ligne)] != "str:Valeur du stock"; ++ligne) {
+        ASSERT_LT(ligne, 50) << "pas de ligne « Valeur du stock »";
+        const std::string n = std::to_string(ligne);
+        const double stock = nombre("G" + n);
+        EXPECT_DOUBLE_EQ(nombre("H" + n), stock > 0 ? stock * nombre("D" + n) : 0) << ligne;
+        somme += nombre("H" + n);
+    }
+    EXPECT_DOUBLE_EQ(nombre("H" + std::to_string(ligne)), somme);
+    EXPECT_GT(somme, 0);
 
     // Nothing else is left in the exports folder.
     EXPECT_EQ(fichiers_exportes(), std::vector<fs::path>{"ventes_20240501_143009.xlsx"});

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "base/erreurs.h"
+#include "base/horloge.h"
 #include "core/reports.h"
 #include "pdf/haru.h"
 #include "reports_fixture.h"
@@ -69,7 +70,10 @@ class RapportPdf : public test::AvecVentes {};
 
 TEST_F(RapportPdf, JourSansVenteTroisFoisAucuneDonneeEnItalique) {
     config::NOM_BOUTIQUE = "Boutique Étoile";
+    // The stock is valued when the report is made: a past day's report says when.
+    horloge::fixer("2026-03-02T08:00:00");
     fs::path chemin = reports::generer_rapport_journee_pdf("2026-03-01");
+    horloge::liberer();
     EXPECT_EQ(chemin, config::EXPORTS_DIR / "rapport_jour_2026-03-01.pdf");
 
     auto pages = test::lire_pdf(chemin);
@@ -87,6 +91,7 @@ TEST_F(RapportPdf, JourSansVenteTroisFoisAucuneDonneeEnItalique) {
                   "Bénéfice 0 FCFA",
                   "Taux de marge 0,0 %",
                   "Espèces attendues en caisse 0 FCFA",
+                  "Valeur du stock 0 FCFA (au 02/03/2026 08:00)",
                   "= fond de caisse 0 + espèces reçues des clients 0 - monnaie rendue 0 + "
                   "entrées de caisse 0 - sorties de caisse",
                   "0 - remboursements en espèces 0",

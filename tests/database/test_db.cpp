@@ -88,7 +88,7 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size());
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 6), attendues);
-    EXPECT_EQ(faites.back(), "v18 — Ouvertures du tiroir-caisse");
+    EXPECT_EQ(faites.back(), "v19 — Fournisseurs, réceptions au coût et catégories ordonnées");
     EXPECT_FALSE(std::filesystem::exists(config::DATA_DIR / "sauvegardes"));
     db::db_cursor([](db::Curseur& cur) {
         EXPECT_EQ(*cur.scalaire<int>("PRAGMA user_version"), migrations::VERSION_CIBLE);
@@ -100,14 +100,16 @@ TEST_F(AvecMaison, InitDbSurUneMaisonNeuve) {
         }
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' "
                                      "AND name LIKE 'idx_%'"),
-                  31);  // search, report, return and catalogue indexes, payments and drawer
+                  36);  // search, report, return and catalogue indexes, payments and drawer
                         // sessions, stocktakes, folded user names, parked tickets and the sales
-                        // history's, customers and ledger, then the drawer's openings
+                        // history's, customers and ledger, the drawer's openings, then receptions
+                        // and cost corrections
         EXPECT_EQ(*cur.scalaire<int>("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' "
                                      "AND name NOT LIKE 'sqlite_%'"),
-                  23);  // the eight of the schema, returns, payments and drawer sessions,
-                        // stocktakes, parked tickets, customers and their ledger, then the
-                        // drawer's openings
+                  27);  // the eight of the schema, returns, payments and drawer sessions,
+                        // stocktakes, parked tickets, customers and their ledger, the
+                        // drawer's openings, then suppliers, receptions with their lines and cost
+                        // corrections
     });
 
     // A second start changes nothing; an emptied category table is seeded again.

@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -92,7 +93,7 @@ TEST_F(AvecMaison, DepuisLaVersionTroisAvecProduits) {
     };
     ASSERT_EQ(faites.size(), migrations::MIGRATIONS.size() - 3);
     EXPECT_EQ(std::vector<std::string>(faites.begin(), faites.begin() + 3), attendues);
-    EXPECT_EQ(faites.back(), "v18 — Ouvertures du tiroir-caisse");
+    EXPECT_EQ(faites.back(), "v19 — Fournisseurs, réceptions au coût et catégories ordonnées");
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     // The returns' tables are there, empty, and take a return of an old sale.
     db::db_cursor([](db::Curseur& cur) {
@@ -225,7 +226,10 @@ TEST_F(AvecMaison, LesOuverturesDuTiroirApresLaVersionDixSept) {
     });
     ASSERT_EQ(version(), 17);
     horloge::fixer("2026-05-01T14:03:09");
-    EXPECT_EQ(db::init_db(), std::vector<std::string>{"v18 — Ouvertures du tiroir-caisse"});
+    EXPECT_EQ(db::init_db(),
+              (std::vector<std::string>{
+                  "v18 — Ouvertures du tiroir-caisse",
+                  "v19 — Fournisseurs, réceptions au coût et catégories ordonnées"}));
     EXPECT_EQ(version(), migrations::VERSION_CIBLE);
     auto copies = sauvegardes();
     ASSERT_EQ(copies.size(), 1u);
@@ -430,4 +434,35 @@ TEST_F(AvecMaison, LesLignesAnciennesPrennentLaCaisseDeLeurSession) {
     EXPECT_ANY_THROW(db::db_cursor([](db::Curseur& cur) {
         cur.executer("UPDATE sales SET cle_vente = 'k' WHERE cle_vente IS NULL");
     }));
+}
+
+// Categories of an older store keep the order they were shown in (by name), the base ones
+// are marked; the receptions' tables take a draft.
+TEST_F(AvecMaison, LesCategoriesAnciennesGardentLeurOrdre) {
+    db::init_db();
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer("INSERT INTO categories (nom) VALUES ('Accessoires auto')");
+        cur.executer("UPDATE categories SET ordre = 0, base = 0");
+        // The step again over these rows, as over a store of the previous version (the
+        // columns then absent: the step fills them only when it adds them).
+        for (const char* col : {"ordre", "base"})
+            cur.script(std::string("ALTER TABLE categories DROP COLUMN ") + col);
+        migrations::detail::v19_fournisseurs_et_receptions(cur);
+        const std::int64_t id = cur.inserer(
+            "INSERT INTO receptions (statut, cree_le) VALUES ('brouillon', '2026-06-01T08:00:00')"
+            " RETURNING id");
+        EXPECT_GT(id, 0);
+    });
+    EXPECT_ANY_THROW(db::db_cursor([](db::Curseur& cur) {
+        cur.executer(
+            "INSERT INTO receptions (statut, cree_le) VALUES ('perdue', '2026-06-01T08:00:00')");
+    }));
+    std::vector<std::string> noms;
+    for (const db::Ligne& l : db::db_lecture([](db::Curseur& cur) {
+             return cur.tous("SELECT nom, base FROM categories ORDER BY ordre, id");
+         }))
+        noms.push_back(l.texte("nom") + (l.entier("base") ? "*" : ""));
+    EXPECT_THAT(noms, ::testing::ElementsAre("Accessoires auto", "Autres*", "Batteries externes*",
+                                             "Chargeurs*", "Coques*", "Câbles*",
+                                             "Protections écran*", "Supports*", "Écouteurs*"));
 }
