@@ -519,72 +519,72 @@ void v18_ouvertures_tiroir(db::Curseur& cur) {
                " caisse TEXT NOT NULL);"
                "CREATE INDEX IF NOT EXISTS idx_cash_drawer_openings_session ON"
                " cash_drawer_openings(session_id);");
-    // Stock arrives from suppliers through receptions: a draft the administrator fills by
-    // scanning, then validated once, each line moving the product's weighted average cost.
-    // The cost of a product that has been received is corrected only by a recorded
-    // adjustment. Categories gain their order on screen and the mark of the base ones, which
-    // stay unless merged; the current order (by name, bytes compared) is kept.
-    void v19_fournisseurs_et_receptions(db::Curseur & cur) {
-        const std::string id = " id " + cur.dialecte().cle_auto() + ",";
-        cur.script(
-            "CREATE TABLE IF NOT EXISTS suppliers (" + id +
-            " nom TEXT NOT NULL,"
-            " telephone TEXT,"
-            " note TEXT,"
-            " cree_le TEXT NOT NULL);"
-            "CREATE TABLE IF NOT EXISTS receptions (" +
-            id +
-            " statut TEXT NOT NULL CHECK (statut IN ('brouillon', 'validée')),"
-            " supplier_id BIGINT REFERENCES suppliers(id),"
-            " reference_facture TEXT,"
-            " cree_le TEXT NOT NULL,"
-            " cree_par TEXT,"
-            " valide_le TEXT,"
-            " valide_par TEXT);"
-            "CREATE TABLE IF NOT EXISTS reception_items (" +
-            id +
-            " reception_id BIGINT NOT NULL REFERENCES receptions(id) ON DELETE CASCADE,"
-            " rang BIGINT NOT NULL,"
-            " product_id BIGINT NOT NULL REFERENCES products(id),"
-            " quantite BIGINT NOT NULL CHECK (quantite >= 1),"
-            " cout_unitaire DOUBLE PRECISION NOT NULL CHECK (cout_unitaire >= 0),"
-            " cout_avant DOUBLE PRECISION,"
-            " cout_apres DOUBLE PRECISION);"
-            "CREATE TABLE IF NOT EXISTS cost_adjustments (" +
-            id +
-            " product_id BIGINT NOT NULL REFERENCES products(id),"
-            " date TEXT NOT NULL,"
-            " ancien DOUBLE PRECISION NOT NULL,"
-            " nouveau DOUBLE PRECISION NOT NULL CHECK (nouveau >= 0),"
-            " motif TEXT NOT NULL,"
-            " auteur TEXT);"
-            "CREATE INDEX IF NOT EXISTS idx_receptions_supplier ON receptions(supplier_id, "
-            "valide_le);"
-            "CREATE INDEX IF NOT EXISTS idx_receptions_valide_le ON receptions(valide_le);"
-            "CREATE INDEX IF NOT EXISTS idx_reception_items_reception ON"
-            " reception_items(reception_id, rang);"
-            "CREATE INDEX IF NOT EXISTS idx_reception_items_product ON reception_items(product_id);"
-            "CREATE INDEX IF NOT EXISTS idx_cost_adjustments_product ON "
-            "cost_adjustments(product_id);");
+}
 
-        const bool nouvelles =
-            ajouter_colonne(cur, "categories", "ordre", "BIGINT NOT NULL DEFAULT 0");
-        ajouter_colonne(cur, "categories", "base", "BIGINT NOT NULL DEFAULT 0");
-        if (!nouvelles)
-            return;
-        std::vector<std::pair<std::string, std::int64_t>> noms;
-        for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories"))
-            noms.emplace_back(l.texte("nom"), l.entier("id"));
-        std::sort(noms.begin(), noms.end());
-        auto maj = cur.requete("UPDATE categories SET ordre = ?, base = ? WHERE id = ?");
-        std::int64_t rang = 0;
-        for (const auto& [nom, cle] : noms) {
-            const bool de_base =
-                std::find(db::CATEGORIES_DE_BASE.begin(), db::CATEGORIES_DE_BASE.end(), nom) !=
-                db::CATEGORIES_DE_BASE.end();
-            db::Curseur::relancer(maj, ++rang, static_cast<std::int64_t>(de_base), cle);
-        }
+// Stock arrives from suppliers through receptions: a draft the administrator fills by
+// scanning, then validated once, each line moving the product's weighted average cost.
+// The cost of a product that has been received is corrected only by a recorded
+// adjustment. Categories gain their order on screen and the mark of the base ones, which
+// stay unless merged; the current order (by name, bytes compared) is kept.
+void v19_fournisseurs_et_receptions(db::Curseur& cur) {
+    const std::string id = " id " + cur.dialecte().cle_auto() + ",";
+    cur.script(
+        "CREATE TABLE IF NOT EXISTS suppliers (" + id +
+        " nom TEXT NOT NULL,"
+        " telephone TEXT,"
+        " note TEXT,"
+        " cree_le TEXT NOT NULL);"
+        "CREATE TABLE IF NOT EXISTS receptions (" +
+        id +
+        " statut TEXT NOT NULL CHECK (statut IN ('brouillon', 'validée')),"
+        " supplier_id BIGINT REFERENCES suppliers(id),"
+        " reference_facture TEXT,"
+        " cree_le TEXT NOT NULL,"
+        " cree_par TEXT,"
+        " valide_le TEXT,"
+        " valide_par TEXT);"
+        "CREATE TABLE IF NOT EXISTS reception_items (" +
+        id +
+        " reception_id BIGINT NOT NULL REFERENCES receptions(id) ON DELETE CASCADE,"
+        " rang BIGINT NOT NULL,"
+        " product_id BIGINT NOT NULL REFERENCES products(id),"
+        " quantite BIGINT NOT NULL CHECK (quantite >= 1),"
+        " cout_unitaire DOUBLE PRECISION NOT NULL CHECK (cout_unitaire >= 0),"
+        " cout_avant DOUBLE PRECISION,"
+        " cout_apres DOUBLE PRECISION);"
+        "CREATE TABLE IF NOT EXISTS cost_adjustments (" +
+        id +
+        " product_id BIGINT NOT NULL REFERENCES products(id),"
+        " date TEXT NOT NULL,"
+        " ancien DOUBLE PRECISION NOT NULL,"
+        " nouveau DOUBLE PRECISION NOT NULL CHECK (nouveau >= 0),"
+        " motif TEXT NOT NULL,"
+        " auteur TEXT);"
+        "CREATE INDEX IF NOT EXISTS idx_receptions_supplier ON receptions(supplier_id, "
+        "valide_le);"
+        "CREATE INDEX IF NOT EXISTS idx_receptions_valide_le ON receptions(valide_le);"
+        "CREATE INDEX IF NOT EXISTS idx_reception_items_reception ON"
+        " reception_items(reception_id, rang);"
+        "CREATE INDEX IF NOT EXISTS idx_reception_items_product ON reception_items(product_id);"
+        "CREATE INDEX IF NOT EXISTS idx_cost_adjustments_product ON "
+        "cost_adjustments(product_id);");
+
+    const bool nouvelles = ajouter_colonne(cur, "categories", "ordre", "BIGINT NOT NULL DEFAULT 0");
+    ajouter_colonne(cur, "categories", "base", "BIGINT NOT NULL DEFAULT 0");
+    if (!nouvelles)
+        return;
+    std::vector<std::pair<std::string, std::int64_t>> noms;
+    for (const db::Ligne& l : cur.tous("SELECT id, nom FROM categories"))
+        noms.emplace_back(l.texte("nom"), l.entier("id"));
+    std::sort(noms.begin(), noms.end());
+    auto maj = cur.requete("UPDATE categories SET ordre = ?, base = ? WHERE id = ?");
+    std::int64_t rang = 0;
+    for (const auto& [nom, cle] : noms) {
+        const bool de_base = std::find(db::CATEGORIES_DE_BASE.begin(), db::CATEGORIES_DE_BASE.end(),
+                                       nom) != db::CATEGORIES_DE_BASE.end();
+        db::Curseur::relancer(maj, ++rang, static_cast<std::int64_t>(de_base), cle);
     }
+}
 
 }  // namespace detail
 }  // namespace migrations
