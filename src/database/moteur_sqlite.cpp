@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "base/config.h"
 #include "database/db.h"
@@ -332,8 +333,11 @@ public:
     void script(const std::string& sql) override {
         m_lien->garder([&] { m_lien->base.exec(sql); });
     }
-    void commencer(bool ecriture) override { script(ecriture ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void valider() override { script("COMMIT"); }
+    // Kept prepared like any statement: every scope runs them.
+    void commencer(bool ecriture) override {
+        InstructionSqlite(*m_lien, ecriture ? "BEGIN IMMEDIATE" : "BEGIN").executer();
+    }
+    void valider() override { InstructionSqlite(*m_lien, "COMMIT").executer(); }
     void annuler() noexcept override {
         // Fails only when no transaction is open (SQLite ended it itself): nothing to undo.
         sqlite3_exec(m_lien->base.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
@@ -383,7 +387,10 @@ void fermer(Gardee& g) {
         return;
     if (g.processus != ::getpid()) {
         // Inherited through fork: the parent's; closing it here would act on its files.
-        (void)g.lien.release();
+        // Kept within reach, never closed.
+        static std::vector<std::unique_ptr<Lien>>* heritees =
+            new std::vector<std::unique_ptr<Lien>>;
+        heritees->push_back(std::move(g.lien));
         return;
     }
     if (!meme_fichier(g.chemin, g.peripherique, g.inode)) {
