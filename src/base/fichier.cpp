@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,8 @@
 namespace fichier {
 
 namespace fs = std::filesystem;
+
+void noter_dossier(const fs::path& dossier);
 
 namespace {
 
@@ -51,10 +54,13 @@ bool nommer(int fd, const std::string& provisoire) {
     return ::linkat(AT_FDCWD, lien.c_str(), AT_FDCWD, provisoire.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-void synchroniser_dossier(const fs::path& final) {
-    fs::path dossier = final.parent_path();
-    if (dossier.empty())
-        dossier = ".";
+thread_local LotSansSynchro* t_lot = nullptr;
+
+fs::path dossier_de(const fs::path& final) {
+    return final.parent_path().empty() ? fs::path(".") : final.parent_path();
+}
+
+void synchroniser_dossier(const fs::path& dossier) {
     int fd = ::open(dossier.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;  // the rename is done; a folder that cannot be opened cannot be flushed
@@ -62,13 +68,15 @@ void synchroniser_dossier(const fs::path& final) {
     ::close(fd);
 }
 
-// fsync, the target's mode, close, rename, folder fsync. The descriptor is closed in
-// every case; errno names the failure.
+// fsync, the target's mode, close, rename, folder fsync (both left to the batch under
+// way, if any). The descriptor is closed in every case; errno names the failure.
 void finir(int fd, const std::string& provisoire, const fs::path& final, int mode_impose = -1,
            bool anonyme = false) {
     const mode_t mode = mode_impose >= 0 ? static_cast<mode_t>(mode_impose) : mode_cible(final);
+    const bool synchro = t_lot == nullptr;
     int e = 0;
-    if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || (anonyme && !nommer(fd, provisoire)))
+    if (::fchmod(fd, mode) != 0 || (synchro && ::fsync(fd) != 0) ||
+        (anonyme && !nommer(fd, provisoire)))
         e = errno;
     if (::close(fd) != 0 && e == 0)
         e = errno;
@@ -78,10 +86,33 @@ void finir(int fd, const std::string& provisoire, const fs::path& final, int mod
         ::unlink(provisoire.c_str());
         throw ErreurEcriture(message_ecriture(final, e));
     }
-    synchroniser_dossier(final);
+    if (synchro)
+        synchroniser_dossier(dossier_de(final));
+    else
+        noter_dossier(dossier_de(final));
 }
 
 }  // namespace
+
+void noter_dossier(const fs::path& dossier) {
+    auto& dossiers = t_lot->m_dossiers;
+    if (std::find(dossiers.begin(), dossiers.end(), dossier) == dossiers.end())
+        dossiers.push_back(dossier);
+}
+
+LotSansSynchro::LotSansSynchro() : m_englobant(t_lot) {
+    t_lot = this;
+}
+
+LotSansSynchro::~LotSansSynchro() {
+    t_lot = m_englobant;
+    for (const fs::path& dossier : m_dossiers) {
+        if (t_lot)
+            noter_dossier(dossier);
+        else
+            synchroniser_dossier(dossier);
+    }
+}
 
 std::string raison_systeme(int erreur) {
     switch (erreur) {

@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Every file the program writes goes through here: written aside in the target's folder
 // (unnamed until it is whole where the file system allows, so that a kill leaves nothing;
@@ -33,6 +34,24 @@ std::string message_ecriture(const std::filesystem::path& chemin, int erreur);
 // Writes the bytes to `chemin` whole. Throws ErreurEcriture; nothing is left behind then.
 void ecrire(const std::filesystem::path& chemin, std::span<const std::uint8_t> octets);
 void ecrire(const std::filesystem::path& chemin, std::string_view octets);
+
+// While an object of this class lives, the files its thread writes through `ecrire` are
+// not flushed one by one: for files the program makes again when they are missing or
+// empty (code pictures), whose flush would cost more than their making. Its end flushes
+// each folder written to, once. A kill of the program still leaves the old file or the
+// new one whole; a crash of the machine may leave a new one empty.
+class LotSansSynchro {
+public:
+    LotSansSynchro();
+    ~LotSansSynchro();
+    LotSansSynchro(const LotSansSynchro&) = delete;
+    LotSansSynchro& operator=(const LotSansSynchro&) = delete;
+
+private:
+    LotSansSynchro* m_englobant;
+    std::vector<std::filesystem::path> m_dossiers;
+    friend void noter_dossier(const std::filesystem::path& dossier);
+};
 
 // Copies the file `source` to `cible` the same way, with the source's permission bits
 // and times. Throws ErreurEcriture (for a source that cannot be read too).

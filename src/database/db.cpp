@@ -5,6 +5,7 @@
 
 #include "base/config.h"
 #include "database/migrations.h"
+#include "database/moteur_sqlite.h"
 
 namespace db {
 
@@ -164,7 +165,7 @@ std::vector<std::string> init_db() {
     if (sauvegarde && !sur_serveur())
         migrations::sauvegarder_base(version);
 
-    return db_cursor([](Curseur& cur) {
+    auto faites = db_cursor([](Curseur& cur) {
         auto faites = migrations::appliquer_migrations(cur);
         if (cur.scalaire<std::int64_t>("SELECT COUNT(*) FROM categories").value_or(0) == 0) {
             // Shown by name at first; the shop reorders them as it likes.
@@ -178,6 +179,10 @@ std::vector<std::string> init_db() {
         }
         return faites;
     });
+    // After the backup above, which a store of an older release still takes byte for byte.
+    if (!sur_serveur())
+        sqlite_en_wal(config::DB_PATH.string());
+    return faites;
 }
 
 }  // namespace db

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -67,6 +68,23 @@ bool base_contient_des_donnees(db::Curseur& cur) {
     return false;
 }
 
+namespace {
+// Whether the file's header marks it for the write-ahead journal (format numbers 2 at
+// offsets 18 and 19): a byte copy of it would not stand alone.
+bool journal_wal(const fs::path& fichier) {
+    // Read without touching its access time, which the byte copy keeps.
+    int fd = ::open(fichier.c_str(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+    if (fd < 0)
+        fd = ::open(fichier.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    unsigned char entete[20] = {};
+    const bool lu = ::pread(fd, entete, sizeof entete, 0) == sizeof entete;
+    ::close(fd);
+    return lu && (entete[18] == 2 || entete[19] == 2);
+}
+}  // namespace
+
 std::optional<fs::path> sauvegarder_base(int version_depart) {
     const fs::path source = config::DB_PATH;
     struct stat st {};
@@ -78,10 +96,11 @@ std::optional<fs::path> sauvegarder_base(int version_depart) {
     std::string nom = "stock-" + horloge::formater(horloge::maintenant(), "%Y%m%d-%H%M%S") +
                       "-avant-v" + std::to_string(version_depart) + ".db";
     fs::path cible = dossier / nom;
-    // A write-ahead journal left beside the store holds changes the file alone lacks:
-    // only SQLite's online backup takes them (checked, whole or absent).
+    // A write-ahead journal beside the store holds changes the file alone lacks, and a
+    // store in that mode copied byte for byte would not stand alone: only SQLite's online
+    // backup takes them (checked, whole or absent, in the rollback journal's mode).
     std::error_code ec;
-    if (fs::file_size(source.string() + "-wal", ec) > 0 && !ec) {
+    if ((fs::file_size(source.string() + "-wal", ec) > 0 && !ec) || journal_wal(source)) {
         sauvegarde::copier_base(source, cible, {}, true);
         return cible;
     }

@@ -1,4 +1,5 @@
 #include "database/models.h"
+#include "database/models_qr.h"
 
 #include <algorithm>
 #include <charconv>
@@ -284,6 +285,16 @@ std::pair<std::int64_t, std::string> creer_produit(
 void maj_qr_path(std::int64_t product_id, const std::string& qr_path) {
     db::db_cursor([&](db::Curseur& cur) {
         cur.executer("UPDATE products SET qr_path = ? WHERE id = ?", qr_path, product_id);
+    });
+}
+
+void maj_qr_paths(const std::vector<std::pair<std::int64_t, std::string>>& chemins) {
+    if (chemins.empty())
+        return;
+    db::db_cursor([&](db::Curseur& cur) {
+        auto maj = cur.requete("UPDATE products SET qr_path = ? WHERE id = ?");
+        for (const auto& [id, chemin] : chemins)
+            db::Curseur::relancer(maj, chemin, id);
     });
 }
 

@@ -6,7 +6,9 @@
 #include <mutex>
 
 #include "base/config.h"
+#include "database/connexions.h"
 #include "database/moteur_postgresql.h"
+#include "database/moteur_sqlite.h"
 
 namespace db {
 
@@ -85,7 +87,7 @@ std::unique_ptr<Connexion> ouvrir_connexion() {
     const std::string& adresse = config::BASE;
     std::string schema = schema_adresse(adresse);
     if (schema.empty())
-        return ouvrir_sqlite(config::DB_PATH.string());
+        return sqlite_gardee(config::DB_PATH.string());
     // libpq takes both spellings of its scheme.
     if (schema == "postgres")
         schema = "postgresql";
@@ -104,6 +106,11 @@ std::unique_ptr<Connexion> ouvrir_connexion() {
                              "permet.",
                          "aucun moteur pour " + schema);
     return fabrique(adresse);
+}
+
+void fermer_connexions() {
+    fermer_connexions_sqlite();
+    fermer_connexions_postgresql();
 }
 
 std::string phrase_erreur(ErreurBase::Genre genre, std::string_view lieu, std::string_view detail) {

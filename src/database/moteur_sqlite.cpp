@@ -2,6 +2,7 @@
 // file-level tools (backups, start-up checks), that names SQLite's library.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <SQLiteCpp/Database.h>
@@ -9,8 +10,11 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <chrono>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <unordered_map>
+#include <vector>
 
 #include "base/config.h"
 #include "database/db.h"
@@ -114,16 +118,63 @@ auto garde(F&& f) -> decltype(f()) {
 }
 
 // A connection's statements once finished, by their text: a scope running the same
-// statement again (a read per line of a sale) takes it back instead of preparing it anew.
+// statement again (a read per line of a sale, the next scan) takes it back instead of
+// preparing it anew.
 using Reserve = std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>>;
+
+// Beyond this many kept statements (texts built with varying lists), the reserve starts
+// again empty: the hot ones come back at their next use.
+constexpr std::size_t RESERVE_MAX = 200;
+
+// One open database with its kept statements.
+struct Lien {
+    explicit Lien(SQLite::Database& externe) : base(externe) {}
+    explicit Lien(const std::string& chemin)
+        : propre(garde([&] {
+              return SQLite::Database(chemin, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
+                                      BUSY_TIMEOUT_MS);
+          })),
+          base(*propre) {
+        // SQLite's own wait sleeps up to 100 ms between tries: a copy of the program that
+        // records sale after sale takes the lock back in that gap every time, and the
+        // other one waits out its whole timeout. Short tries give it its turn.
+        sqlite3_busy_handler(base.getHandle(), attendre_verrou, nullptr);
+        // Enforcement is per connection and ignored inside a transaction: first thing.
+        garde([&] { base.exec("PRAGMA foreign_keys = ON"); });
+    }
+
+    std::optional<SQLite::Database> propre;
+    SQLite::Database& base;
+    Reserve reserve;  // after the database: its statements are finalised before it closes
+    // A failure that may have left the connection unfit (disk, damage): not kept.
+    bool abimee = false;
+
+    // Runs f, turning SQLiteCpp's failures into the store's own.
+    template <class F>
+    auto garder(F&& f) -> decltype(f()) {
+        try {
+            return f();
+        } catch (const SQLite::Exception& e) {
+            switch (e.getErrorCode() & 0xFF) {
+                case SQLITE_BUSY:
+                case SQLITE_LOCKED:
+                case SQLITE_CONSTRAINT:
+                case SQLITE_ERROR:
+                case SQLITE_MISMATCH:
+                case SQLITE_RANGE:
+                    break;
+                default:
+                    abimee = true;
+            }
+            traduire(e);
+        }
+    }
+};
 
 class InstructionSqlite final : public Instruction {
 public:
-    InstructionSqlite(SQLite::Database& base, Reserve& reserve, std::string_view sql)
-        : m_reserve(reserve),
-          m_sql(sql),
-          m_propre(prendre(base, reserve, m_sql)),
-          m_stmt(*m_propre) {}
+    InstructionSqlite(Lien& lien, std::string_view sql)
+        : m_lien(lien), m_sql(sql), m_propre(prendre(lien, m_sql)), m_stmt(*m_propre) {}
     // Back to the reserve, reset with no value bound, as a newly prepared one.
     // One whose last run failed is finalised instead.
     ~InstructionSqlite() override {
@@ -131,41 +182,43 @@ public:
             if (m_propre->tryReset() != SQLITE_OK)
                 return;
             m_propre->clearBindings();
-            m_reserve.try_emplace(std::move(m_sql), std::move(m_propre));
+            if (m_lien.reserve.size() >= RESERVE_MAX)
+                m_lien.reserve.clear();
+            m_lien.reserve.try_emplace(std::move(m_sql), std::move(m_propre));
         } catch (...) {
             // Not kept: finalised with the instruction.
         }
     }
 
     void lier_null(int i) override {
-        garde([&] { m_stmt.bind(i); });
+        m_lien.garder([&] { m_stmt.bind(i); });
     }
     void lier_entier(int i, std::int64_t v) override {
-        garde([&] { m_stmt.bind(i, static_cast<int64_t>(v)); });
+        m_lien.garder([&] { m_stmt.bind(i, static_cast<int64_t>(v)); });
     }
     void lier_reel(int i, double v) override {
-        garde([&] { m_stmt.bind(i, v); });
+        m_lien.garder([&] { m_stmt.bind(i, v); });
     }
     void lier_texte(int i, std::string_view v) override {
-        garde([&] { m_stmt.bind(i, std::string(v)); });
+        m_lien.garder([&] { m_stmt.bind(i, std::string(v)); });
     }
 
     bool avancer() override {
-        return garde([&] { return m_stmt.executeStep(); });
+        return m_lien.garder([&] { return m_stmt.executeStep(); });
     }
     int executer() override {
-        return garde([&] { return m_stmt.exec(); });
+        return m_lien.garder([&] { return m_stmt.exec(); });
     }
     void reinitialiser() override {
-        garde([&] { m_stmt.reset(); });
+        m_lien.garder([&] { m_stmt.reset(); });
     }
 
     int nb_colonnes() const override { return m_stmt.getColumnCount(); }
     std::string nom_colonne(int i) const override {
-        return garde([&] { return std::string(m_stmt.getColumnName(i)); });
+        return m_lien.garder([&] { return std::string(m_stmt.getColumnName(i)); });
     }
     Valeur colonne(int i) const override {
-        return garde([&]() -> Valeur {
+        return m_lien.garder([&]() -> Valeur {
             const SQLite::Column c = m_stmt.getColumn(i);
             switch (c.getType()) {
                 case SQLITE_INTEGER:
@@ -182,17 +235,16 @@ public:
     }
 
 private:
-    static std::unique_ptr<SQLite::Statement> prendre(SQLite::Database& base, Reserve& reserve,
-                                                      const std::string& sql) {
-        auto gardee = reserve.find(sql);
-        if (gardee == reserve.end())
-            return garde([&] { return std::make_unique<SQLite::Statement>(base, sql); });
+    static std::unique_ptr<SQLite::Statement> prendre(Lien& lien, const std::string& sql) {
+        auto gardee = lien.reserve.find(sql);
+        if (gardee == lien.reserve.end())
+            return lien.garder([&] { return std::make_unique<SQLite::Statement>(lien.base, sql); });
         auto stmt = std::move(gardee->second);
-        reserve.erase(gardee);
+        lien.reserve.erase(gardee);
         return stmt;
     }
 
-    Reserve& m_reserve;
+    Lien& m_lien;
     std::string m_sql;
     std::unique_ptr<SQLite::Statement> m_propre;
     SQLite::Statement& m_stmt = *m_propre;
@@ -247,46 +299,167 @@ public:
     }
 };
 
+const Dialecte& dialecte_sqlite() {
+    static const DialecteSqlite d;
+    return d;
+}
+
+// A new store holds password hashes: created private to its owner (SQLite would use
+// 0644). An empty file is a valid empty database. Anything in the way is left for SQLite
+// to report.
+void creer_prive(const std::string& chemin) {
+    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Where a kept connection goes back when its scope ends (see connexion_gardee).
+struct Gardee;
+void rendre(Gardee& g, std::unique_ptr<Lien> lien);
+
 class ConnexionSqlite final : public Connexion {
 public:
-    explicit ConnexionSqlite(const std::string& chemin)
-        : m_propre(garde([&] {
-              return SQLite::Database(chemin, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-                                      BUSY_TIMEOUT_MS);
-          })),
-          m_base(*m_propre) {
-        // SQLite's own wait sleeps up to 100 ms between tries: a copy of the program that
-        // records sale after sale takes the lock back in that gap every time, and the
-        // other one waits out its whole timeout. Short tries give it its turn.
-        sqlite3_busy_handler(m_base.getHandle(), attendre_verrou, nullptr);
-        // Enforcement is per connection and ignored inside a transaction: first thing.
-        script("PRAGMA foreign_keys = ON");
+    // Owns a connection of its own, or one lent by its thread's keeper (`retour`).
+    ConnexionSqlite(std::unique_ptr<Lien> lien, std::shared_ptr<Gardee> retour = {})
+        : m_lien(std::move(lien)), m_retour(std::move(retour)) {}
+    ~ConnexionSqlite() override {
+        if (m_retour)
+            rendre(*m_retour, std::move(m_lien));
     }
-    // Over a database the caller keeps open and set up as it needs.
-    explicit ConnexionSqlite(SQLite::Database& base) : m_base(base) {}
 
     std::unique_ptr<Instruction> preparer(std::string_view sql) override {
-        return std::make_unique<InstructionSqlite>(m_base, m_reserve, sql);
+        return std::make_unique<InstructionSqlite>(*m_lien, sql);
     }
     void script(const std::string& sql) override {
-        garde([&] { m_base.exec(sql); });
+        m_lien->garder([&] { m_lien->base.exec(sql); });
     }
-    void commencer(bool ecriture) override { script(ecriture ? "BEGIN IMMEDIATE" : "BEGIN"); }
-    void valider() override { script("COMMIT"); }
+    // Kept prepared like any statement: every scope runs them.
+    void commencer(bool ecriture) override {
+        InstructionSqlite(*m_lien, ecriture ? "BEGIN IMMEDIATE" : "BEGIN").executer();
+    }
+    void valider() override { InstructionSqlite(*m_lien, "COMMIT").executer(); }
     void annuler() noexcept override {
         // Fails only when no transaction is open (SQLite ended it itself): nothing to undo.
-        sqlite3_exec(m_base.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_lien->base.getHandle(), "ROLLBACK", nullptr, nullptr, nullptr);
     }
-    const Dialecte& dialecte() const override {
-        static const DialecteSqlite d;
-        return d;
-    }
+    const Dialecte& dialecte() const override { return dialecte_sqlite(); }
 
 private:
-    std::optional<SQLite::Database> m_propre;
-    SQLite::Database& m_base;
-    Reserve m_reserve;  // after the database: its statements are finalised before it closes
+    std::unique_ptr<Lien> m_lien;
+    std::shared_ptr<Gardee> m_retour;
 };
+
+// The connection a thread keeps to the store file between its scopes, with its
+// statements: opening one costs ten times the scan it serves. The store's closing
+// (fermer_connexions_sqlite) reaches every thread's through the register below.
+struct Gardee {
+    std::mutex verrou;
+    std::unique_ptr<Lien> lien;
+    std::string chemin;
+    dev_t peripherique = 0;
+    ino_t inode = 0;
+    pid_t processus = 0;
+    bool pretee = false;    // a scope of its thread uses it
+    bool a_fermer = false;  // closed when that scope gives it back
+};
+
+struct Registre {
+    std::mutex verrou;
+    std::set<Gardee*> gardees;
+};
+
+Registre& registre() {
+    static Registre* r = new Registre;  // outlives every thread's keeper
+    return *r;
+}
+
+// Whether the file at `chemin` is still the one the connection opened.
+bool meme_fichier(const std::string& chemin, dev_t peripherique, ino_t inode) {
+    struct stat st {};
+    return ::stat(chemin.c_str(), &st) == 0 && st.st_dev == peripherique && st.st_ino == inode;
+}
+
+// Closes a kept connection. When its file was replaced or removed meanwhile, SQLite must
+// not delete the journal files now found under the names of its own: they belong to the
+// new store.
+void fermer(Gardee& g) {
+    if (!g.lien)
+        return;
+    if (g.processus != ::getpid()) {
+        // Inherited through fork: the parent's; closing it here would act on its files.
+        // Kept within reach, never closed.
+        static std::vector<std::unique_ptr<Lien>>* heritees =
+            new std::vector<std::unique_ptr<Lien>>;
+        heritees->push_back(std::move(g.lien));
+        return;
+    }
+    if (!meme_fichier(g.chemin, g.peripherique, g.inode)) {
+        int garder = 1;
+        sqlite3_file_control(g.lien->base.getHandle(), "main", SQLITE_FCNTL_PERSIST_WAL, &garder);
+    }
+    g.lien.reset();
+}
+
+struct Porteur {
+    std::shared_ptr<Gardee> gardee;
+    ~Porteur() {
+        if (!gardee)
+            return;
+        {
+            Registre& r = registre();
+            std::lock_guard<std::mutex> garde_r(r.verrou);
+            r.gardees.erase(gardee.get());
+        }
+        std::lock_guard<std::mutex> garde_g(gardee->verrou);
+        if (!gardee->pretee)
+            fermer(*gardee);
+    }
+};
+thread_local Porteur t_porteur;
+
+void rendre(Gardee& g, std::unique_ptr<Lien> lien) {
+    std::lock_guard<std::mutex> garde_g(g.verrou);
+    g.pretee = false;
+    const bool saine = lien && !lien->abimee && sqlite3_get_autocommit(lien->base.getHandle());
+    g.lien = std::move(lien);
+    if (!saine || g.a_fermer)
+        fermer(g);
+    g.a_fermer = false;
+}
+
+std::unique_ptr<Connexion> connexion_gardee(const std::string& chemin) {
+    if (!t_porteur.gardee) {
+        t_porteur.gardee = std::make_shared<Gardee>();
+        Registre& r = registre();
+        std::lock_guard<std::mutex> garde_r(r.verrou);
+        r.gardees.insert(t_porteur.gardee.get());
+    }
+    Gardee& g = *t_porteur.gardee;
+    std::unique_lock<std::mutex> garde_g(g.verrou);
+    if (g.lien && (g.processus != ::getpid() || g.chemin != chemin ||
+                   !meme_fichier(chemin, g.peripherique, g.inode)))
+        fermer(g);
+    g.pretee = true;
+    std::unique_ptr<Lien> lien = std::move(g.lien);
+    garde_g.unlock();
+    if (!lien) {
+        try {
+            creer_prive(chemin);
+            lien = std::make_unique<Lien>(chemin);
+        } catch (...) {
+            rendre(g, nullptr);
+            throw;
+        }
+        struct stat st {};
+        ::stat(chemin.c_str(), &st);
+        std::lock_guard<std::mutex> encore(g.verrou);
+        g.chemin = chemin;
+        g.peripherique = st.st_dev;
+        g.inode = st.st_ino;
+        g.processus = ::getpid();
+    }
+    return std::make_unique<ConnexionSqlite>(std::move(lien), t_porteur.gardee);
+}
 
 }  // namespace
 
@@ -329,17 +502,39 @@ ErreurBase erreur_sqlite(int code, int code_etendu, const std::string& texte) {
 }
 
 std::unique_ptr<Connexion> ouvrir_sqlite(const std::string& chemin) {
-    // A new store holds password hashes: created private to its owner (SQLite would use
-    // 0644). An empty file is a valid empty database. Anything in the way is left for
-    // SQLite to report.
-    const int fd = ::open(chemin.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0)
-        ::close(fd);
-    return std::make_unique<ConnexionSqlite>(chemin);
+    creer_prive(chemin);
+    return std::make_unique<ConnexionSqlite>(std::make_unique<Lien>(chemin));
+}
+
+std::unique_ptr<Connexion> sqlite_gardee(const std::string& chemin) {
+    return connexion_gardee(chemin);
+}
+
+void sqlite_en_wal(const std::string& chemin) {
+    try {
+        // The read after it opens the journal now, so that the last connection to close
+        // removes it whoever else opened the file meanwhile.
+        sqlite_gardee(chemin)->script("PRAGMA journal_mode = WAL; PRAGMA user_version");
+    } catch (const ErreurBase& e) {
+        if (e.genre() != ErreurBase::Genre::occupee)
+            throw;
+    }
+}
+
+void fermer_connexions_sqlite() {
+    Registre& r = registre();
+    std::lock_guard<std::mutex> garde_r(r.verrou);
+    for (Gardee* g : r.gardees) {
+        std::lock_guard<std::mutex> garde_g(g->verrou);
+        if (g->pretee)
+            g->a_fermer = true;
+        else
+            fermer(*g);
+    }
 }
 
 std::unique_ptr<Connexion> sur_sqlite(SQLite::Database& base) {
-    return std::make_unique<ConnexionSqlite>(base);
+    return std::make_unique<ConnexionSqlite>(std::make_unique<Lien>(base));
 }
 
 }  // namespace db

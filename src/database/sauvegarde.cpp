@@ -18,6 +18,7 @@
 #include "base/fichier.h"
 #include "base/horloge.h"
 #include "database/conformite.h"
+#include "database/connexions.h"
 #include "database/db.h"
 #include "database/migrations.h"
 
@@ -312,6 +313,19 @@ void copier_droits(const fs::path& de, const fs::path& vers) {
         ::chmod(vers.c_str(), st.st_mode & 07777);
 }
 
+// Writes what the write-ahead journal of `base` holds into the file itself, and empties
+// it. Nothing to do for a store in the rollback journal's mode.
+void reporter_journal(const fs::path& base) {
+    Connexion c;
+    int rc = sqlite3_open_v2(base.c_str(), &c.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_busy_handler(c.db, attendre, nullptr);
+        rc = sqlite3_wal_checkpoint_v2(c.db, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    if (rc != SQLITE_OK)
+        throw Echec{true, guillemets(base) + illisible(rc)};
+}
+
 bool table_presente(sqlite3* db, const std::string& table) {
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?", -1,
@@ -347,12 +361,13 @@ void copier_octets(const fs::path& source, const fs::path& cible) {
 const char* const TABLES[] = {"categories", "products", "stock_movements", "sales",
                               "sale_items", "users",    "settings"};
 
-// The checks of a copy to restore, on an open connection; fills the counts.
-Resume verifier(sqlite3* db, const fs::path& fichier, bool integrite_faite = false) {
+// The checks of a copy to restore, on an open connection; fills the counts. The quick
+// integrity check when `integrite_rapide`; none when the caller ran the whole one.
+Resume verifier(sqlite3* db, const fs::path& fichier, bool integrite_rapide) {
     const std::string nom = guillemets(fichier);
     int rc = SQLITE_OK;
-    if (!integrite_faite) {
-        const std::string etat = integrite(db, rc);
+    if (integrite_rapide) {
+        const std::string etat = integrite(db, rc, false);
         if (rc != SQLITE_OK)
             throw CopieRefusee(nom + illisible(rc));
         if (etat != "ok")
@@ -440,7 +455,7 @@ Resume examiner_copie(const fs::path& fichier) {
     if (rc != SQLITE_OK)
         throw CopieRefusee(guillemets(fichier) + illisible(rc));
     sqlite3_busy_handler(c.db, attendre, nullptr);
-    Resume r = verifier(c.db, fichier);
+    Resume r = verifier(c.db, fichier, true);
     r.date = date_de(fichier);
     return r;
 }
@@ -460,7 +475,7 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
         Connexion c;
         if (sqlite3_open_v2(tmp.chemin.c_str(), &c.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             throw CopieRefusee(guillemets(fichier) + " ne peut pas être lu");
-        verifier(c.db, fichier, true);  // the whole check ran on writing it
+        verifier(c.db, fichier, false);  // the whole check ran on writing it
     }
     // The copy as the program would take it, before anything of the store is touched.
     std::vector<std::string> raisons;
@@ -502,6 +517,15 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
         }
         copier_droits(store, tmp.chemin);
     }
+    // Every connection kept to the store closes now, and what its write-ahead journal holds
+    // goes into the file: the journal goes with the file it belongs to, and the former
+    // file alone must be whole to be put back.
+    db::fermer_connexions();
+    try {
+        reporter_journal(store);
+    } catch (const Echec& e) {
+        throw ErreurRestauration(e.raison);
+    }
     // The former file itself stays reachable under a second name until the program has
     // opened the new one: a failed opening puts it back whole.
     Temporaire ancien(store);
@@ -521,6 +545,7 @@ std::optional<fs::path> restaurer_base(const fs::path& fichier) {
     try {
         detail::ouverture();
     } catch (const std::exception& e) {
+        db::fermer_connexions();
         sans_compagnons();
         if (garde && std::rename(ancien.chemin.c_str(), store.c_str()) == 0) {
             ancien.garde = true;

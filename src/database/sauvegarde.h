@@ -45,8 +45,8 @@ private:
 };
 
 // Writes a consistent copy of the database `source` to `cible` through SQLite's online
-// backup (one read transaction, so writers of other connections wait and the copy holds
-// no half-done change; a WAL's content is included). The copy goes to a temporary file
+// backup (one read transaction: the copy holds no half-done change, a WAL's content is
+// included, and the store's write-ahead journal lets sales commit meanwhile). The copy goes to a temporary file
 // beside `cible`, is checked (the quick integrity check, or the whole one when
 // `complete`; schema version and page count equal to the source's), synced, then renamed
 // over `cible`. What a killed copy to the same target left there is removed first. On any failure
@@ -66,12 +66,15 @@ struct Resume {
     std::optional<std::string> derniere_vente;
 };
 
-// Checks a file for a restore without changing it: a SQLite database, integrity ok, a
-// schema version not newer than the program's, the tables present. Throws CopieRefusee.
+// Checks a file for a restore without changing it: a SQLite database, each page and its
+// structure sound (the quick integrity check: the restore runs the whole one, once, on the
+// copy it puts in place), a schema version not newer than the program's, the tables
+// present. Throws CopieRefusee.
 Resume examiner_copie(const fs::path& fichier);
 
 // Replaces the store by the copy `fichier`. The copy is first taken into a temporary file
-// beside the store, brought to the program's version by its own migrations and checked
+// beside the store (the whole integrity check runs there, the only one of the restore),
+// brought to the program's version by its own migrations and checked
 // there as the program's own store (conformite::preparer_et_verifier; throws
 // CopieRefusee, nothing changed); the current
 // store is saved as "stock-{horodatage}-avant-restauration.db" among the backups; the

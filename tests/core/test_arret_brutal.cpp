@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <thread>
@@ -157,6 +160,30 @@ Bilan bilan() {
     return b;
 }
 
+// Whether the store's write-ahead journal ends with a transaction cut short: frames of
+// the journal's current round (its salts) after the last one that commits. Such frames are
+// what a kill inside a commit leaves; the next reader must ignore them.
+bool transaction_coupee_dans_le_journal(const std::string& journal) {
+    std::ifstream in(journal, std::ios::binary);
+    std::vector<unsigned char> o((std::istreambuf_iterator<char>(in)),
+                                 std::istreambuf_iterator<char>());
+    auto mot = [&](std::size_t i) {
+        return std::uint32_t{o[i]} << 24 | std::uint32_t{o[i + 1]} << 16 |
+               std::uint32_t{o[i + 2]} << 8 | std::uint32_t{o[i + 3]};
+    };
+    if (o.size() < 32)
+        return false;
+    const std::size_t page = mot(8), sel1 = mot(16), sel2 = mot(20);
+    bool coupee = false;
+    for (std::size_t i = 32; i + 24 <= o.size(); i += 24 + page) {
+        if (mot(i + 8) != sel1 || mot(i + 12) != sel2)
+            break;  // an earlier round's frame
+        // A frame written in part, or one that does not end its transaction.
+        coupee = i + 24 + page > o.size() || mot(i + 4) == 0;
+    }
+    return coupee;
+}
+
 class ArretBrutal : public test::AvecBase {};
 
 TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
@@ -166,7 +193,7 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
                               30);
 
     std::mt19937 hasard(20260601);
-    int interrompues = 0;  // kills that left a transaction's journal behind
+    int interrompues = 0;  // kills that cut a transaction short in the journal
     // Fifty rounds, and more on a loaded machine until one kill has landed inside a transaction.
     for (int tour = 0; tour < 50 || (interrompues == 0 && tour < 400); ++tour) {
         int tube[2];
@@ -196,8 +223,7 @@ TEST_F(ArretBrutal, UnArretBrutalNeLaisseJamaisDeVenteAMoitieEcrite) {
         ASSERT_TRUE(vivant && WIFSIGNALED(statut) && WTERMSIG(statut) == SIGKILL)
             << "tour " << tour << " : l'enfant s'est arrêté seul, statut " << statut;
 
-        std::error_code ec;
-        if (std::filesystem::file_size(config::DB_PATH.string() + "-journal", ec) > 0 && !ec)
+        if (transaction_coupee_dans_le_journal(config::DB_PATH.string() + "-wal"))
             ++interrompues;
 
         const Bilan b = bilan();

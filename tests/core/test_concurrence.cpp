@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <latch>
 #include <mutex>
 #include <string>
@@ -163,6 +164,42 @@ TEST_F(Concurrence, UnSeulTiroirOuvertParCaissierQuandPlusieursPostesLOuvrent) {
                           vendeur + "'"),
                   1);
     }
+}
+
+// A long read (the workbook export reads each sheet in one scope) never holds up a sale:
+// the sale commits while the read is open, and the read keeps the picture it began with.
+TEST_F(Concurrence, UneVenteNAttendPasLaFinDUneLongueLecture) {
+    const std::int64_t produit =
+        models::creer_produit("Coque", std::nullopt, "", "", 500, 1000, 10).first;
+    sales::finaliser_vente({{produit, 1, 1000}}, "Espèces", "avant");
+    // Waiting for the reader would end in a refusal well before the read ends.
+    db::BUSY_TIMEOUT_MS = 300;
+    std::promise<void> lecture_ouverte, vente_finie;
+    std::int64_t vues_pendant = -1;
+    std::thread exportation([&] {
+        db::db_lecture([&](db::Curseur& cur) {
+            auto ventes = cur.requete("SELECT id FROM sales ORDER BY id");
+            ventes.suivante();
+            lecture_ouverte.set_value();
+            vente_finie.get_future().wait();
+            vues_pendant = 1;
+            while (ventes.suivante())
+                ++vues_pendant;
+        });
+    });
+    lecture_ouverte.get_future().wait();
+    std::string erreur;
+    try {
+        sales::finaliser_vente({{produit, 2, 1000}}, "Espèces", "pendant");
+    } catch (const std::exception& e) {
+        erreur = e.what();
+    }
+    vente_finie.set_value();
+    exportation.join();
+    EXPECT_EQ(erreur, "");
+    EXPECT_EQ(vues_pendant, 1);
+    EXPECT_EQ(compter("SELECT COUNT(*) FROM sales"), 2);
+    EXPECT_EQ(compter("SELECT quantite FROM products"), 7);
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "base/erreurs.h"
 #include "base/horloge.h"
 #include "base/texte.h"
+#include "core/etiquettes_produits.h"
 #include "core/qr_generator.h"
+#include "database/db.h"
 #include "pdf/haru.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
@@ -361,6 +363,39 @@ TEST_F(Etiquettes, ProgressionEtArretSansFichier) {
                 EXPECT_FALSE(e.is_regular_file()) << e.path();
         }
     }
+}
+
+// The sheet makes the QR pictures it lacks, missing or left empty (what a crash of the
+// machine may leave of a picture not yet flushed), stores their paths, and keeps those
+// made when it is stopped.
+TEST_F(Etiquettes, LaPlancheRefaitLesImagesManquantesOuVides) {
+    db::init_db();
+    std::vector<std::int64_t> ids;
+    for (const char* nom : {"Coque", "Câble", "Chargeur"})
+        ids.push_back(models::creer_produit(nom, std::nullopt, "", "", 500, 1000).first);
+    auto lire = [&] {
+        std::vector<models::Produit> l;
+        for (std::int64_t id : ids)
+            l.push_back(*models::produit_par_id(id));
+        return l;
+    };
+    // Stopped once its pictures are made: they are the products' own already.
+    EXPECT_THROW(etiquettes_produits::planche(lire(), "qr", 1,
+                                              [n = 0](const std::string&, std::int64_t,
+                                                      std::int64_t) mutable { return n++ < 1; }),
+                 progression::Annulee);
+    auto liste = lire();
+    for (const auto& p : liste)
+        ASSERT_TRUE(p.qr_path && fs::file_size(*p.qr_path) > 0) << p.sku;
+    std::ofstream(*liste[1].qr_path, std::ios::trunc).close();
+    fs::remove(*liste[2].qr_path);
+    const auto intacte = fs::last_write_time(*liste[0].qr_path);
+
+    const fs::path feuille = etiquettes_produits::planche(liste, "qr", 1);
+    for (const auto& p : lire())
+        EXPECT_EQ(test::decoder_codes(*p.qr_path), std::vector<std::string>{"QR-Code:" + p.sku});
+    EXPECT_EQ(fs::last_write_time(*liste[0].qr_path), intacte);
+    EXPECT_EQ(test::lire_pdf(feuille).size(), 1u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/poste.h"
 #include "core/auth.h"
 #include "core/sales.h"
+#include "database/connexions.h"
 #include "database/copie_serveur.h"
 #include "database/db.h"
 #include "database/models.h"
@@ -208,6 +209,9 @@ TEST_F(SauvegardesAuto, UneCopieRateeNArretePasLaCaisse) {
                 "INSERT INTO stock_movements (product_id, type, quantite, motif) "
                 "VALUES (1, 'entree', 0, 'remplissage du magasin pour l''essai')");
     });
+    // The filling written into the file itself, as after a restart: the store's journal
+    // starts again small, and noting a failure takes far less room than a copy.
+    db::fermer_connexions();
     ASSERT_GT(fs::file_size(config::DB_PATH), 256u * 1024);
     horloge::fixer("2026-05-01T08:00:00");
     const fs::path cible = dossier_sauvegardes() / "stock-20260501-080000-auto.db";

@@ -11,6 +11,7 @@
 #include "base/horloge.h"
 #include "core/auth.h"
 #include "core/demo.h"
+#include "database/connexions.h"
 #include "database/db.h"
 #include "database/migrations.h"
 #include "database/moteur_postgresql.h"
@@ -126,6 +127,7 @@ TEST_F(Transfert, UnMagasinDUneAncienneVersionArriveALaVersionDuProgramme) {
         EXPECT_EQ(test::lire_fichier(fichier), avant);
         // Read back against the file brought to the same version.
         const fs::path migre = maison.chemin() / "migre.db";
+        db::fermer_connexions();  // the previous round's store, copied over by hand
         fs::copy_file(fichier, migre, fs::copy_options::overwrite_existing);
         config::DB_PATH = migre;
         db::init_db();

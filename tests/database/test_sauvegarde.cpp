@@ -15,6 +15,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "database/conformite.h"
+#include "database/connexions.h"
 #include "database/db.h"
 #include "database/migrations.h"
 #include "database/sauvegarde.h"
@@ -196,6 +197,7 @@ TEST_F(AvecBase, UneCopieRateeNeLaissePasDeFichier) {
     test::construire_base_ancienne(maison.chemin() / "v3.db", 6);
     SQLite::Database(maison.chemin() / "v3.db", SQLite::OPEN_READWRITE)
         .exec("PRAGMA user_version = 3");
+    db::fermer_connexions();  // a file copied over the store by hand: the program is closed
     fs::copy_file(maison.chemin() / "v3.db", config::DB_PATH, fs::copy_options::overwrite_existing);
     grossir_base(3000);
     const std::string avant = test::lire_fichier(config::DB_PATH);
@@ -216,6 +218,9 @@ protected:
         db::db_cursor([](db::Curseur& cur) {
             cur.executer("INSERT INTO products (sku, nom) VALUES ('ACTUEL', 'Le magasin actuel')");
         });
+        // The store as one file, as when the program is closed: what a refused restore
+        // must leave exactly as it was.
+        db::fermer_connexions();
         copies = maison.chemin() / "copies";
         fs::create_directories(copies);
     }
@@ -267,7 +272,8 @@ TEST_F(Restauration, UneCopieBonneOuAncienneRemplaceLeMagasin) {
                       0.0);
             EXPECT_EQ(base.execAndGet("SELECT COUNT(*) FROM login_attempts").getInt(), 0);
         }
-        // Back to the starting store for the next case.
+        // Back to the starting store for the next case, the program closed.
+        db::fermer_connexions();
         fs::copy_file(depart, config::DB_PATH, fs::copy_options::overwrite_existing);
     }
     for (const auto& nom : fichiers(config::DATA_DIR))

@@ -7,6 +7,7 @@
 
 #include "base/config.h"
 #include "base/horloge.h"
+#include "database/connexions.h"
 #include "database/db.h"
 #include "database/moteur_postgresql.h"
 #include "support/serveur_pg.h"
@@ -31,8 +32,9 @@ MaisonTemp::MaisonTemp() {
 }
 
 MaisonTemp::~MaisonTemp() {
+    // The next test's store may take this one's path.
+    db::fermer_connexions();
     if (m_serveur) {
-        db::fermer_connexions_postgresql();
         m_serveur.reset();
         config::BASE.clear();
     }

@@ -9,9 +9,14 @@
 #include <stdexcept>
 #include <vector>
 
+#include "database/connexions.h"
+
 namespace test {
 
 int abimer_lignes(const std::filesystem::path& base, const std::string& table) {
+    // The rows written into the file itself (the connections kept to it close and the
+    // write-ahead journal goes into it), where the bad sector strikes.
+    db::fermer_connexions();
     std::int64_t racine = 0, taille = 0;
     {
         SQLite::Database d(base, SQLite::OPEN_READONLY);
