@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/fenetre_produits.h"
@@ -87,6 +88,11 @@ private:
     void imprimer_tout(const std::string& format);
 
     bool archives() const;
+    models::FiltreCatalogue filtre_saisi() const;
+    // At the end of a pause in typing: reloads when the search says something new.
+    void rechercher();
+    // The first and last rows the table shows at its size and scroll.
+    std::pair<int, int> lignes_a_l_ecran() const;
     // Reads the pages of the rows on screen and of the current row, then shows what failed.
     void preparer_visibles();
     // The strip over the table, and a box the first time, for a read that failed.
