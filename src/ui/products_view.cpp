@@ -39,7 +39,7 @@ namespace {
 // (a price of seven digits, a SKU); the texts give way, whole in their tooltip.
 std::vector<Colonne> colonnes_produits() {
     const QString prix = qs(config::format_nombre(9'999'999.0));
-    return {{"SKU", 80, Qt::AlignHCenter, QStringLiteral("ACC-00000")},
+    return {{"SKU", 80, Qt::AlignHCenter, qs(config::PREFIXE_SKU + "-00000")},
             {"Nom", 200, Qt::AlignLeft},
             {"Catégorie", 110, Qt::AlignHCenter},
             {"Marque", 90, Qt::AlignHCenter},
