@@ -79,6 +79,29 @@ void ajouter_mouvement(EspecesEnCaisse& e, const std::string& type, double monta
     (type == "entree" ? e.entrees : e.sorties) += montant;
 }
 
+std::vector<MouvementCaisse> mouvements_de(db::Curseur& cur, std::int64_t session_id) {
+    std::vector<MouvementCaisse> r;
+    for (db::caisses::Mouvement& m : db::caisses::mouvements(cur, session_id))
+        r.push_back({m.id, m.session_id, std::move(m.date), std::move(m.type), m.montant,
+                     std::move(m.motif), std::move(m.vendeur)});
+    return r;
+}
+
+// The session's own drawer: its float, the cash its sales and its customers' repayments
+// brought, its movements, the cash refunds of its returns.
+EspecesEnCaisse especes_de(db::Curseur& cur, const SessionCaisse& s, const RetoursSession& retours,
+                           const std::vector<MouvementCaisse>& mouvements) {
+    EspecesEnCaisse e;
+    e.fond = s.fond_initial;
+    especes_des_ventes(e, db::caisses::especes_de_session(cur, paiements::ESPECES, s.id));
+    // A customer's repayment in cash is cash received into this drawer.
+    e.recues = arrondi(e.recues + clients::detail::especes_reglements_session(cur, s.id));
+    for (const MouvementCaisse& m : mouvements)
+        ajouter_mouvement(e, m.type, m.montant);
+    e.remboursements = arrondi(montant_de(retours.par_mode, paiements::ESPECES));
+    return e;
+}
+
 BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     BilanSession b;
     b.session = s;
@@ -89,22 +112,11 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
         b.ventes_par_mode.push_back({e.mode, e.nb, e.ca});
     b.retours = retours_de_la_session(cur, s);
 
-    for (db::caisses::Mouvement& m : db::caisses::mouvements(cur, s.id))
-        b.mouvements.push_back({m.id, m.session_id, std::move(m.date), std::move(m.type), m.montant,
-                                std::move(m.motif), std::move(m.vendeur)});
-
+    b.mouvements = mouvements_de(cur, s.id);
     b.ouvertures_tiroir = detail::ouvertures_tiroir(cur, s.id);
-
-    b.especes.fond = s.fond_initial;
-    especes_des_ventes(b.especes, db::caisses::especes_de_session(cur, paiements::ESPECES, s.id));
-    // A customer's repayment in cash is cash received into this drawer.
-    b.especes.recues =
-        arrondi(b.especes.recues + clients::detail::especes_reglements_session(cur, s.id));
+    b.especes = especes_de(cur, s, b.retours, b.mouvements);
     b.especes_recues = b.especes.recues;
     b.monnaie_rendue = b.especes.monnaie;
-    for (const MouvementCaisse& m : b.mouvements)
-        ajouter_mouvement(b.especes, m.type, m.montant);
-    b.especes.remboursements = arrondi(montant_de(b.retours.par_mode, paiements::ESPECES));
 
     if (!s.ouverte()) {
         double ecart = 0;
@@ -364,39 +376,46 @@ BilanSession cloturer_session(std::int64_t session_id, double especes_comptees,
 }
 
 std::vector<ResumeSession> lister_sessions(const std::optional<std::string>& date_debut,
-                                           const std::optional<std::string>& date_fin) {
-    return db::db_cursor([&](db::Curseur& cur) {
-        std::vector<ResumeSession> res;
-        const std::string debut = date_debut.value_or("");
-        const std::string fin = date_fin && !date_fin->empty() ? *date_fin + "T23:59:59" : "";
-        for (db::caisses::Session& l : db::caisses::sessions(cur, debut, fin)) {
-            ResumeSession r{session_depuis(std::move(l)), {}, {}, {}, {}};
-            if (r.session.ouverte()) {
-                // Cash comes first in the count.
-                r.attendu = bilan(cur, r.session).comptage.front().attendu;
-            } else {
-                double total = 0, attendu = 0, compte_total = 0;
-                bool compte = false;
-                for (const db::caisses::Comptage& c :
-                     db::caisses::comptages(cur, r.session.id, true)) {
-                    const double ecart = arrondi(*c.compte - c.attendu);
-                    if (c.mode == paiements::ESPECES)
-                        r.ecart_especes = ecart;
-                    total = arrondi(total + ecart);
-                    attendu = arrondi(attendu + c.attendu);
-                    compte_total = arrondi(compte_total + *c.compte);
-                    compte = true;
-                }
-                if (compte) {
-                    r.ecart_total = total;
-                    r.attendu = attendu;
-                    r.compte = compte_total;
-                }
+                                           const std::optional<std::string>& date_fin,
+                                           bool ouvertes) {
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::sessions(cur, date_debut, date_fin, ouvertes); });
+}
+
+std::vector<ResumeSession> detail::sessions(db::Curseur& cur,
+                                            const std::optional<std::string>& date_debut,
+                                            const std::optional<std::string>& date_fin,
+                                            bool ouvertes) {
+    std::vector<ResumeSession> res;
+    const std::string debut = date_debut.value_or("");
+    const std::string fin = date_fin && !date_fin->empty() ? *date_fin + "T23:59:59" : "";
+    for (db::caisses::SessionComptee& l : db::caisses::sessions(cur, debut, fin, ouvertes)) {
+        ResumeSession r{session_depuis(std::move(l.session)), {}, {}, {}, {}};
+        if (r.session.ouverte()) {
+            // What the drawer should hold now: only the open drawers (a few, one per cashier
+            // and till) are reckoned one by one.
+            r.attendu = especes_de(cur, r.session, retours_de_la_session(cur, r.session),
+                                   mouvements_de(cur, r.session.id))
+                            .attendues();
+        } else {
+            double total = 0, attendu = 0, compte_total = 0;
+            for (const db::caisses::Comptage& c : l.comptes) {
+                const double ecart = arrondi(*c.compte - c.attendu);
+                if (c.mode == paiements::ESPECES)
+                    r.ecart_especes = ecart;
+                total = arrondi(total + ecart);
+                attendu = arrondi(attendu + c.attendu);
+                compte_total = arrondi(compte_total + *c.compte);
             }
-            res.push_back(std::move(r));
+            if (!l.comptes.empty()) {
+                r.ecart_total = total;
+                r.attendu = attendu;
+                r.compte = compte_total;
+            }
         }
-        return res;
-    });
+        res.push_back(std::move(r));
+    }
+    return res;
 }
 
 namespace {

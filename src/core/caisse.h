@@ -204,10 +204,11 @@ struct ResumeSession {
 };
 
 // The sessions opened between two day keys (both inclusive, absent or empty: open side),
-// newest first, open ones shown as open.
+// and with `ouvertes` those still open from any other day, newest first, open ones shown
+// as open.
 std::vector<ResumeSession> lister_sessions(
     const std::optional<std::string>& date_debut = std::nullopt,
-    const std::optional<std::string>& date_fin = std::nullopt);
+    const std::optional<std::string>& date_fin = std::nullopt, bool ouvertes = false);
 
 // A difference with its sign, as amounts are written: "+500", "-1 000", "0" (what shows as
 // zero once rounded has no sign); texte_ecart_prix adds the currency.
@@ -221,6 +222,9 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id);
 std::string generer_rapport_cloture_ticket(std::int64_t session_id);
 
 namespace detail {
+// lister_sessions on the caller's scope.
+std::vector<ResumeSession> sessions(db::Curseur& cur, const std::optional<std::string>& date_debut,
+                                    const std::optional<std::string>& date_fin, bool ouvertes);
 // especes_en_caisse on the caller's scope, between two timestamps (the end excluded).
 EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const std::string& fin);
 // ouvertures_tiroir on the caller's scope.

@@ -70,24 +70,33 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
 
 std::vector<MouvementHistorique> historique_mouvements(std::optional<std::int64_t> product_id,
                                                        std::int64_t limite) {
-    const bool un_seul = product_id && *product_id != 0;
-    return db::db_lecture([&](db::Curseur& cur) {
-        std::vector<MouvementHistorique> liste;
-        for (db::stock::Mouvement& l :
-             db::stock::mouvements(cur, un_seul ? product_id : std::nullopt, limite)) {
-            MouvementHistorique m;
-            m.id = l.id;
-            m.product_id = l.product_id;
-            m.type = std::move(l.type);
-            m.quantite = l.quantite;
-            m.motif = std::move(l.motif);
-            m.date = std::move(l.date);
-            m.produit = std::move(l.produit);
-            m.sku = std::move(l.sku);
-            liste.push_back(std::move(m));
-        }
-        return liste;
-    });
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::historique_mouvements(cur, product_id, limite); });
 }
+
+namespace detail {
+
+std::vector<MouvementHistorique> historique_mouvements(db::Curseur& cur,
+                                                       std::optional<std::int64_t> product_id,
+                                                       std::int64_t limite) {
+    const bool un_seul = product_id && *product_id != 0;
+    std::vector<MouvementHistorique> liste;
+    for (db::stock::Mouvement& l :
+         db::stock::mouvements(cur, un_seul ? product_id : std::nullopt, limite)) {
+        MouvementHistorique m;
+        m.id = l.id;
+        m.product_id = l.product_id;
+        m.type = std::move(l.type);
+        m.quantite = l.quantite;
+        m.motif = std::move(l.motif);
+        m.date = std::move(l.date);
+        m.produit = std::move(l.produit);
+        m.sku = std::move(l.sku);
+        liste.push_back(std::move(m));
+    }
+    return liste;
+}
+
+}  // namespace detail
 
 }  // namespace inventory

@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace db {
+class Curseur;
+}
+
 // Stock changes outside of sales, each written with its one movement.
 namespace inventory {
 
@@ -36,5 +40,12 @@ void ajuster_stock(std::int64_t product_id, std::int64_t nouvelle_quantite,
 // Newest first (ties by id), of one product when product_id is given and not 0.
 std::vector<MouvementHistorique> historique_mouvements(
     std::optional<std::int64_t> product_id = std::nullopt, std::int64_t limite = 200);
+
+namespace detail {
+// historique_mouvements on the caller's scope.
+std::vector<MouvementHistorique> historique_mouvements(db::Curseur& cur,
+                                                       std::optional<std::int64_t> product_id,
+                                                       std::int64_t limite);
+}  // namespace detail
 
 }  // namespace inventory

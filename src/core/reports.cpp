@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_map>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -18,18 +19,25 @@ namespace {
 using Cumul = db::rapports::Cumul;
 
 // Takes the returned sums off each product's; a product returned but not sold in the
-// period joins the list. Tells whether anything was taken off.
+// period joins the list. Tells whether anything was taken off. Products are found by id
+// through a map: a catalogue of many products with many returns stays linear.
 bool deduire(std::vector<Cumul>& produits, const std::vector<Cumul>& retours) {
+    if (retours.empty())
+        return false;
+    std::unordered_map<std::int64_t, std::size_t> rang;
+    rang.reserve(produits.size() + retours.size());
+    for (std::size_t i = 0; i < produits.size(); ++i)
+        rang.emplace(produits[i].pid, i);
     for (const Cumul& rendu : retours) {
-        auto p = std::find_if(produits.begin(), produits.end(),
-                              [&](const Cumul& c) { return c.pid == rendu.pid; });
-        if (p == produits.end())
-            p = produits.insert(produits.end(), {rendu.pid, rendu.sku, rendu.nom, 0, 0.0, 0.0});
-        p->qte -= rendu.qte;
-        p->ca -= rendu.ca;
-        p->cout -= rendu.cout;
+        auto [it, nouveau] = rang.emplace(rendu.pid, produits.size());
+        if (nouveau)
+            produits.push_back({rendu.pid, rendu.sku, rendu.nom, 0, 0.0, 0.0});
+        Cumul& p = produits[it->second];
+        p.qte -= rendu.qte;
+        p.ca -= rendu.ca;
+        p.cout -= rendu.cout;
     }
-    return !retours.empty();
+    return true;
 }
 
 // Takes a refund off the entry of that name, or adds the entry, with no sale, when the
@@ -75,31 +83,35 @@ double arrondir(double valeur, int decimales) {
 MargePeriode marge_periode(const std::optional<std::string>& date_debut,
                            const std::optional<std::string>& date_fin,
                            const std::optional<std::string>& caisse) {
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::marge_periode(cur, date_debut, date_fin, caisse); });
+}
+
+MargePeriode detail::marge_periode(db::Curseur& cur, const std::optional<std::string>& date_debut,
+                                   const std::optional<std::string>& date_fin,
+                                   const std::optional<std::string>& caisse) {
     const detail::Bornes filtre = detail::bornes(date_debut, date_fin).de_la_caisse(caisse);
     const detail::Bornes filtre_retours = filtre.sur("r.date");
-    return db::db_lecture([&](db::Curseur& cur) {
-        MargePeriode m;
-        const db::rapports::Totaux totaux = db::rapports::totaux_lignes(cur, filtre);
-        const db::rapports::Totaux rendus = db::rapports::totaux_retours(cur, filtre_retours);
-        m.ca = detail::arrondir(totaux.ca - rendus.ca, 2);
-        m.cout = detail::arrondir(totaux.cout - rendus.cout, 2);
-        m.benefice = detail::arrondir(m.ca - m.cout, 2);
-        m.taux = taux_de(m.benefice, m.ca);
+    MargePeriode m;
+    const db::rapports::Totaux totaux = db::rapports::totaux_lignes(cur, filtre);
+    const db::rapports::Totaux rendus = db::rapports::totaux_retours(cur, filtre_retours);
+    m.ca = detail::arrondir(totaux.ca - rendus.ca, 2);
+    m.cout = detail::arrondir(totaux.cout - rendus.cout, 2);
+    m.benefice = detail::arrondir(m.ca - m.cout, 2);
+    m.taux = taux_de(m.benefice, m.ca);
 
-        std::vector<Cumul> produits = db::rapports::marges_par_produit(cur, filtre);
-        if (deduire(produits, db::rapports::retours_par_produit(cur, filtre_retours)))
-            std::stable_sort(produits.begin(), produits.end(), [](const Cumul& a, const Cumul& b) {
-                return a.ca - a.cout > b.ca - b.cout;
-            });
-        for (const Cumul& c : produits) {
-            MargeProduit p{c.sku, c.nom, c.qte, detail::arrondir(c.ca, 2),
-                           detail::arrondir(c.cout, 2)};
-            p.benefice = detail::arrondir(p.ca - p.cout, 2);
-            p.taux = taux_de(p.benefice, p.ca);
-            m.par_produit.push_back(std::move(p));
-        }
-        return m;
-    });
+    std::vector<Cumul> produits = db::rapports::marges_par_produit(cur, filtre);
+    if (deduire(produits, db::rapports::retours_par_produit(cur, filtre_retours)))
+        std::stable_sort(produits.begin(), produits.end(), [](const Cumul& a, const Cumul& b) {
+            return a.ca - a.cout > b.ca - b.cout;
+        });
+    for (const Cumul& c : produits) {
+        MargeProduit p{c.sku, c.nom, c.qte, detail::arrondir(c.ca, 2), detail::arrondir(c.cout, 2)};
+        p.benefice = detail::arrondir(p.ca - p.cout, 2);
+        p.taux = taux_de(p.benefice, p.ca);
+        m.par_produit.push_back(std::move(p));
+    }
+    return m;
 }
 
 RapportJournee rapport_journee(const std::optional<std::string>& date_str,

@@ -200,6 +200,21 @@ using db::rapports::filtre_du_jour;
 // The payment breakdown over the sales that a filter keeps, on the caller's scope.
 std::vector<EntreePaiement> par_mode(db::Curseur& cur, const Bornes& filtre);
 
+// marge_periode, paiements_periode, remises_par_vendeur and ventes_sous_cout on the
+// caller's scope: a screen reads all its figures in one.
+MargePeriode marge_periode(db::Curseur& cur, const std::optional<std::string>& date_debut,
+                           const std::optional<std::string>& date_fin,
+                           const std::optional<std::string>& caisse);
+PaiementsPeriode paiements_periode(db::Curseur& cur, const std::optional<std::string>& date_debut,
+                                   const std::optional<std::string>& date_fin,
+                                   const std::optional<std::string>& caisse);
+std::vector<EntreeRemise> remises_par_vendeur(db::Curseur& cur,
+                                              const std::optional<std::string>& date_debut,
+                                              const std::optional<std::string>& date_fin);
+std::vector<VenteSousCout> ventes_sous_cout(db::Curseur& cur,
+                                            const std::optional<std::string>& date_debut,
+                                            const std::optional<std::string>& date_fin);
+
 // The modes that put a sale on account: those the shop marks so, and those sales were
 // ever put on account in (a mode renamed or unmarked since stays one for the history).
 std::vector<std::string> modes_credit(db::Curseur& cur);

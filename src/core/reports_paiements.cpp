@@ -48,18 +48,25 @@ std::vector<EntreePaiement> repartition_paiements(const std::optional<std::strin
 PaiementsPeriode paiements_periode(const std::optional<std::string>& date_debut,
                                    const std::optional<std::string>& date_fin,
                                    const std::optional<std::string>& caisse) {
-    const detail::Bornes filtre = detail::bornes(date_debut, date_fin).de_la_caisse(caisse);
     return db::db_lecture([&](db::Curseur& cur) {
-        PaiementsPeriode p;
-        p.recus = detail::par_mode(cur, filtre);
-        // A sale paid partly on account counts once among the sales on credit.
-        p.a_credit = detail::retirer_credit(p.recus, detail::modes_credit(cur));
-        // The customers' repayments are the shop's, whichever till took them.
-        const auto [debut, fin] = ::caisse::detail::bornes_jours(date_debut, date_fin);
-        for (const creances::ParMode& r : creances::reglements_par_mode(cur, debut, fin))
-            p.reglements_clients.push_back({r.mode, r.nb, r.montant});
-        return p;
+        return detail::paiements_periode(cur, date_debut, date_fin, caisse);
     });
+}
+
+PaiementsPeriode detail::paiements_periode(db::Curseur& cur,
+                                           const std::optional<std::string>& date_debut,
+                                           const std::optional<std::string>& date_fin,
+                                           const std::optional<std::string>& caisse) {
+    const Bornes filtre = detail::bornes(date_debut, date_fin).de_la_caisse(caisse);
+    PaiementsPeriode p;
+    p.recus = detail::par_mode(cur, filtre);
+    // A sale paid partly on account counts once among the sales on credit.
+    p.a_credit = detail::retirer_credit(p.recus, detail::modes_credit(cur));
+    // The customers' repayments are the shop's, whichever till took them.
+    const auto [debut, fin] = ::caisse::detail::bornes_jours(date_debut, date_fin);
+    for (const creances::ParMode& r : creances::reglements_par_mode(cur, debut, fin))
+        p.reglements_clients.push_back({r.mode, r.nb, r.montant});
+    return p;
 }
 
 }  // namespace reports

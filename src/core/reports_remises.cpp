@@ -9,24 +9,24 @@
 
 namespace reports {
 
-namespace {
-
-// The sales a query keeps, over the period, with their discounts, in date order.
-template <class Q>
-std::vector<db::rapports::VenteRemisee> sur_la_periode(const std::optional<std::string>& date_debut,
-                                                       const std::optional<std::string>& date_fin,
-                                                       Q&& requete) {
-    const detail::Bornes filtre = detail::bornes(date_debut, date_fin);
-    return db::db_lecture([&](db::Curseur& cur) { return requete(cur, filtre); });
-}
-
-}  // namespace
-
 std::vector<EntreeRemise> remises_par_vendeur(const std::optional<std::string>& date_debut,
                                               const std::optional<std::string>& date_fin) {
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::remises_par_vendeur(cur, date_debut, date_fin); });
+}
+
+std::vector<VenteSousCout> ventes_sous_cout(const std::optional<std::string>& date_debut,
+                                            const std::optional<std::string>& date_fin) {
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::ventes_sous_cout(cur, date_debut, date_fin); });
+}
+
+std::vector<EntreeRemise> detail::remises_par_vendeur(db::Curseur& cur,
+                                                      const std::optional<std::string>& date_debut,
+                                                      const std::optional<std::string>& date_fin) {
     std::map<std::pair<std::string, std::string>, EntreeRemise> par_cle;
     for (const db::rapports::VenteRemisee& v :
-         sur_la_periode(date_debut, date_fin, db::rapports::ventes_remisees)) {
+         db::rapports::ventes_remisees(cur, detail::bornes(date_debut, date_fin))) {
         const std::string jour = v.date.substr(0, 10);
         const std::string vendeur = v.vendeur.value_or("(inconnu)");
         EntreeRemise& e = par_cle[{jour, vendeur}];
@@ -47,11 +47,12 @@ std::vector<EntreeRemise> remises_par_vendeur(const std::optional<std::string>& 
     return entrees;
 }
 
-std::vector<VenteSousCout> ventes_sous_cout(const std::optional<std::string>& date_debut,
-                                            const std::optional<std::string>& date_fin) {
+std::vector<VenteSousCout> detail::ventes_sous_cout(db::Curseur& cur,
+                                                    const std::optional<std::string>& date_debut,
+                                                    const std::optional<std::string>& date_fin) {
     std::vector<VenteSousCout> ventes;
     for (db::rapports::VenteRemisee& v :
-         sur_la_periode(date_debut, date_fin, db::rapports::ventes_sous_cout))
+         db::rapports::ventes_sous_cout(cur, detail::bornes(date_debut, date_fin)))
         ventes.push_back({v.id, std::move(v.date), v.vendeur.value_or("(inconnu)"),
                           std::move(v.autorisee_par), v.net, v.cout});
     return ventes;

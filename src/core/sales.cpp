@@ -230,20 +230,29 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
     return std::pair{sale_id, total};
 }
 
+VentesDuJour ventes_du_jour(db::Curseur& cur) {
+    // Today's dates sort from the day key to the key with its last digit raised: a range of
+    // the index on sales(date).
+    // Today's refunds come off the revenue, whatever the day of the sales they return.
+    const std::string jour = horloge::aujourdhui();
+    std::string lendemain = jour;
+    ++lendemain.back();
+    const auto l = db::ventes::periode(cur, jour, lendemain);
+    const double somme = l.somme - l.rembourse;
+    return {l.nombre, config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
+}
+
+std::vector<Vente> historique_ventes(db::Curseur& cur, std::int64_t limite) {
+    std::vector<Vente> ventes;
+    for (db::ventes::Vente& v : db::ventes::dernieres(cur, limite))
+        ventes.push_back(vente_depuis(std::move(v)));
+    return ventes;
+}
+
 }  // namespace detail
 
 VentesDuJour ventes_du_jour() {
-    auto l = db::db_lecture([](db::Curseur& cur) {
-        // Today's dates sort from the day key to the key with its last digit raised: a
-        // range of the index on sales(date).
-        // Today's refunds come off the revenue, whatever the day of the sales they return.
-        const std::string jour = horloge::aujourdhui();
-        std::string lendemain = jour;
-        ++lendemain.back();
-        return db::ventes::periode(cur, jour, lendemain);
-    });
-    const double somme = l.somme - l.rembourse;
-    return {l.nombre, config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
+    return db::db_lecture([](db::Curseur& cur) { return detail::ventes_du_jour(cur); });
 }
 
 DetailVente detail_vente(std::int64_t sale_id) {
@@ -274,12 +283,7 @@ DetailVente detail_vente(std::int64_t sale_id) {
 }
 
 std::vector<Vente> historique_ventes(std::int64_t limite) {
-    return db::db_lecture([&](db::Curseur& cur) {
-        std::vector<Vente> ventes;
-        for (db::ventes::Vente& v : db::ventes::dernieres(cur, limite))
-            ventes.push_back(vente_depuis(std::move(v)));
-        return ventes;
-    });
+    return db::db_lecture([&](db::Curseur& cur) { return detail::historique_ventes(cur, limite); });
 }
 
 std::optional<std::int64_t> derniere_vente() {

@@ -109,6 +109,10 @@ std::vector<Vente> historique_ventes(std::int64_t limite = 100);
 std::optional<std::int64_t> derniere_vente();
 namespace detail {
 
+// ventes_du_jour and historique_ventes on the caller's scope.
+VentesDuJour ventes_du_jour(db::Curseur& cur);
+std::vector<Vente> historique_ventes(db::Curseur& cur, std::int64_t limite);
+
 // The sale recorded under `cle`, with its total; none when no sale has it.
 std::optional<std::pair<std::int64_t, double>> vente_par_cle(db::Curseur& cur,
                                                              const std::string& cle);

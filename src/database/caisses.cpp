@@ -50,13 +50,24 @@ std::optional<Session> session_ouverte(Curseur& cur, const std::string& vendeur,
     return session_de(*l);
 }
 
-std::vector<Session> sessions(Curseur& cur, const std::string& debut, const std::string& fin) {
-    std::vector<Session> r;
+std::vector<SessionComptee> sessions(Curseur& cur, const std::string& debut, const std::string& fin,
+                                     bool ouvertes) {
+    // One row per counted line (or one for a session without any), in session order.
+    std::vector<SessionComptee> r;
     for (const Ligne& l :
-         cur.tous("SELECT * FROM cash_sessions WHERE (? = '' OR ouverture >= ?)"
-                  " AND (? = '' OR ouverture <= ?) ORDER BY ouverture DESC, id DESC",
-                  debut, debut, fin, fin))
-        r.push_back(session_de(l));
+         cur.tous("SELECT s.*, c.mode AS compte_mode, c.attendu AS compte_attendu,"
+                  " c.compte AS compte_compte FROM cash_sessions s"
+                  " LEFT JOIN cash_session_counts c ON c.session_id = s.id AND c.compte IS NOT NULL"
+                  " WHERE ((? = '' OR s.ouverture >= ?) AND (? = '' OR s.ouverture <= ?))"
+                  " OR (? = 1 AND s.cloture IS NULL)"
+                  " ORDER BY s.ouverture DESC, s.id DESC, c.id",
+                  debut, debut, fin, fin, ouvertes ? 1 : 0)) {
+        if (r.empty() || r.back().session.id != l.entier("id"))
+            r.push_back({session_de(l), {}});
+        if (!l.est_null("compte_mode"))
+            r.back().comptes.push_back(
+                {l.texte("compte_mode"), l.reel("compte_attendu"), l.reel_opt("compte_compte")});
+    }
     return r;
 }
 

@@ -31,9 +31,6 @@ std::optional<Session> session(Curseur& cur, std::int64_t id, bool verrou = fals
 std::optional<Session> session_ouverte(Curseur& cur, const std::string& vendeur,
                                        const std::string& caisse);
 
-// Sessions opened within [debut, fin] (empty bounds: open), newest first.
-std::vector<Session> sessions(Curseur& cur, const std::string& debut, const std::string& fin);
-
 // A new open session; returns its id. The store refuses a second open one per cashier.
 std::int64_t ouvrir(Curseur& cur, const std::string& caisse, const std::string& vendeur,
                     const std::string& ouverture, double fond_initial);
@@ -62,6 +59,17 @@ struct Comptage {
     double attendu = 0;
     std::optional<double> compte;  // none for a mode left uncounted
 };
+
+struct SessionComptee {
+    Session session;
+    std::vector<Comptage> comptes;  // counted lines only
+};
+
+// Sessions opened within [debut, fin] (empty bounds: open), and with `ouvertes` every
+// session still open whatever its day, newest first, each with its counted lines in their
+// order: one statement however many sessions the store holds.
+std::vector<SessionComptee> sessions(Curseur& cur, const std::string& debut, const std::string& fin,
+                                     bool ouvertes = false);
 
 // The session's count lines in their order; only the counted ones with `comptes`.
 std::vector<Comptage> comptages(Curseur& cur, std::int64_t session_id, bool comptes = false);

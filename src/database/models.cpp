@@ -132,15 +132,20 @@ private:
     int m_gros = -1;
 };
 
+// Every product the statement reads, through the stmt's own columns.
+std::vector<Produit> lire_produits(db::Requete& stmt) {
+    std::vector<Produit> liste;
+    const LecteurProduit lecteur(stmt);
+    while (stmt.suivante())
+        liste.push_back(lecteur.lire());
+    return liste;
+}
+
 template <class... A>
 std::vector<Produit> produits(const std::string& sql, const A&... args) {
     return db::db_lecture([&](db::Curseur& cur) {
-        std::vector<Produit> liste;
         auto stmt = cur.requete(sql, args...);
-        const LecteurProduit lecteur(stmt);
-        while (stmt.suivante())
-            liste.push_back(lecteur.lire());
-        return liste;
+        return lire_produits(stmt);
     });
 }
 
@@ -400,70 +405,74 @@ void restaurer_produit(std::int64_t product_id) {
     });
 }
 
+namespace detail {
+
+namespace {
+// Binds the filter's values, in order, then the `autres` after them.
+template <class... A>
+db::Requete sur_filtre(db::Curseur& cur, const std::string& sql,
+                       const std::vector<db::Valeur>& valeurs, const A&... autres) {
+    db::Requete stmt = cur.requete(sql);
+    int i = 1;
+    for (const db::Valeur& v : valeurs)
+        stmt.lier(i++, v);
+    (stmt.lier(i++, autres), ...);
+    return stmt;
+}
+}  // namespace
+
+std::int64_t compter_produits(db::Curseur& cur, const FiltreCatalogue& filtre) {
+    const auto [where, valeurs] = condition(filtre);
+    db::Requete stmt = sur_filtre(cur, "SELECT COUNT(*) FROM products " + where, valeurs);
+    stmt.suivante();
+    return stmt.entier(0);
+}
+
+std::vector<Produit> page_produits(db::Curseur& cur, const FiltreCatalogue& filtre,
+                                   std::int64_t debut, std::int64_t nombre) {
+    const auto [where, valeurs] = condition(filtre);
+    // The window is chosen on the index alone; only its rows are read from the table.
+    const std::string sql = std::string(PRODUIT_SELECT) +
+                            "WHERE p.id IN (SELECT id FROM products " + where +
+                            " ORDER BY nom, id LIMIT ? OFFSET ?) ORDER BY p.nom, p.id";
+    // No bound: a limit no store reaches (a negative one is refused by some engines).
+    db::Requete stmt = sur_filtre(cur, sql, valeurs,
+                                  nombre < 0 ? std::numeric_limits<std::int64_t>::max() : nombre,
+                                  std::max<std::int64_t>(debut, 0));
+    return lire_produits(stmt);
+}
+
+std::optional<std::int64_t> rang_produit(db::Curseur& cur, const FiltreCatalogue& filtre,
+                                         std::int64_t product_id) {
+    const auto [where, valeurs] = condition(filtre);
+    db::Requete lu =
+        sur_filtre(cur, "SELECT nom FROM products " + where + " AND id = ?", valeurs, product_id);
+    if (!lu.suivante())
+        return std::nullopt;
+    const std::string nom = lu.texte(0);
+    // Rows before it in (nom, id) order.
+    db::Requete avant = sur_filtre(
+        cur, "SELECT COUNT(*) FROM products " + where + " AND (nom < ? OR (nom = ? AND id < ?))",
+        valeurs, nom, nom, product_id);
+    avant.suivante();
+    return avant.entier(0);
+}
+
+}  // namespace detail
+
 std::int64_t compter_produits(const FiltreCatalogue& filtre) {
-    // Plain names, not a structured binding: the lambdas below capture them.
-    auto cond = condition(filtre);
-    const std::string& where = cond.first;
-    std::vector<db::Valeur>& valeurs = cond.second;
-    return db::db_cursor([&](db::Curseur& cur) {
-        db::Requete stmt = cur.requete("SELECT COUNT(*) FROM products " + where);
-        for (std::size_t i = 0; i < valeurs.size(); ++i)
-            stmt.lier(static_cast<int>(i) + 1, valeurs[i]);
-        stmt.suivante();
-        return stmt.entier(0);
-    });
+    return db::db_lecture([&](db::Curseur& cur) { return detail::compter_produits(cur, filtre); });
 }
 
 std::vector<Produit> page_produits(const FiltreCatalogue& filtre, std::int64_t debut,
                                    std::int64_t nombre) {
-    // Plain names, not a structured binding: the lambdas below capture them.
-    auto cond = condition(filtre);
-    const std::string& where = cond.first;
-    std::vector<db::Valeur>& valeurs = cond.second;
-    // No bound: a limit no store reaches (a negative one is refused by some engines).
-    valeurs.emplace_back(nombre < 0 ? std::numeric_limits<std::int64_t>::max() : nombre);
-    valeurs.emplace_back(std::max<std::int64_t>(debut, 0));
-    // The window is chosen on the index alone; only its rows are read from the table.
-    const std::string sql = std::string(detail::PRODUIT_SELECT) +
-                            "WHERE p.id IN (SELECT id FROM products " + where +
-                            " ORDER BY nom, id LIMIT ? OFFSET ?) ORDER BY p.nom, p.id";
-    return db::db_cursor([&](db::Curseur& cur) {
-        db::Requete stmt = cur.requete(sql);
-        for (std::size_t i = 0; i < valeurs.size(); ++i)
-            stmt.lier(static_cast<int>(i) + 1, valeurs[i]);
-        std::vector<Produit> liste;
-        const LecteurProduit lecteur(stmt);
-        while (stmt.suivante())
-            liste.push_back(lecteur.lire());
-        return liste;
-    });
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::page_produits(cur, filtre, debut, nombre); });
 }
 
 std::optional<std::int64_t> rang_produit(const FiltreCatalogue& filtre, std::int64_t product_id) {
-    // Plain names, not a structured binding: the lambdas below capture them.
-    auto cond = condition(filtre);
-    const std::string& where = cond.first;
-    std::vector<db::Valeur>& valeurs = cond.second;
-    valeurs.emplace_back(product_id);
-    return db::db_cursor([&](db::Curseur& cur) -> std::optional<std::int64_t> {
-        db::Requete lu = cur.requete("SELECT nom FROM products " + where + " AND id = ?");
-        for (std::size_t i = 0; i < valeurs.size(); ++i)
-            lu.lier(static_cast<int>(i) + 1, valeurs[i]);
-        if (!lu.suivante())
-            return std::nullopt;
-        const std::string nom = lu.texte(0);
-        // Rows before it in (nom, id) order.
-        db::Requete avant = cur.requete("SELECT COUNT(*) FROM products " + where +
-                                        " AND (nom < ? OR (nom = ? AND id < ?))");
-        std::size_t i = 0;
-        for (; i + 1 < valeurs.size(); ++i)
-            avant.lier(static_cast<int>(i) + 1, valeurs[i]);
-        avant.lier(static_cast<int>(i) + 1, nom);
-        avant.lier(static_cast<int>(i) + 2, nom);
-        avant.lier(static_cast<int>(i) + 3, product_id);
-        avant.suivante();
-        return avant.entier(0);
-    });
+    return db::db_lecture(
+        [&](db::Curseur& cur) { return detail::rang_produit(cur, filtre, product_id); });
 }
 
 std::vector<Produit> lister_produits(const std::string& recherche,
@@ -524,9 +533,14 @@ std::optional<Produit> produit_par_id(std::int64_t product_id) {
 }
 
 std::vector<Produit> produits_en_alerte() {
-    return produits(std::string(detail::PRODUIT_SELECT) +
-                    "WHERE p.archive = 0 AND p.quantite <= p.seuil_alerte "
-                    "ORDER BY p.quantite, p.id");
+    return db::db_lecture([](db::Curseur& cur) { return detail::produits_en_alerte(cur); });
+}
+
+std::vector<Produit> detail::produits_en_alerte(db::Curseur& cur) {
+    auto stmt = cur.requete(std::string(detail::PRODUIT_SELECT) +
+                            "WHERE p.archive = 0 AND p.quantite <= p.seuil_alerte "
+                            "ORDER BY p.quantite, p.id");
+    return lire_produits(stmt);
 }
 
 }  // namespace models

@@ -94,6 +94,7 @@ struct FiltreCatalogue {
     std::string recherche;
     std::optional<std::int64_t> category_id;
     bool archives = false;
+    bool operator==(const FiltreCatalogue&) const = default;
 };
 
 // How many products the filter keeps, then any window of them ordered by name and id:
@@ -137,6 +138,15 @@ std::string texte_recherche(const std::string& nom, const std::string& sku,
                             const std::string& code_barres);
 // Every column of products plus the category's name as `categorie`.
 extern const char* const PRODUIT_SELECT;
+// compter_produits, page_produits and rang_produit on the caller's scope: a screen reads
+// its count and the rows it shows in one.
+std::int64_t compter_produits(db::Curseur& cur, const FiltreCatalogue& filtre);
+std::vector<Produit> page_produits(db::Curseur& cur, const FiltreCatalogue& filtre,
+                                   std::int64_t debut, std::int64_t nombre);
+std::optional<std::int64_t> rang_produit(db::Curseur& cur, const FiltreCatalogue& filtre,
+                                         std::int64_t product_id);
+// produits_en_alerte on the caller's scope.
+std::vector<Produit> produits_en_alerte(db::Curseur& cur);
 }  // namespace detail
 
 }  // namespace models

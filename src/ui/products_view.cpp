@@ -13,6 +13,8 @@
 #include <atomic>
 #include <climits>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 #include "base/config.h"
 #include "base/erreurs.h"
@@ -36,17 +38,27 @@ namespace ui {
 
 using namespace toolkit;
 
-ModeleProduits::ModeleProduits(QObject* parent)
-    : ModelePagine(parent, {{"SKU", 80, Qt::AlignHCenter},
-                            {"Nom", 200, Qt::AlignLeft},
-                            {"Catégorie", 110, Qt::AlignHCenter},
-                            {"Marque", 90, Qt::AlignHCenter},
-                            {"Compatible", 110, Qt::AlignHCenter},
-                            {"Achat", 70, Qt::AlignRight},
-                            {"Vente", 70, Qt::AlignRight},
-                            {"Gros", 70, Qt::AlignRight},
-                            {"Stock", 60, Qt::AlignHCenter},
-                            {"Seuil", 55, Qt::AlignHCenter}}) {}
+namespace {
+
+// Numbers are never cut: each keeps room for its widest value when the window is narrow
+// (a price of seven digits, a SKU); the texts give way, whole in their tooltip.
+std::vector<Colonne> colonnes_produits() {
+    const QString prix = qs(config::format_nombre(9'999'999.0));
+    return {{"SKU", 80, Qt::AlignHCenter, qs(config::PREFIXE_SKU + "-00000")},
+            {"Nom", 200, Qt::AlignLeft},
+            {"Catégorie", 110, Qt::AlignHCenter},
+            {"Marque", 90, Qt::AlignHCenter},
+            {"Compatible", 110, Qt::AlignHCenter},
+            {"Achat", 70, Qt::AlignRight, prix},
+            {"Vente", 70, Qt::AlignRight, prix},
+            {"Gros", 70, Qt::AlignRight, prix},
+            {"Stock", 60, Qt::AlignHCenter, QStringLiteral("99999")},
+            {"Seuil", 55, Qt::AlignHCenter, QStringLiteral("9999")}};
+}
+
+}  // namespace
+
+ModeleProduits::ModeleProduits(QObject* parent) : ModelePagine(parent, colonnes_produits()) {}
 
 const models::Produit* ModeleProduits::produit(int rang) const {
     return m_fenetre.lu(rang);
@@ -222,7 +234,7 @@ ProductsView::ProductsView(QWidget* parent, const auth::Utilisateur& user)
     m_attente->setSingleShot(true);
     m_attente->setInterval(DELAI_RECHERCHE_MS);
     connect(m_recherche, &QLineEdit::textChanged, m_attente, qOverload<>(&QTimer::start));
-    connect(m_attente, &QTimer::timeout, this, protege(this, [this] { charger(); }));
+    connect(m_attente, &QTimer::timeout, this, protege(this, [this] { rechercher(); }));
     connect(m_filtre->segment(1), &QPushButton::toggled, this, protege(this, [this] {
                 montrer_actions();
                 charger();
@@ -261,12 +273,16 @@ void ProductsView::charger_categories() {
     m_categorie->setCurrentIndex(courant);
 }
 
-void ProductsView::preparer_visibles() {
+std::pair<int, int> ProductsView::lignes_a_l_ecran() const {
     const int hauteur = std::max(m_table->hauteur_ligne(), 1);
     int premiere = m_table->indexAt(QPoint(1, 1)).row();
     if (premiere < 0)
         premiere = m_table->verticalScrollBar()->value();
-    const int derniere = premiere + m_table->viewport()->height() / hauteur + 1;
+    return {premiere, premiere + m_table->viewport()->height() / hauteur + 1};
+}
+
+void ProductsView::preparer_visibles() {
+    const auto [premiere, derniere] = lignes_a_l_ecran();
     m_modele->preparer(premiere, derniere);
     // The row kept selected across a reload, wherever it lies.
     if (const int courante = m_table->currentIndex().row(); courante >= 0)
@@ -296,15 +312,35 @@ void ProductsView::montrer_actions() {
     m_restaurer->setVisible(archives());
 }
 
-void ProductsView::charger() {
-    m_attente->stop();
+models::FiltreCatalogue ProductsView::filtre_saisi() const {
     models::FiltreCatalogue filtre;
     filtre.recherche = texte::trim(ss(m_recherche->text()));
     filtre.archives = archives();
     if (const int i = m_categorie->currentIndex() - 1;
         i >= 0 && i < static_cast<int>(m_categories.size()))
         filtre.category_id = m_categories[static_cast<std::size_t>(i)].id;
-    m_modele->recharger(filtre);
+    return filtre;
+}
+
+void ProductsView::rechercher() {
+    // Blanks typed around the words change nothing: no count, no page read again.
+    if (filtre_saisi() == m_modele->filtre() && !m_modele->erreur()) {
+        m_attente->stop();
+        return;
+    }
+    charger();
+}
+
+void ProductsView::charger() {
+    m_attente->stop();
+    const models::FiltreCatalogue filtre = filtre_saisi();
+    // The rows on screen and the selected product's, which the view scrolls to, come with
+    // the count in one read.
+    catalogue::FenetreProduits::Attendu attendu;
+    std::tie(attendu.premiere, attendu.derniere) = lignes_a_l_ecran();
+    attendu.garde = m_table->id_selectionne();
+    attendu.autour = attendu.derniere - attendu.premiere;
+    m_modele->recharger(filtre, attendu);
     m_erreur_dite = false;
     preparer_visibles();
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/auth.h"
@@ -104,6 +105,11 @@ private:
     bool archives() const;
     // The category filter's choices, in the shop's order, the choice kept.
     void charger_categories();
+    models::FiltreCatalogue filtre_saisi() const;
+    // At the end of a pause in typing: reloads when the search says something new.
+    void rechercher();
+    // The first and last rows the table shows at its size and scroll.
+    std::pair<int, int> lignes_a_l_ecran() const;
     // Reads the pages of the rows on screen and of the current row, then shows what failed.
     void preparer_visibles();
     // The strip over the table, and a box the first time, for a read that failed.

@@ -161,11 +161,16 @@ ChoixPeriode::ChoixPeriode(QWidget* parent, const std::string& prefixe,
 }
 
 void ChoixPeriode::charger(const std::string& periode) {
+    const rapports::Periode p = montrer(periode);
+    m_afficher(p.debut, p.fin);
+}
+
+rapports::Periode ChoixPeriode::montrer(const std::string& periode) {
     const rapports::Periode p = rapports::periode_marges(periode);
     // The dates show the period chosen, ready to be changed.
     m_du->setText(p.debut ? jour_fr(*p.debut) : QString());
     m_au->setText(p.fin ? jour_fr(*p.fin) : QString());
-    m_afficher(p.debut, p.fin);
+    return p;
 }
 
 void ChoixPeriode::voir() {
@@ -217,14 +222,26 @@ void PaymentsTab::voir() {
     m_choix->voir();
 }
 
+void PaymentsTab::montrer_jour(const reports::PaiementsPeriode& p,
+                               const caisse::EspecesEnCaisse& especes) {
+    const rapports::Periode jour = m_choix->montrer("jour");
+    montrer(jour.debut, jour.fin, p, especes);
+}
+
 void PaymentsTab::afficher(const std::optional<std::string>& debut,
                            const std::optional<std::string>& fin) {
-    const reports::PaiementsPeriode p = reports::paiements_periode(debut, fin);
+    montrer(debut, fin, reports::paiements_periode(debut, fin),
+            caisse::especes_en_caisse(debut, fin));
+}
+
+void PaymentsTab::montrer(const std::optional<std::string>& debut,
+                          const std::optional<std::string>& fin, const reports::PaiementsPeriode& p,
+                          const caisse::EspecesEnCaisse& especes) {
     m_modele->afficher(p.recus);
     m_credit->setText(rapports::texte_credit(p));
     m_credit->setVisible(!m_credit->text().isEmpty());
     m_periode->setText(detail::periode_en_mots(debut, fin));
-    m_especes->setText(rapports::texte_especes(caisse::especes_en_caisse(debut, fin)));
+    m_especes->setText(rapports::texte_especes(especes));
 }
 
 // --- Drawer sessions -----------------------------------------------------------------
@@ -286,6 +303,11 @@ QVariant ModeleSessions::data(const QModelIndex& i, int role) const {
 
 SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
     auto* pile = pile_verticale(this);
+    m_choix =
+        new ChoixPeriode(this, "sessions", {"entree_sessions_du", "entree_sessions_au"},
+                         [this](const std::optional<std::string>& debut,
+                                const std::optional<std::string>& fin) { afficher(debut, fin); });
+    empiler(pile, m_choix, vertical(6, 0), Placement::remplir);
     auto* barre = new QWidget(this);
     auto* ligne = rangee(barre);
     auto* rapport = bouton(barre, QStringLiteral("📄 Rapport de clôture"));
@@ -316,8 +338,26 @@ SessionsTab::SessionsTab(QWidget* parent) : QWidget(parent) {
     empiler(pile, m_table, {}, Placement::remplir, 1);
 }
 
-void SessionsTab::charger() {
-    m_modele->recharger(caisse::lister_sessions());
+void SessionsTab::charger(const std::string& periode) {
+    m_choix->charger(periode);
+}
+
+void SessionsTab::montrer_jour(std::vector<caisse::ResumeSession> sessions) {
+    const rapports::Periode p = m_choix->montrer("jour");
+    m_debut = p.debut;
+    m_fin = p.fin;
+    m_modele->recharger(std::move(sessions));
+}
+
+void SessionsTab::afficher(const std::optional<std::string>& debut,
+                           const std::optional<std::string>& fin) {
+    m_modele->recharger(caisse::lister_sessions(debut, fin, true));
+    m_debut = debut;
+    m_fin = fin;
+}
+
+void SessionsTab::recharger() {
+    afficher(m_debut, m_fin);
 }
 
 void SessionsTab::rapport_cloture() {
@@ -348,7 +388,7 @@ void SessionsTab::cloturer() {
     if (auto* fenetre = qobject_cast<MainWindow*>(window()))
         qui = fenetre->current_user();
     auto* d = new CashCloseDialog(this, *id, qui);
-    connect(d, &CashCloseDialog::cloturee, this, protege(this, [this] { charger(); }));
+    connect(d, &CashCloseDialog::cloturee, this, protege(this, [this] { recharger(); }));
     d->open();
 }
 

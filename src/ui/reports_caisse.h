@@ -9,6 +9,7 @@
 
 #include "core/caisse.h"
 #include "core/reports.h"
+#include "ui/reports_textes.h"
 #include "ui/toolkit/table.h"
 
 class QLabel;
@@ -66,6 +67,8 @@ public:
                  std::pair<const char*, const char*> noms_dates, Afficher afficher);
     // "jour", "mois" or anything else (every sale), as the margins tab; the dates show it.
     void charger(const std::string& periode);
+    // The same period in the dates, without showing its figures: the caller has them.
+    rapports::Periode montrer(const std::string& periode);
     // The days typed in the two dates; a date refused is shown and nothing changes.
     void voir();
 
@@ -85,11 +88,15 @@ public:
     explicit PaymentsTab(QWidget* parent);
     // "jour", "mois" or anything else (every sale), as the margins tab.
     void charger(const std::string& periode);
+    // Today's figures, read already by the screen's refresh.
+    void montrer_jour(const reports::PaiementsPeriode& p, const caisse::EspecesEnCaisse& especes);
     // The days typed in the two dates; a date refused is shown and nothing changes.
     void voir();
 
 private:
     void afficher(const std::optional<std::string>& debut, const std::optional<std::string>& fin);
+    void montrer(const std::optional<std::string>& debut, const std::optional<std::string>& fin,
+                 const reports::PaiementsPeriode& p, const caisse::EspecesEnCaisse& especes);
 
     ChoixPeriode* m_choix;
     QLabel* m_periode;
@@ -98,14 +105,20 @@ private:
     ModelePaiements* m_modele;
 };
 
-// The sessions tab: "table_sessions", "bouton_rapport_cloture" and
+// The sessions tab: the period chooser ("bouton_sessions_jour"…, "entree_sessions_du" and
+// "entree_sessions_au", see ChoixPeriode), "table_sessions", "bouton_rapport_cloture" and
 // "bouton_cloturer_session". Enter or a double click on a session opens its closing report
-// too.
+// too. The sessions opened in the period are listed newest first, with the drawers still
+// open from any other day: those wait to be counted.
 class SessionsTab : public QWidget {
 public:
     explicit SessionsTab(QWidget* parent);
-    // Every session, newest first.
-    void charger();
+    // "jour", "mois" or anything else (every session), as the margins tab.
+    void charger(const std::string& periode);
+    // Today's sessions, read already by the screen's refresh.
+    void montrer_jour(std::vector<caisse::ResumeSession> sessions);
+    // The period shown, read again.
+    void recharger();
     // Writes the selected session's closing report (A4) and opens it; an open session's
     // reads "non clôturée".
     void rapport_cloture();
@@ -114,6 +127,10 @@ public:
     void cloturer();
 
 private:
+    void afficher(const std::optional<std::string>& debut, const std::optional<std::string>& fin);
+
+    ChoixPeriode* m_choix;
+    std::optional<std::string> m_debut, m_fin;  // the period shown
     ModeleSessions* m_modele;
     toolkit::VueTable* m_table;
 };

@@ -109,18 +109,32 @@ void DiscountsTab::charger(const std::string& periode) {
     m_choix->charger(periode);
 }
 
+void DiscountsTab::montrer_jour(std::vector<reports::EntreeRemise> remises,
+                                std::vector<reports::VenteSousCout> sous_cout) {
+    const rapports::Periode p = m_choix->montrer("jour");
+    montrer(p.debut, p.fin, std::move(remises), std::move(sous_cout));
+}
+
 void DiscountsTab::afficher(const std::optional<std::string>& debut,
                             const std::optional<std::string>& fin) {
+    montrer(debut, fin, reports::remises_par_vendeur(debut, fin),
+            reports::ventes_sous_cout(debut, fin));
+}
+
+void DiscountsTab::montrer(const std::optional<std::string>& debut,
+                           const std::optional<std::string>& fin,
+                           std::vector<reports::EntreeRemise> remises,
+                           std::vector<reports::VenteSousCout> sous_cout) {
     std::vector<LigneRemise> lignes;
     double total = 0;
     std::int64_t ventes = 0;
-    for (reports::EntreeRemise& e : reports::remises_par_vendeur(debut, fin)) {
+    for (reports::EntreeRemise& e : remises) {
         total += e.montant;
         ventes += e.nb;
         lignes.push_back({static_cast<std::int64_t>(lignes.size()), std::move(e)});
     }
     m_remises->recharger(std::move(lignes));
-    m_sous_cout->recharger(reports::ventes_sous_cout(debut, fin));
+    m_sous_cout->recharger(std::move(sous_cout));
     m_periode->setText(detail::periode_en_mots(debut, fin));
     m_total->setText(ventes == 0 ? QStringLiteral("Aucune remise sur la période.")
                                  : QStringLiteral("%1 vente(s) remisée(s), %2 de remises en tout.")

@@ -50,9 +50,15 @@ public:
     explicit DiscountsTab(QWidget* parent);
     // "jour", "mois" or anything else (every sale), as the margins tab.
     void charger(const std::string& periode);
+    // Today's figures, read already by the screen's refresh.
+    void montrer_jour(std::vector<reports::EntreeRemise> remises,
+                      std::vector<reports::VenteSousCout> sous_cout);
 
 private:
     void afficher(const std::optional<std::string>& debut, const std::optional<std::string>& fin);
+    void montrer(const std::optional<std::string>& debut, const std::optional<std::string>& fin,
+                 std::vector<reports::EntreeRemise> remises,
+                 std::vector<reports::VenteSousCout> sous_cout);
 
     ChoixPeriode* m_choix;
     QLabel* m_periode;

@@ -13,7 +13,7 @@
 #include "base/config.h"
 #include "base/horloge.h"
 #include "core/caisse.h"
-#include "core/receptions.h"
+#include "core/reports_ecran.h"
 #include "core/ticket.h"
 #include "ui/carte_chiffre.h"
 #include "ui/daily_report_dialog.h"
@@ -246,32 +246,27 @@ void ReportsView::on_show() {
 }
 
 void ReportsView::rafraichir() {
-    const sales::VentesDuJour jour = sales::ventes_du_jour();
-    std::vector<models::Produit> alertes = models::produits_en_alerte();
-    const std::string aujourdhui = horloge::aujourdhui();
-    const reports::MargePeriode marge = reports::marge_periode(aujourdhui, aujourdhui);
-    maj_caisses();
+    // Every figure in one read of the store.
+    reports::EcranRapports e = reports::lire_ecran_rapports(caisse_choisie());
+    maj_caisses(e.caisses);
 
-    m_ventes->setText(QString::number(jour.nombre));
-    m_ca->setText(qs(config::format_prix(jour.chiffre_affaires)));
-    m_benefice->setText(qs(config::format_prix(marge.benefice)));
-    m_alertes->setText(QString::number(static_cast<qlonglong>(alertes.size())));
-    m_valeur_stock->setText(qs(config::format_prix(receptions::valeur_stock())));
+    m_ventes->setText(QString::number(e.ventes_du_jour.nombre));
+    m_ca->setText(qs(config::format_prix(e.ventes_du_jour.chiffre_affaires)));
+    m_benefice->setText(qs(config::format_prix(e.marge_du_jour.benefice)));
+    m_alertes->setText(QString::number(static_cast<qlonglong>(e.alertes.size())));
+    m_valeur_stock->setText(qs(config::format_prix(e.valeur_stock)));
 
-    // The margins tab back to today: the overview just read is today's (every till's, unless
-    // one is chosen).
+    // The margins tab back to today: every till's, unless one is chosen.
     m_periode = "jour";
-    if (caisse_choisie())
-        charger_marges(m_periode);
-    else
-        afficher_marges(marge);
+    afficher_marges(caisse_choisie() && e.marge_de_la_caisse ? *e.marge_de_la_caisse
+                                                             : e.marge_du_jour);
 
-    m_modele_alertes->recharger(std::move(alertes));
-    m_mouvements->recharger(inventory::historique_mouvements(std::nullopt, 100));
-    m_modele_ventes->recharger(sales::historique_ventes(100));
-    m_paiements->charger("jour");
-    m_remises->charger("jour");
-    m_sessions->charger();
+    m_modele_alertes->recharger(std::move(e.alertes));
+    m_mouvements->recharger(std::move(e.mouvements));
+    m_modele_ventes->recharger(std::move(e.ventes));
+    m_paiements->montrer_jour(e.paiements, e.especes);
+    m_remises->montrer_jour(std::move(e.remises), std::move(e.ventes_sous_cout));
+    m_sessions->montrer_jour(std::move(e.sessions));
 }
 
 void ReportsView::ajouter_onglets_caisse(QTabWidget* onglets) {
@@ -298,13 +293,13 @@ std::optional<std::string> ReportsView::caisse_choisie() const {
     return ss(m_caisse->currentText());
 }
 
-void ReportsView::maj_caisses() {
+void ReportsView::maj_caisses(const std::vector<std::string>& caisses) {
     // Another till may have recorded its first sale since: the list is read again, the
     // choice kept while its till is still listed.
     const QString avant = m_caisse->currentIndex() > 0 ? m_caisse->currentText() : QString();
     m_caisse->clear();
     m_caisse->addItem(QStringLiteral("Toutes les caisses"));
-    for (const std::string& c : caisse::caisses_connues())
+    for (const std::string& c : caisses)
         m_caisse->addItem(qs(c));
     m_caisse->setCurrentIndex(std::max(0, m_caisse->findText(avant)));
     if (avant.isEmpty())

@@ -103,7 +103,8 @@ private:
     void rafraichir();
     void afficher_marges(const reports::MargePeriode& m);
     void ajouter_onglets_caisse(QTabWidget* onglets);
-    void maj_caisses();
+    // The tills of the menu: those given, the choice kept while its till is listed.
+    void maj_caisses(const std::vector<std::string>& caisses);
 
     LibelleAjuste* m_ventes;
     LibelleAjuste* m_ca;

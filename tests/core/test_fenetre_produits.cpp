@@ -4,6 +4,7 @@
 
 #include "core/fenetre_produits.h"
 #include "database/models.h"
+#include "support/espion_base.h"
 #include "support/maison.h"
 
 namespace {
@@ -57,6 +58,40 @@ TEST_F(Fenetre, UnProduitSupprimeDepuisLeComptageNeFaitPasTomber) {
     EXPECT_EQ(fenetre.nombre(), 25);
     EXPECT_NE(fenetre.produit(23), nullptr);
     EXPECT_EQ(fenetre.produit(24), nullptr);
+}
+
+// A reload reads in one scope what the screen shows next: the count, the kept product's
+// row with the rows around it, and the rows on screen. Scrolling reads pages, never counts
+// again, and rows held already open no scope.
+TEST_F(Fenetre, UnRechargementLitToutEnUnScopeEtLeDefilementNeCompteJamais) {
+    catalogue::FenetreProduits fenetre(10, 4);
+    test::EspionBase espion;
+    fenetre.recharger({}, {0, 4, ids[17], 2});
+    EXPECT_EQ(espion.scopes(), 1);
+    EXPECT_EQ(fenetre.nombre(), 25);
+    EXPECT_EQ(fenetre.lectures(), 2);  // rows 0-4 and 15-19
+    const auto comptages = espion.executions("COUNT(");
+    EXPECT_EQ(fenetre.ligne_de(ids[17]), 17);
+    ASSERT_NE(fenetre.lu(19), nullptr);
+    EXPECT_EQ(fenetre.lu(19)->id, ids[19]);
+    fenetre.lire(0, 9);
+    EXPECT_EQ(espion.scopes(), 1);
+
+    fenetre.lire(20, 24);
+    EXPECT_EQ(fenetre.produit(24)->id, ids[24]);
+    EXPECT_EQ(espion.scopes(), 2);
+    EXPECT_EQ(espion.executions("COUNT("), comptages);
+
+    // Fewer rows than the view's scroll: the last ones are read; a kept product the filter
+    // leaves out has no row, asked for nothing more.
+    espion.remise_a_zero();
+    fenetre.recharger({"coque", std::nullopt, false}, {20, 24, ids[16], 5});
+    EXPECT_EQ(espion.scopes(), 1);
+    EXPECT_EQ(fenetre.nombre(), 5);
+    ASSERT_NE(fenetre.lu(0), nullptr);
+    EXPECT_EQ(fenetre.lu(4)->nom, "P20 Coque");
+    EXPECT_EQ(fenetre.ligne_de(ids[16]), std::nullopt);
+    EXPECT_EQ(espion.scopes(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -11,6 +12,7 @@
 #include "core/inventory.h"
 #include "core/qr_generator.h"
 #include "core/sales.h"
+#include "support/espion_base.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "ui/essais_produits.h"
@@ -200,6 +202,77 @@ TEST_F(EcranProduits, GrandCatalogueLuParPagesSelectionGardeeParId) {
     QApplication::processEvents();
     EXPECT_LE(m->lectures(), 3);
     EXPECT_EQ(rangee_n(table(), 301)[1], "Produit 300");
+}
+
+// Each reload reads the count and the rows it shows in one scope, the selected product
+// kept; blanks typed around the search change nothing and read nothing.
+TEST_F(EcranProduits, UneLectureParRechargementRienPourDesBlancs) {
+    std::vector<std::int64_t> id;
+    char nom[32];
+    for (int i = 0; i < 450; ++i) {
+        std::snprintf(nom, sizeof nom, i % 2 ? "Coque %03d" : "Câble %03d", i);
+        id.push_back(produit(nom, 10));
+    }
+    ProductsView& v = vue();
+    QApplication::processEvents();
+    auto* m = dynamic_cast<ui::ModeleProduits*>(table()->model());
+    ASSERT_NE(m, nullptr);
+    // "Câble 300", after the 225 cases: row 375, then row 150 among the cables.
+    table()->setCurrentIndex(m->index(375, 0));
+    table()->scrollTo(m->index(375, 0));
+    QApplication::processEvents();
+    auto* vue_table = enfant<ui::toolkit::VueTable>(&v, "table_produits");
+    ASSERT_EQ(vue_table->id_selectionne(), id[300]);
+
+    test::EspionBase espion;
+    auto* recherche = v.findChild<QLineEdit*>("entree_recherche");
+    taper(recherche, "cable");
+    declencher_minuteries(&v);
+    EXPECT_EQ(nb_lignes(), 225);
+    EXPECT_EQ(vue_table->id_selectionne(), id[300]);
+    EXPECT_EQ(table()->currentIndex().row(), 150);
+    EXPECT_EQ(espion.scopes(), 1);
+    EXPECT_EQ(rangee_n(table(), 150)[1], "Câble 300");
+    table()->viewport()->repaint();  // painted from the rows read
+    EXPECT_EQ(espion.scopes(), 1);
+
+    taper(recherche, "  ");
+    declencher_minuteries(&v);
+    EXPECT_EQ(espion.scopes(), 1);
+    EXPECT_EQ(nb_lignes(), 225);
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+// Narrower than its designed columns, the table keeps the prices of seven digits and the
+// SKU whole, sized without reading a row; the long name gives way, whole in its tooltip.
+TEST_F(EcranProduits, FenetreEtroitePrixEntiersSansLireLesLignes) {
+    const std::string long_nom =
+        "Coque silicone renforcée antichoc transparente pour Galaxy A54 5G avec cordon";
+    auto p = produit(long_nom, 10);
+    db::db_cursor([](db::Curseur& cur) {
+        cur.executer(
+            "UPDATE products SET prix_achat = 1234567, prix_vente = 9876543,"
+            " prix_gros = 8765432");
+    });
+    vue().resize(760, 500);
+    QApplication::processEvents();
+    auto* t = table();
+    int somme = 0;
+    for (int c = 0; c < t->model()->columnCount(); ++c)
+        somme += t->header()->sectionSize(c);
+    EXPECT_LE(somme, t->viewport()->width());
+    const QFontMetrics fm(t->font());
+    for (auto [colonne, texte] : {std::pair{ui::ModeleProduits::Achat, "1 234 567"},
+                                  {ui::ModeleProduits::Vente, "9 876 543"},
+                                  {ui::ModeleProduits::Gros, "8 765 432"},
+                                  {ui::ModeleProduits::Sku, "ACC-0001"}}) {
+        EXPECT_EQ(ligne(p).at(colonne), texte);
+        EXPECT_GT(t->header()->sectionSize(colonne), fm.horizontalAdvance(texte)) << texte;
+    }
+    EXPECT_LT(t->header()->sectionSize(ui::ModeleProduits::Nom),
+              fm.horizontalAdvance(QString::fromStdString(long_nom)));
+    EXPECT_EQ(t->model()->index(0, ui::ModeleProduits::Nom).data(Qt::ToolTipRole).toString(),
+              QString::fromStdString(long_nom));
 }
 
 TEST_F(EcranProduits, RechercheUneFoisLaFrappeEnPause) {

@@ -25,6 +25,7 @@
 #include "core/settings.h"
 #include "database/db.h"
 #include "database/models.h"
+#include "support/espion_base.h"
 #include "support/fausses_commandes.h"
 #include "support/lecteurs.h"
 #include "support/maison.h"
@@ -800,9 +801,10 @@ TEST(EcartPrix, SigneSeulementCeQuiNEstPasNul) {
         EXPECT_EQ(ui::detail::ecart_prix(ecart), texte) << ecart;
 }
 
-// Every drawer session, newest first: open ones shown open (in the alert colour when left
-// open since an earlier day), differences that are not zero in the alert colour; the
-// closing report of the selected one is written and opened.
+// Today's drawer sessions and those left open, newest first, every one on demand: open
+// ones shown open (in the alert colour when left open since an earlier day), differences
+// that are not zero in the alert colour; the closing report of the selected one is written
+// and opened.
 TEST_F(EcranRapports, SessionsDeCaisseEtRapportDeCloture) {
     horloge::fixer("2024-05-14T08:00:00");
     auto p = models::creer_produit("Coque", std::nullopt, "", "", 1000, 2500, 50).first;
@@ -826,6 +828,8 @@ TEST_F(EcranRapports, SessionsDeCaisseEtRapportDeCloture) {
     auto* t = enfant<tk::VueTable>(&vue, "table_sessions");
     EXPECT_EQ(test::entetes(t), QStringList({"Caisse", "Caissier", "Ouverture", "Clôture",
                                              "Attendu", "Compté", "Écart"}));
+    EXPECT_EQ(test::ids(t), (std::vector<std::int64_t>{ouverte, juste, oubliee}));
+    enfant(&vue, "bouton_sessions_tout")->click();
     EXPECT_EQ(test::ids(t), (std::vector<std::int64_t>{ouverte, juste, oubliee, hier}));
     EXPECT_THAT(
         lignes(t),
@@ -898,6 +902,7 @@ TEST_F(EcranRapports, LePatronClotureUneCaisseLaisseeOuverte) {
     w.afficher("rapports");
     boites.relever();
     auto* t = enfant<tk::VueTable>(&w, "table_sessions");
+    enfant(&w, "bouton_sessions_tout")->click();  // yesterday's closed one too
 
     test::selectionner(t, close);
     enfant(&w, "bouton_cloturer_session")->click();
@@ -1054,5 +1059,89 @@ TEST_F(EcranRapports, LesMargesEtLeRapportDuJourDUneSeuleCaisse) {
         reports::rapport_journee(std::string("2024-05-15"), std::string("Comptoir 2")).nb_ventes,
         1);
     EXPECT_EQ(reports::rapport_journee(std::string("2024-05-15")).nb_ventes, 3);
+    EXPECT_TRUE(boites.affichees().empty());
+}
+
+// A refresh reads every figure in one scope of the store, the same figures the screen's
+// own period buttons read, a return of yesterday's sale taken off today; the sessions tab
+// lists today's drawers and those left open, in statements that do not grow with the
+// drawers of the past.
+TEST_F(EcranRapports, UnRafraichissementUneLectureMemesChiffres) {
+    boutique();
+    auto sessions_d_avril = [](int premier, int n) {
+        for (int j = premier; j < premier + n; ++j) {
+            char jour[32];
+            std::snprintf(jour, sizeof jour, "2024-04-%02dT", j);
+            horloge::fixer(std::string(jour) + "08:00:00");
+            const auto id = caisse::ouvrir_session("moussa", 1000);
+            horloge::fixer(std::string(jour) + "19:00:00");
+            caisse::cloturer_session(id, 1000, {}, "moussa");
+        }
+    };
+    sessions_d_avril(1, 2);
+    horloge::fixer("2024-05-14T08:00:00");
+    const auto hier = caisse::ouvrir_session("awa", 2000);
+    horloge::fixer("2024-05-14T08:30:00");
+    const auto oubliee = caisse::ouvrir_session("ibou", 3000);
+    horloge::fixer("2024-05-14T19:00:00");
+    caisse::cloturer_session(hier, 2000, {}, "awa");
+    horloge::fixer("2024-05-15T08:00:00");
+    const auto juste = caisse::ouvrir_session("awa", 5000);
+    horloge::fixer("2024-05-15T12:00:00");
+    caisse::cloturer_session(juste, 4500, {}, "awa");
+    // Yesterday's sale of two cases: one comes back tonight, refunded in cash.
+    horloge::fixer("2024-05-15T23:59:45");
+    const auto ligne = retours::etat_retours(2).lignes.at(0).sale_item_id;
+    retours::enregistrer_retour(2, {{ligne, 1}}, "Espèces", "admin");
+
+    QWidget fenetre;
+    ReportsView vue(&fenetre);
+    auto* sessions = enfant<tk::VueTable>(&vue, "table_sessions");
+    EXPECT_EQ(test::ids(sessions), (std::vector<std::int64_t>{juste, oubliee}));
+    EXPECT_THAT(lignes(sessions),
+                ElementsAre(QStringList{"Caisse 1", "awa", "15/05/2024 08:00", "15/05/2024 12:00",
+                                        "5 000 FCFA", "4 500 FCFA", "-500 FCFA"},
+                            QStringList{"Caisse 1", "ibou", "14/05/2024 08:30", "Ouverte",
+                                        "3 000 FCFA", "", ""}));
+
+    test::EspionBase espion;
+    vue.on_show();
+    EXPECT_EQ(espion.scopes(), 1);
+    const auto lectures_sessions = espion.executions("cash_session");
+    // The same figures as each tab reads for today by its own button.
+    EXPECT_EQ(carte(&vue, "carte_ventes")->text(), "2");
+    EXPECT_EQ(carte(&vue, "carte_ca")->text(), "7 500 FCFA");  // 10 000 less 2 500 refunded
+    const reports::MargePeriode marge = reports::marge_periode("2024-05-15", "2024-05-15");
+    EXPECT_EQ(carte(&vue, "carte_benefice")->text(),
+              QString::fromStdString(config::format_prix(marge.benefice)));
+    const auto marges = lignes(table(&vue, "table_marges"));
+    const QString paiements = enfant<QLabel>(&vue, "label_especes_caisse")->text();
+    const auto table_paiements = lignes(table(&vue, "table_paiements"));
+    const auto remises = lignes(table(&vue, "table_remises"));
+    const auto liste = lignes(sessions);
+    enfant(&vue, "bouton_jour")->click();
+    enfant(&vue, "bouton_paiements_jour")->click();
+    enfant(&vue, "bouton_remises_jour")->click();
+    enfant(&vue, "bouton_sessions_jour")->click();
+    EXPECT_EQ(lignes(table(&vue, "table_marges")), marges);
+    ASSERT_EQ(marges.size(), marge.par_produit.size());
+    EXPECT_EQ(marges.front().at(0), QString::fromStdString(marge.par_produit.front().sku));
+    EXPECT_EQ(enfant<QLabel>(&vue, "label_especes_caisse")->text(), paiements);
+    EXPECT_EQ(lignes(table(&vue, "table_paiements")), table_paiements);
+    EXPECT_EQ(lignes(table(&vue, "table_remises")), remises);
+    EXPECT_EQ(lignes(sessions), liste);
+
+    // Twenty more drawers counted in April: no statement more.
+    sessions_d_avril(3, 20);
+    horloge::fixer("2024-05-15T23:59:50");
+    espion.remise_a_zero();
+    vue.on_show();
+    EXPECT_EQ(espion.scopes(), 1);
+    EXPECT_EQ(espion.executions("cash_session"), lectures_sessions);
+
+    // Every drawer on demand, newest first.
+    enfant(&vue, "bouton_sessions_tout")->click();
+    EXPECT_EQ(test::ids(sessions).size(), 25u);
+    EXPECT_EQ(test::ids(sessions)[2], hier);
     EXPECT_TRUE(boites.affichees().empty());
 }

@@ -3,6 +3,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <algorithm>
 
@@ -58,6 +59,10 @@ QVariant ModeleColonnes::headerData(int section, Qt::Orientation o, int role) co
             return QVariant::fromValue(Qt::AlignCenter);
         case ROLE_LARGEUR:
             return colonne(section).largeur;
+        case ROLE_ALIGNEMENT:
+            return QVariant::fromValue(colonne(section).alignement);
+        case ROLE_EXEMPLE:
+            return colonne(section).exemple;
         default:
             return {};
     }
@@ -94,8 +99,32 @@ void VueTable::setModel(QAbstractItemModel* modele) {
     connect(modele, &QAbstractItemModel::rowsInserted, this, [this] { revoir_largeurs(); });
 }
 
+namespace {
+// A heading's margins beside its text.
+constexpr int MARGE_CELLULE = 16;
+}  // namespace
+
+int VueTable::largeur_exemple(int colonne) const {
+    const QString exemple = model()->headerData(colonne, Qt::Horizontal, ROLE_EXEMPLE).toString();
+    if (exemple.isEmpty())
+        return 0;
+    // The margins the style leaves on either side of a cell's text, and a pixel to spare.
+    const int marge = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 2;
+    return fontMetrics().horizontalAdvance(exemple) + 2 * marge;
+}
+
 int VueTable::largeur_prevue(int colonne) const {
-    return model()->headerData(colonne, Qt::Horizontal, ROLE_LARGEUR).toInt();
+    // Never narrower than its example: a price of seven digits is read whole in any font.
+    return std::max(model()->headerData(colonne, Qt::Horizontal, ROLE_LARGEUR).toInt(),
+                    largeur_exemple(colonne));
+}
+
+int VueTable::largeur_valeurs(int colonne) const {
+    const int l = largeur_exemple(colonne);
+    const auto* colonnes = dynamic_cast<const ModeleColonnes*>(model());
+    if (!model()->rowCount() || (colonnes && colonnes->lu_par_pages()))
+        return l;
+    return std::max(l, sizeHintForColumn(colonne));
 }
 
 std::vector<std::int64_t> VueTable::ids_selectionnes() const {
@@ -207,14 +236,13 @@ void VueTable::repartir_largeurs() {
             if (i == m_extensible)
                 continue;
             const QString t = model()->headerData(i, Qt::Horizontal).toString();
-            int l = fm.horizontalAdvance(t) + 16;
-            if (model()->rowCount())
-                l = std::max(l, sizeHintForColumn(i));
+            const int l = std::max(fm.horizontalAdvance(t) + MARGE_CELLULE, largeur_valeurs(i));
             header()->resizeSection(i, l);
             reste -= l;
         }
         const QString t = model()->headerData(m_extensible, Qt::Horizontal).toString();
-        header()->resizeSection(m_extensible, std::max(reste, fm.horizontalAdvance(t) + 16));
+        header()->resizeSection(m_extensible,
+                                std::max(reste, fm.horizontalAdvance(t) + MARGE_CELLULE));
         return;
     }
     const int dispo = viewport()->width();
@@ -225,11 +253,9 @@ void VueTable::repartir_largeurs() {
     for (std::size_t i = 0; i < n; ++i) {
         prevue[i] = largeur_prevue(static_cast<int>(i));
         total += prevue[i];
-        auto a = model()->rowCount() ? model()
-                                           ->index(0, static_cast<int>(i))
-                                           .data(Qt::TextAlignmentRole)
-                                           .value<Qt::Alignment>()
-                                     : Qt::Alignment();
+        const auto a = model()
+                           ->headerData(static_cast<int>(i), Qt::Horizontal, ROLE_ALIGNEMENT)
+                           .value<Qt::Alignment>();
         texte[i] = (a & Qt::AlignHorizontal_Mask) == Qt::AlignLeft;
     }
     if (total <= 0 || dispo <= 0)
@@ -254,9 +280,8 @@ void VueTable::repartir_largeurs() {
         int mou = 0;
         for (std::size_t i = 0; i < n; ++i) {
             const QString t = model()->headerData(static_cast<int>(i), Qt::Horizontal).toString();
-            titre[i] = std::min(prevue[i], fm.horizontalAdvance(t) + 16);
-            int valeurs = model()->rowCount() ? sizeHintForColumn(static_cast<int>(i)) : 0;
-            contenu[i] = std::clamp(valeurs, titre[i], prevue[i]);
+            titre[i] = std::min(prevue[i], fm.horizontalAdvance(t) + MARGE_CELLULE);
+            contenu[i] = std::clamp(largeur_valeurs(static_cast<int>(i)), titre[i], prevue[i]);
             mou += prevue[i] - contenu[i];
         }
         int manque = total - dispo;

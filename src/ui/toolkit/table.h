@@ -20,13 +20,18 @@ namespace ui::toolkit {
 
 // Qt::UserRole of any cell gives its row's record id.
 inline constexpr int ROLE_ID = Qt::UserRole;
-// The header's: a column's width as designed, and its alignment.
+// The header's: a column's width as designed, its alignment, and its widest value.
 inline constexpr int ROLE_LARGEUR = Qt::UserRole + 1;
+inline constexpr int ROLE_ALIGNEMENT = Qt::UserRole + 2;
+inline constexpr int ROLE_EXEMPLE = Qt::UserRole + 3;
 
 struct Colonne {
     QString titre;
     int largeur = 100;
     Qt::Alignment alignement = Qt::AlignHCenter;
+    // A value as wide as the column's widest, for the room it keeps when the table is short
+    // of width (a price of 7 digits, a SKU); empty: its heading is its least width.
+    QString exemple = {};
 };
 
 // A table model by columns: the headings, alignments and designed widths, and each cell
@@ -42,6 +47,9 @@ public:
     }
     QVariant data(const QModelIndex& i, int role) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    // True for a model whose rows come from the store as they are shown: a view never
+    // measures its rows, which would read them.
+    virtual bool lu_par_pages() const { return false; }
 
 protected:
     // False for a row without a record (out of range, or gone since the count).
@@ -63,8 +71,8 @@ public:
     virtual std::optional<int> rang_de(std::int64_t id) const = 0;
 };
 
-// A table model over a store's rows read by pages (a `Fenetre` with recharger(filtre),
-// lire(premiere, derniere), nombre() and lu(rang), null for a row not read). A reload
+// A table model over a store's rows read by pages (a `Fenetre` with recharger(filtre,
+// ...), lire(premiere, derniere), nombre() and lu(rang), null for a row not read). A reload
 // counts the filter's rows in one reset; the rows about to be painted are read first. A
 // failed read is kept for the screen to say, never thrown: Qt asks for rows while it lays
 // out and paints, where nothing can catch.
@@ -73,11 +81,13 @@ class ModelePagine : public ModeleColonnes {
 public:
     using ModeleColonnes::ModeleColonnes;
 
-    void recharger(const Filtre& filtre) {
+    // `attendu`: what the window may read in the same go (the rows about to be shown).
+    template <class... Attendu>
+    void recharger(const Filtre& filtre, const Attendu&... attendu) {
         beginResetModel();
         m_erreur.reset();
         try {
-            m_fenetre.recharger(filtre);
+            m_fenetre.recharger(filtre, attendu...);
         } catch (const std::exception& e) {
             m_erreur = e.what();
         }
@@ -96,6 +106,7 @@ public:
     }
     // The message of the read that failed since the last reload.
     const std::optional<std::string>& erreur() const { return m_erreur; }
+    bool lu_par_pages() const override { return true; }
     int rowCount(const QModelIndex& p = {}) const override {
         return p.isValid() ? 0
                            : static_cast<int>(std::min<std::int64_t>(m_fenetre.nombre(), INT_MAX));
@@ -160,7 +171,9 @@ private:
 
 // The view of a table: headings only, whole rows selected, no editing; the columns share
 // the width in proportion to their designed widths, and when there is too little of it
-// the text columns give way before any value is cut.
+// the text columns give way before any value is cut. The values' width is the column's
+// example, and, for rows held in memory, the rows on screen; a model read by pages is
+// never measured row by row.
 class VueTable : public QTreeView {
 public:
     explicit VueTable(QWidget* parent, QAbstractItemModel* modele = nullptr);
@@ -188,7 +201,12 @@ protected:
 private:
     void repartir_largeurs();
     void revoir_largeurs();
+    // The designed width, widened to the column's example.
     int largeur_prevue(int colonne) const;
+    // The example's width with the cell's margins (0 without one).
+    int largeur_exemple(int colonne) const;
+    // What the column's values need, heading left out (0: nothing known).
+    int largeur_valeurs(int colonne) const;
     bool m_revision_prevue = false;
     int m_lignes_visibles = 10;
     int m_extensible = -1;
