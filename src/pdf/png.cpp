@@ -59,6 +59,56 @@ void ajouter_resolution(std::vector<std::uint8_t>& png, double ppp) {
     png.insert(png.begin() + APRES_IHDR, bloc.begin(), bloc.end());
 }
 
+// Label and barcode pictures are black on white only: one bit per pixel, rows unfiltered,
+// is a fraction of the bytes to deflate and makes them several times faster than libpng's
+// adaptive filters on 8-bit samples (they are re-created whenever missing, so their size
+// and the writer's choices matter less than the time a sheet of new labels takes).
+bool deux_tons(const Pixels& p) {
+    return p.format == FormatPixels::gris &&
+           std::all_of(p.octets.begin(), p.octets.end(),
+                       [](std::uint8_t o) { return o == 0x00 || o == 0xFF; });
+}
+
+void ajouter_bloc(std::vector<std::uint8_t>& png, const char type[4],
+                  const std::vector<std::uint8_t>& donnees) {
+    const std::size_t debut = png.size();
+    png.resize(debut + 8);
+    ecrire_u32(png, debut, static_cast<std::uint32_t>(donnees.size()));
+    std::memcpy(&png[debut + 4], type, 4);
+    png.insert(png.end(), donnees.begin(), donnees.end());
+    const auto crc = crc32(0L, png.data() + debut + 4, static_cast<uInt>(4 + donnees.size()));
+    png.resize(png.size() + 4);
+    ecrire_u32(png, png.size() - 4, static_cast<std::uint32_t>(crc));
+}
+
+std::vector<std::uint8_t> encoder_png_un_bit(const Pixels& p) {
+    const std::size_t par_ligne = 1 + (std::size_t{p.largeur} + 7) / 8;
+    std::vector<std::uint8_t> brut(par_ligne * p.hauteur, 0);
+    for (std::uint32_t y = 0; y < p.hauteur; ++y) {
+        std::uint8_t* ligne = &brut[y * par_ligne + 1];  // after the filter byte (none)
+        const std::uint8_t* source = &p.octets[std::size_t{y} * p.largeur];
+        for (std::uint32_t x = 0; x < p.largeur; ++x)
+            if (source[x])
+                ligne[x / 8] |= static_cast<std::uint8_t>(0x80u >> (x % 8));
+    }
+    uLongf taille = compressBound(static_cast<uLong>(brut.size()));
+    std::vector<std::uint8_t> idat(taille);
+    if (compress2(idat.data(), &taille, brut.data(), static_cast<uLong>(brut.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::runtime_error("PNG : compression impossible");
+    idat.resize(taille);
+
+    std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<std::uint8_t> ihdr(13, 0);
+    ecrire_u32(ihdr, 0, p.largeur);
+    ecrire_u32(ihdr, 4, p.hauteur);
+    ihdr[8] = 1;  // bit depth; colour type 0 (grey), deflate, no filter method, no interlace
+    ajouter_bloc(png, "IHDR", ihdr);
+    ajouter_bloc(png, "IDAT", idat);
+    ajouter_bloc(png, "IEND", {});
+    return png;
+}
+
 }  // namespace
 
 std::size_t Pixels::canaux() const {
@@ -163,6 +213,12 @@ Pixels reduire(const Pixels& source, std::uint32_t largeur_max, std::uint32_t ha
 }
 
 std::vector<std::uint8_t> encoder_png(const Pixels& pixels, std::optional<double> ppp) {
+    if (deux_tons(pixels) && pixels.largeur > 0 && pixels.hauteur > 0) {
+        std::vector<std::uint8_t> png = encoder_png_un_bit(pixels);
+        if (ppp)
+            ajouter_resolution(png, *ppp);
+        return png;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;

@@ -45,7 +45,8 @@ Pixels lire_png_memoire(std::span<const std::uint8_t> octets, const LimitesImage
 // The picture shrunk to fit within the box, proportions kept (a copy when it fits).
 Pixels reduire(const Pixels& source, std::uint32_t largeur_max, std::uint32_t hauteur_max);
 
-// A plain PNG (8-bit, not interlaced) of the pixels; with a resolution, a pHYs chunk
+// A plain PNG (8-bit, not interlaced; 1-bit for grey pixels that are only black and
+// white) of the pixels; with a resolution, a pHYs chunk
 // states it in dots per inch.
 std::vector<std::uint8_t> encoder_png(const Pixels& pixels,
                                       std::optional<double> points_par_pouce = std::nullopt);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -76,6 +77,29 @@ TEST(Png, LaLimiteElleMemeEstLue) {
     const auto lu = pdf::lire_png_memoire(pdf::encoder_png(ligne));
     EXPECT_EQ(lu.largeur, 8000u);
     EXPECT_EQ(lu.octets, ligne.octets);
+}
+
+// Black-and-white grey pictures (labels, barcodes) are written one bit per pixel and read
+// back as the same 8-bit samples, with their resolution; any other grey stays 8-bit.
+TEST(Png, UneImageNoirEtBlancSEcritSurUnBitEtSeRelitPareille) {
+    for (const std::uint32_t largeur : {1u, 7u, 8u, 9u, 290u}) {
+        pdf::Pixels p;
+        p.largeur = largeur;
+        p.hauteur = 3;
+        for (std::uint32_t i = 0; i < largeur * 3; ++i)
+            p.octets.push_back((i * 7 + i / largeur) % 3 == 0 ? 0x00 : 0xFF);
+        const auto png = pdf::encoder_png(p, 300.0);
+        ASSERT_GT(png.size(), 25u);
+        EXPECT_EQ(png[24], 1) << largeur;  // IHDR's bit depth
+        const auto lu = pdf::lire_png_memoire(png);
+        EXPECT_EQ(lu.largeur, largeur);
+        EXPECT_EQ(lu.format, pdf::FormatPixels::gris);
+        EXPECT_EQ(lu.octets, p.octets) << largeur;
+        EXPECT_NE(std::search(png.begin(), png.end(), std::begin("pHYs"), std::end("pHYs") - 1),
+                  png.end());
+        p.octets[0] = 0x80;
+        EXPECT_EQ(pdf::encoder_png(p)[24], 8) << largeur;
+    }
 }
 
 TEST(Png, UneReductionMoyenneLesPixelsQuElleCouvre) {
