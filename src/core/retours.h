@@ -69,6 +69,11 @@ struct EtatRetours {
     bool entierement_retournee() const;
 };
 
+// What a return of `quantites` (one per line of `lignes`, in their order) gives back: what
+// enregistrer_retour records for it.
+double montant_retour(const std::vector<LigneRetournable>& lignes,
+                      const std::vector<std::int64_t>& quantites);
+
 // The modes a refund can be paid in: "Espèces" first, then the other modes the checkout
 // offers, in its order.
 std::vector<std::string> modes_remboursement();
