@@ -8,7 +8,7 @@
 #include "core/caisse.h"
 #include "core/qr_generator.h"
 #include "core/retours.h"
-#include "core/rouleau.h"
+#include "core/ticket_rouleau.h"
 
 namespace escpos {
 

@@ -11,11 +11,11 @@
 #include "base/horloge.h"
 #include "base/poste.h"
 #include "core/ticket.h"
-#include "database/copie_serveur.h"
 #include "database/db.h"
 #include "database/moteur_postgresql.h"
 #include "database/pg_connexion.h"
 #include "database/reglages.h"
+#include "database/sauvegarde_serveur.h"
 
 namespace sauvegardes_auto {
 

@@ -7,8 +7,8 @@
 #include "core/escpos.h"
 #include "core/paiements.h"
 #include "core/reports.h"
-#include "core/rouleau.h"
 #include "core/ticket.h"
+#include "core/ticket_rouleau.h"
 #include "pdf/document.h"
 
 namespace caisse {
