@@ -95,10 +95,6 @@ std::vector<Fournisseur> lister_fournisseurs() {
     return liste;
 }
 
-std::optional<Fournisseur> fournisseur_par_id(std::int64_t id) {
-    return db::db_lecture([&](db::Curseur& cur) { return db::fournisseurs::lire(cur, id); });
-}
-
 std::int64_t enregistrer_fournisseur(const Fournisseur& f, const auth::Utilisateur& par) {
     exiger_admin(par, "gérer les fournisseurs");
     Fournisseur propre = f;

@@ -246,11 +246,4 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     return r.enregistrer(config::TICKETS_DIR / ("retour_" + std::to_string(return_id) + ".pdf"));
 }
 
-std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer) {
-    std::string chemin = generer_ticket_retour(return_id);
-    if (imprimer && !ticket::imprimer_fichier(chemin))
-        ticket::ouvrir_fichier(chemin);
-    return chemin;
-}
-
 }  // namespace retours

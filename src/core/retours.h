@@ -105,7 +105,4 @@ DetailRetour detail_retour(std::int64_t return_id);
 // Throws ErreurMetier("Retour introuvable.") before writing anything.
 std::string generer_ticket_retour(std::int64_t return_id);
 
-// Makes the return receipt, then prints it, or opens it when printing fails.
-std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer = true);
-
 }  // namespace retours
