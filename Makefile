@@ -10,9 +10,12 @@ ifeq ($(SANITIZE),1)
   export LSAN_OPTIONS := suppressions=$(CURDIR)/scripts/lsan.supp:print_suppressions=0
   export UBSAN_OPTIONS := print_stacktrace=1:halt_on_error=1
 endif
-# POS_WERROR=1: the project's own warnings fail the build (CI).
+# POS_WERROR=1: the project's own warnings fail the build (CI). Said at each configure,
+# ON or OFF: CMake keeps no memory of it.
 ifeq ($(POS_WERROR),1)
   CMAKE_EXTRA += -DPOS_WERROR=ON
+else
+  CMAKE_EXTRA += -DPOS_WERROR=OFF
 endif
 JOBS ?= $(shell nproc)
 # The compiler cache keys on paths relative to the checkout: a fresh clone elsewhere (CI)
@@ -20,7 +23,7 @@ JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_NOHASHDIR := 1
 
-.PHONY: deps configure build run test bench package fuzz clean format
+.PHONY: deps configure build run test bench bench-build package fuzz clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -40,10 +43,13 @@ test: build
 	  bash scripts/ci-services.sh start && \
 	  cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The server's benchmark runs on the private PostgreSQL, stopped however the run ends.
-bench: deps
+# The benchmarks built, not run (CI: they keep compiling on a busy machine).
+bench-build: deps
 	cmake -S . -B build-bench $(GENERATOR) -DPOS_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
+
+# The server's benchmark runs on the private PostgreSQL, stopped however the run ends.
+bench: bench-build
 	@trap 'bash $(CURDIR)/scripts/services.d/postgresql-stop.sh' EXIT; trap 'exit 130' INT TERM; \
 	  bash scripts/services.d/postgresql-start.sh; \
 	  for b in build-bench/bench/bench_*; do echo "== $$b"; $$b || exit 1; done
@@ -68,8 +74,14 @@ fuzz: deps
 	  test $${PIPESTATUS[0]} -eq 0 || exit 1; \
 	done
 
+FORMATES = find src tests bench -name '*.cpp' -o -name '*.h'
+
 format:
-	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
+	$(FORMATES) | xargs clang-format -i
+
+# Fails, naming each line, when a file is not in the repository's format (make format mends).
+format-check:
+	$(FORMATES) | xargs clang-format --dry-run -Werror
 
 clean:
 	rm -rf build build-asan build-bench build-paquet build-fuzz

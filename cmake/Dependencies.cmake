@@ -10,7 +10,7 @@ pkg_check_modules(QRENCODE REQUIRED IMPORTED_TARGET libqrencode)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
 pkg_check_modules(LIBPQ REQUIRED IMPORTED_TARGET libpq)
-find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
 
 find_library(HPDF_LIBRARY NAMES hpdf REQUIRED)
 find_path(HPDF_INCLUDE_DIR hpdf.h REQUIRED)
@@ -25,7 +25,6 @@ add_library(POS::zint INTERFACE IMPORTED)
 set_target_properties(POS::zint PROPERTIES INTERFACE_INCLUDE_DIRECTORIES ${ZINT_INCLUDE_DIR})
 get_filename_component(ZINT_REALPATH ${ZINT_LIBRARY} REALPATH)
 
-find_package(GTest REQUIRED)
 # The soname and version of the library this header belongs to (libzint.so.2.11.1.0 ->
 # "libzint.so.2.11", 211): the loader asks for that library and checks its version,
 # since the header's structures change between minor versions.

@@ -68,10 +68,10 @@ void regler(double total, const std::string& texte) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t taille) {
     const std::string texte(reinterpret_cast<const char*>(data), taille);
-    const auto ref = panier::detail::lire_reference(texte);
+    const auto ref = panier::lire_reference(texte);
     if (ref.sale_id && !ref.est_reference)
         std::abort();
-    if (const auto m = panier::detail::lire_multiple(texte)) {
+    if (const auto m = panier::lire_multiple(texte)) {
         if (m->quantite < 1 || m->quantite > 9999 || m->code.empty())
             std::abort();
     }

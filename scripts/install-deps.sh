@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   g++ cmake ninja-build pkg-config make ccache
+  # the format check (make format-check)
+  clang-format
   # libraries
   libsqlite3-dev libsqlitecpp-dev libpq-dev libssl-dev libqrencode-dev libzint-dev
   libpng-dev libfreetype-dev fonts-dejavu-core libhpdf-dev libxlsxwriter-dev

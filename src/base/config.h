@@ -95,4 +95,11 @@ std::string grouper_milliers(const std::string& chiffres);
 std::string fixe(double valeur, int decimales);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::fixe;
+// The strict reader of machine text (stored values, amounts rounded through text).
+inline std::optional<double> lire_decimal(std::string_view texte) {
+    return detail::lire_nombre(texte);
+}
+
 }  // namespace config

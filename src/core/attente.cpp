@@ -144,8 +144,7 @@ Reprise relire(const std::vector<LigneAttente>& lignes,
             r.notes.push_back(guillemets(p->nom) + " est en rupture de stock : retiré du ticket.");
             continue;
         }
-        if (models::detail::arrondi_centime(p->prix_vente) !=
-            models::detail::arrondi_centime(l.prix_unitaire))
+        if (models::arrondi_centime(p->prix_vente) != models::arrondi_centime(l.prix_unitaire))
             r.notes.push_back(guillemets(p->nom) + " : prix passé de " +
                               config::format_prix(l.prix_unitaire) + " à " +
                               config::format_prix(p->prix_vente) + ".");

@@ -106,4 +106,7 @@ void enregistrer_echec(db::Curseur& cur, const std::string& cle);
 std::int64_t secondes_de_blocage(db::Curseur& cur, const std::string& cle);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::minutes_affichees;
+
 }  // namespace auth

@@ -24,7 +24,7 @@ namespace caisse {
 
 namespace {
 
-using paiements::detail::arrondi;
+using paiements::arrondi;
 
 SessionCaisse session_depuis(db::caisses::Session l) {
     return {
@@ -95,7 +95,7 @@ EspecesEnCaisse especes_de(db::Curseur& cur, const SessionCaisse& s, const Retou
     e.fond = s.fond_initial;
     especes_des_ventes(e, db::caisses::especes_de_session(cur, paiements::ESPECES, s.id));
     // A customer's repayment in cash is cash received into this drawer.
-    e.recues = arrondi(e.recues + clients::detail::especes_reglements_session(cur, s.id));
+    e.recues = arrondi(e.recues + clients::especes_reglements_session(cur, s.id));
     for (const MouvementCaisse& m : mouvements)
         ajouter_mouvement(e, m.type, m.montant);
     e.remboursements = arrondi(montant_de(retours.par_mode, paiements::ESPECES));
@@ -108,7 +108,7 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     std::tie(b.nb_ventes, b.total_ventes) = db::caisses::ventes_de_session(cur, s.id);
 
     for (const reports::EntreePaiement& e :
-         reports::detail::par_mode(cur, db::rapports::de_la_session(s.id)))
+         reports::par_mode(cur, db::rapports::de_la_session(s.id)))
         b.ventes_par_mode.push_back({e.mode, e.nb, e.ca});
     b.retours = retours_de_la_session(cur, s);
 
@@ -119,19 +119,12 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     b.monnaie_rendue = b.especes.monnaie;
 
     if (!s.ouverte()) {
-        double ecart = 0;
-        bool compte = false;
-        for (const db::caisses::Comptage& x : db::caisses::comptages(cur, s.id)) {
-            LigneComptage c{x.mode, x.attendu, x.compte, {}};
-            if (c.compte) {
-                c.ecart = arrondi(*c.compte - c.attendu);
-                ecart = arrondi(ecart + *c.ecart);
-                compte = true;
-            }
-            b.comptage.push_back(std::move(c));
-        }
-        if (compte)
-            b.ecart_total = ecart;
+        for (const db::caisses::Comptage& x : db::caisses::comptages(cur, s.id))
+            b.comptage.push_back({x.mode, x.attendu, x.compte, {}});
+        const Ecarts e = ecarts(b.comptage);
+        for (std::size_t i = 0; i < b.comptage.size(); ++i)
+            b.comptage[i].ecart = e.lignes[i];
+        b.ecart_total = e.total;
         return b;
     }
 
@@ -150,7 +143,7 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
         return std::any_of(b.comptage.begin(), b.comptage.end(),
                            [&](const LigneComptage& c) { return c.mode == mode; });
     };
-    const std::vector<paiements::ModePaiement> modes = paiements::detail::lire_modes(cur);
+    const std::vector<paiements::ModePaiement> modes = paiements::lire_modes(cur);
     for (const paiements::ModePaiement& m : modes) {
         const bool utilise = montant_de(b.ventes_par_mode, m.nom) != 0 ||
                              montant_de(reglements, m.nom) != 0 ||
@@ -160,7 +153,7 @@ BilanSession bilan(db::Curseur& cur, const SessionCaisse& s) {
     }
     // Modes renamed since the sale keep their line under the name they were paid by.
     for (const VentesParMode& v : b.ventes_par_mode)
-        if (!deja(v.mode) && !clients::detail::mode_credit(modes, v.mode))
+        if (!deja(v.mode) && !clients::mode_credit(modes, v.mode))
             b.comptage.push_back({v.mode, attendu(v.mode), {}, {}});
     return b;
 }
@@ -215,7 +208,7 @@ EspecesEnCaisse especes_entre(db::Curseur& cur, const std::string& debut, const 
     EspecesEnCaisse e;
     e.fond = arrondi(db::caisses::fonds_entre(cur, debut, fin));
     especes_des_ventes(e, db::caisses::especes_entre(cur, paiements::ESPECES, debut, fin));
-    e.recues = arrondi(e.recues + clients::detail::especes_reglements(cur, debut, fin));
+    e.recues = arrondi(e.recues + clients::especes_reglements(cur, debut, fin));
     for (const auto& [type, montant] : db::caisses::mouvements_par_type(cur, debut, fin))
         ajouter_mouvement(e, type, montant);
     e.entrees = arrondi(e.entrees);
@@ -285,7 +278,7 @@ std::int64_t ouvrir_session(const std::string& vendeur, double fond_initial,
             const std::string& depuis = ouverte->ouverture;
             if (depuis.starts_with(horloge::aujourdhui()))
                 throw ErreurMetier("La caisse est déjà ouverte.");
-            throw ErreurMetier("La caisse ouverte le " + ticket::detail::date_fr(depuis) +
+            throw ErreurMetier("La caisse ouverte le " + ticket::date_fr(depuis) +
                                " n'est pas clôturée : clôturez-la avant d'en ouvrir une autre.");
         }
         try {
@@ -398,17 +391,20 @@ std::vector<ResumeSession> detail::sessions(db::Curseur& cur,
                                    mouvements_de(cur, r.session.id))
                             .attendues();
         } else {
-            double total = 0, attendu = 0, compte_total = 0;
+            double attendu = 0, compte_total = 0;
+            std::vector<LigneComptage> lignes;
             for (const db::caisses::Comptage& c : l.comptes) {
-                const double ecart = arrondi(*c.compte - c.attendu);
-                if (c.mode == paiements::ESPECES)
-                    r.ecart_especes = ecart;
-                total = arrondi(total + ecart);
+                lignes.push_back({c.mode, c.attendu, c.compte, {}});
                 attendu = arrondi(attendu + c.attendu);
                 compte_total = arrondi(compte_total + *c.compte);
             }
+            const Ecarts e = ecarts(lignes);
+            for (std::size_t i = 0; i < lignes.size(); ++i) {
+                if (lignes[i].mode == paiements::ESPECES)
+                    r.ecart_especes = e.lignes[i];
+            }
             if (!l.comptes.empty()) {
-                r.ecart_total = total;
+                r.ecart_total = e.total;
                 r.attendu = attendu;
                 r.compte = compte_total;
             }
@@ -432,6 +428,20 @@ void choisir_comptage_aveugle(bool aveugle) {
     db::db_cursor([&](db::Curseur& cur) {
         db::reglages::ecrire(cur, CLE_COMPTAGE_AVEUGLE, aveugle ? "1" : "0");
     });
+}
+
+Ecarts ecarts(const std::vector<LigneComptage>& lignes) {
+    Ecarts e;
+    for (const LigneComptage& l : lignes) {
+        if (!l.compte) {
+            e.lignes.emplace_back();
+            continue;
+        }
+        const double ecart = arrondi(arrondi(*l.compte) - l.attendu);
+        e.lignes.emplace_back(ecart);
+        e.total = arrondi(e.total.value_or(0) + ecart);
+    }
+    return e;
 }
 
 std::string texte_ecart(double ecart) {

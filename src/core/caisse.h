@@ -18,6 +18,9 @@ struct Utilisateur;
 namespace escpos {
 struct Envoi;
 }
+namespace ticket {
+struct Sortie;
+}
 
 // The cash drawer: a session per cashier and till, from the opening float through cash put
 // in or taken out to the evening count against what the till says the drawer holds.
@@ -125,6 +128,15 @@ struct LigneComptage {
     std::optional<double> ecart;
 };
 
+// The differences of a count: each counted line's, its count rounded as the close stores
+// it (none where nothing is counted), and their total (none when no line is counted). The
+// close, its summaries and the screen that takes the count all reckon them here.
+struct Ecarts {
+    std::vector<std::optional<double>> lignes;
+    std::optional<double> total;
+};
+Ecarts ecarts(const std::vector<LigneComptage>& lignes);
+
 struct VentesParMode {
     std::string mode;
     std::int64_t nb = 0;  // sales that used the mode
@@ -221,6 +233,16 @@ std::string texte_ecart_prix(double ecart);
 std::string generer_rapport_cloture_pdf(std::int64_t session_id);
 std::string generer_rapport_cloture_ticket(std::int64_t session_id);
 
+// What follows a stored close: both reports written (their paths), then the roll printed
+// on the PC's receipt printer when poste.conf names one, else through the system's queue.
+// The printing waits for the printer: screens run it off the window's thread.
+struct DocumentsCloture {
+    std::string a4;
+    std::string rouleau;
+};
+DocumentsCloture documents_cloture(std::int64_t session_id);
+ticket::Sortie imprimer_cloture(std::int64_t session_id, const std::string& rouleau);
+
 namespace detail {
 // lister_sessions on the caller's scope.
 std::vector<ResumeSession> sessions(db::Curseur& cur, const std::optional<std::string>& date_debut,
@@ -234,5 +256,10 @@ std::vector<OuvertureTiroir> ouvertures_tiroir(db::Curseur& cur, std::int64_t se
 std::pair<std::string, std::string> bornes_jours(const std::optional<std::string>& debut,
                                                  const std::optional<std::string>& fin);
 }  // namespace detail
+
+// What the other modules use of the helpers above, under this module's own name.
+using detail::bornes_jours;
+using detail::especes_entre;
+using detail::sessions;
 
 }  // namespace caisse

@@ -5,6 +5,10 @@
 
 namespace catalogue {
 
+bool en_alerte(const Produit& produit) {
+    return !produit.archive && produit.quantite <= produit.seuil_alerte;
+}
+
 std::string question_suppression(const models::Produit& produit) {
     if (!models::produit_deja_vendu(produit.id))
         return "Supprimer ce produit ?";

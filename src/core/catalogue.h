@@ -9,6 +9,24 @@
 // maker code, so that every screen words them alike.
 namespace catalogue {
 
+// The catalogue's records and reads as the screens use them.
+using Produit = models::Produit;
+using Categorie = models::Categorie;
+using CodeTrouve = models::CodeTrouve;
+using FiltreCatalogue = models::FiltreCatalogue;
+using Suppression = models::Suppression;
+using models::ajouter_categorie;
+using models::compter_produits;
+using models::lister_categories;
+using models::lister_produits;
+using models::produit_par_id;
+using models::restaurer_produit;
+using models::supprimer_produit;
+
+// The stock alert: an active product whose stock has fallen to its threshold or below.
+// The store's list of alerts (models::produits_en_alerte) selects by the same rule.
+bool en_alerte(const Produit& produit);
+
 // The question before deleting: a product already sold is archived instead, and the
 // user is told so ("« {nom} » a déjà été vendu : il sera archivé et restera dans
 // l'historique des ventes. Continuer ?"); any other gets "Supprimer ce produit ?".

@@ -18,7 +18,7 @@ namespace clients {
 
 namespace {
 
-using paiements::detail::arrondi;
+using paiements::arrondi;
 
 bool est_admin(const auth::Utilisateur& u) {
     return u.role == "admin";
@@ -182,7 +182,7 @@ double especes_reglements_session(db::Curseur& cur, std::int64_t session_id) {
 void rembourser_au_compte(db::Curseur& cur, std::int64_t sale_id, std::int64_t return_id,
                           double montant, const std::string& mode,
                           const std::optional<std::string>& vendeur) {
-    if (!mode_credit(paiements::detail::lire_modes(cur), mode))
+    if (!mode_credit(paiements::lire_modes(cur), mode))
         return;
     const auto client_id = creances::client_de_vente(cur, sale_id);
     if (!client_id)
@@ -209,7 +209,7 @@ std::optional<std::string> mode_du_compte(std::int64_t sale_id) {
     return db::db_lecture([&](db::Curseur& cur) -> std::optional<std::string> {
         if (!creances::client_de_vente(cur, sale_id))
             return std::nullopt;
-        for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur))
+        for (const paiements::ModePaiement& m : paiements::lire_modes(cur))
             if (m.credit && m.actif)
                 return m.nom;
         return std::nullopt;
@@ -279,7 +279,7 @@ void activer_client(std::int64_t id, bool actif, const auth::Utilisateur& par) {
 Releve releve(std::int64_t client_id, const std::optional<std::string>& debut,
               const std::optional<std::string>& fin) {
     // Named, not bound: a lambda may not capture a structured binding everywhere.
-    const auto bornes = caisse::detail::bornes_jours(debut, fin);
+    const auto bornes = caisse::bornes_jours(debut, fin);
     const std::string& de = bornes.first;
     const std::string& a = bornes.second;
     return db::db_lecture([&](db::Curseur& cur) {
@@ -300,7 +300,7 @@ Releve releve(std::int64_t client_id, const std::optional<std::string>& debut,
 
 std::vector<Ecriture> ecritures_periode(const std::optional<std::string>& debut,
                                         const std::optional<std::string>& fin) {
-    const auto bornes = caisse::detail::bornes_jours(debut, fin);
+    const auto bornes = caisse::bornes_jours(debut, fin);
     return db::db_lecture([&](db::Curseur& cur) {
         return creances::ecritures_entre(cur, bornes.first, bornes.second);
     });
@@ -358,7 +358,7 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
                              const std::optional<std::string>& autorise_par,
                              const sales::Conditions& conditions) {
     return db::db_cursor([&](db::Curseur& cur) {
-        const std::vector<paiements::ModePaiement> modes = paiements::detail::lire_modes(cur);
+        const std::vector<paiements::ModePaiement> modes = paiements::lire_modes(cur);
         if (part_credit(payes, modes) <= 0)
             throw ErreurMetier("Aucun paiement à crédit dans cette vente.");
         const creances::LigneClient c = client_exige(cur, client_id);
@@ -367,8 +367,8 @@ VenteACredit vendre_a_credit(const std::vector<sales::LignePanier>& panier,
 
         paiements::Encaissement e;
         VenteACredit r;
-        r.vente = paiements::detail::ecrire_vente_payee(cur, panier, payes, vendeur, session_id, e,
-                                                        conditions);
+        r.vente =
+            paiements::ecrire_vente_payee(cur, panier, payes, vendeur, session_id, e, conditions);
         if (r.vente.deja_enregistree)
             return r;  // its charge went in with it
         r.a_credit = part_credit(e.paiements, modes);
@@ -432,7 +432,7 @@ std::int64_t encaisser_reglement(std::int64_t client_id, double montant, const s
         throw ErreurMetier(
             "Ouvrez d'abord la caisse : un règlement en espèces entre dans le tiroir.");
     return db::db_cursor([&](db::Curseur& cur) {
-        const auto modes = paiements::detail::lire_modes(cur);
+        const auto modes = paiements::lire_modes(cur);
         auto m = std::find_if(modes.begin(), modes.end(),
                               [&](const paiements::ModePaiement& x) { return x.nom == nom_mode; });
         if (m == modes.end() || !m->actif)
@@ -515,11 +515,11 @@ std::optional<CreditVente> credit_de_vente(std::int64_t sale_id) {
 
 std::vector<std::string> lignes_ticket(const CreditVente& c, std::int64_t largeur_car) {
     std::vector<std::string> l;
-    l.push_back(paiements::detail::ligne_texte("Client", c.client.nom, largeur_car));
+    l.push_back(paiements::ligne_texte("Client", c.client.nom, largeur_car));
     if (c.client.telephone)
-        l.push_back(paiements::detail::ligne_texte("Tél.", *c.client.telephone, largeur_car));
-    l.push_back(paiements::detail::ligne_montant("Mis sur le compte", c.a_credit, largeur_car));
-    l.push_back(paiements::detail::ligne_montant("Nouveau solde dû", c.solde_apres, largeur_car));
+        l.push_back(paiements::ligne_texte("Tél.", *c.client.telephone, largeur_car));
+    l.push_back(paiements::ligne_montant("Mis sur le compte", c.a_credit, largeur_car));
+    l.push_back(paiements::ligne_montant("Nouveau solde dû", c.solde_apres, largeur_car));
     return l;
 }
 

@@ -193,4 +193,11 @@ double especes_reglements(db::Curseur& cur, const std::string& debut, const std:
 double especes_reglements_session(db::Curseur& cur, std::int64_t session_id);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::especes_reglements;
+using detail::especes_reglements_session;
+using detail::mode_credit;
+using detail::rembourser_au_compte;
+using detail::vendre_a_credit;
+
 }  // namespace clients

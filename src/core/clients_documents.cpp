@@ -4,8 +4,8 @@
 #include "base/horloge.h"
 #include "core/clients.h"
 #include "core/reports.h"
-#include "core/rouleau.h"
 #include "core/ticket.h"
+#include "core/ticket_rouleau.h"
 #include "database/creances.h"
 #include "database/db.h"
 #include "pdf/document.h"
@@ -14,8 +14,8 @@ namespace clients {
 
 namespace {
 
-using paiements::detail::ligne_montant;
-using paiements::detail::ligne_texte;
+using paiements::ligne_montant;
+using paiements::ligne_texte;
 
 const pdf::StyleTexte TITRE{pdf::StyleBase::titre, 18.0, pdf::Alignement::centre, std::nullopt};
 const pdf::StyleTexte CORPS{pdf::StyleBase::corps, std::nullopt, std::nullopt, std::nullopt};
@@ -32,7 +32,7 @@ std::string libelle(const Ecriture& e) {
 }
 
 std::string jour(const std::string& cle) {
-    return reports::detail::jour_affiche(cle);
+    return reports::jour_affiche(cle);
 }
 
 }  // namespace
@@ -47,13 +47,13 @@ void composer_recu_reglement(ticket::Rouleau& r, std::int64_t ecriture_id) {
         throw ErreurMetier("Règlement introuvable.");
     const auto c = client_par_id(e->client_id);
     const double reste = db::db_lecture([&](db::Curseur& cur) {
-        return paiements::detail::arrondi(creances::somme_jusqua(cur, e->client_id, e->id));
+        return paiements::arrondi(creances::somme_jusqua(cur, e->client_id, e->id));
     });
     const std::int64_t largeur = r.geometrie().caracteres;
 
     r.entete_boutique("REÇU DE RÈGLEMENT");
     r.texte("Règlement R-" + std::to_string(e->id));
-    r.texte(ticket::detail::date_fr(e->date));
+    r.texte(ticket::date_fr(e->date));
     if (e->auteur)
         r.texte("Reçu par: " + *e->auteur);
     r.separateur();
@@ -85,8 +85,8 @@ std::string generer_releve_pdf(std::int64_t client_id, const std::optional<std::
     const std::string periode = (r.debut.empty() ? std::string("début") : r.debut) + "_" +
                                 (r.fin.empty() ? horloge::maintenant_iso().substr(0, 10) : r.fin);
     const auto chemin = config::EXPORTS_DIR /
-                        reports::detail::nom_de_fichier_sur(
-                            "releve_client_" + std::to_string(client_id) + "_" + periode + ".pdf");
+                        reports::nom_de_fichier_sur("releve_client_" + std::to_string(client_id) +
+                                                    "_" + periode + ".pdf");
     const double marge = 18 * pdf::MM;
     pdf::Document doc(chemin, {marge, marge, marge, marge});
     doc.ajouter(pdf::Paragraphe{{{config::NOM_BOUTIQUE, true}}, TITRE});
@@ -102,23 +102,23 @@ std::string generer_releve_pdf(std::int64_t client_id, const std::optional<std::
              (r.fin.empty() ? std::string(" à ce jour") : " au " + jour(r.fin))});
     entete.push_back({"Solde d'ouverture", config::format_prix(r.solde_ouverture)});
     entete.push_back({"Solde de clôture", config::format_prix(r.solde_cloture)});
-    doc.ajouter(reports::detail::tableau_resume(std::move(entete), 4));
+    doc.ajouter(reports::tableau_resume(std::move(entete), 4));
 
     std::vector<std::vector<std::string>> lignes;
     double solde = r.solde_ouverture;
     for (const Ecriture& e : r.ecritures) {
-        solde = paiements::detail::arrondi(solde + e.montant);
-        lignes.push_back({ticket::detail::date_fr(e.date), libelle(e),
+        solde = paiements::arrondi(solde + e.montant);
+        lignes.push_back({ticket::date_fr(e.date), libelle(e),
                           e.montant > 0 ? config::format_prix(e.montant) : "",
                           e.montant < 0 ? config::format_prix(-e.montant) : "",
                           config::format_prix(solde)});
     }
-    reports::detail::section(doc, "Opérations", lignes,
-                             {"Date", "Opération", "Débit", "Crédit", "Solde"}, 2);
+    reports::section(doc, "Opérations", lignes, {"Date", "Opération", "Débit", "Crédit", "Solde"},
+                     2);
     doc.ajouter(pdf::Espace{12});
     doc.ajouter(pdf::Paragraphe{
         {{"Solde dû au " +
-              (r.fin.empty() ? ticket::detail::date_fr(horloge::maintenant_iso()).substr(0, 10)
+              (r.fin.empty() ? ticket::date_fr(horloge::maintenant_iso()).substr(0, 10)
                              : jour(r.fin)) +
               " : " + config::format_prix(r.solde_cloture),
           true}},

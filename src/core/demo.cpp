@@ -307,8 +307,7 @@ Bilan remplir() {
                 if (marchande <= 5 && panier[0].prix_unitaire >= 2000)
                     panier[0].remise = 500;
                 else
-                    conditions.remise_ticket =
-                        std::floor(sales::detail::total_panier(panier) / 10.0);
+                    conditions.remise_ticket = std::floor(sales::total_panier(panier) / 10.0);
                 conditions.autorisation = remises::autorisation_demo("admin");
             }
             auto [id, total] =
@@ -392,7 +391,7 @@ Bilan remplir() {
             payes.push_back({paiements::ESPECES, a.comptant, {}});
         payes.push_back({"Crédit client", total - a.comptant, {}});
         try {
-            const auto v = clients::detail::vendre_a_credit(
+            const auto v = clients::vendre_a_credit(
                 {{r->id, a.qte, r->prix}}, payes, a.client, std::string("vendeur"), std::nullopt,
                 a.autorise ? std::optional<std::string>("admin") : std::nullopt);
             r->stock -= a.qte;
@@ -421,7 +420,7 @@ Bilan remplir() {
         receptions::enregistrer_brouillon(
             {0, grossiste, "", {{rayon.front().id, 12, std::round(rayon.front().achat * 1.1)}}},
             patron);
-    bilan.chiffre_affaires = models::detail::arrondi_centime(bilan.chiffre_affaires);
+    bilan.chiffre_affaires = models::arrondi_centime(bilan.chiffre_affaires);
     return bilan;
 }
 

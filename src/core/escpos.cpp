@@ -8,7 +8,7 @@
 #include "core/caisse.h"
 #include "core/qr_generator.h"
 #include "core/retours.h"
-#include "core/rouleau.h"
+#include "core/ticket_rouleau.h"
 
 namespace escpos {
 
@@ -96,7 +96,7 @@ std::string qr_natif(const std::string& donnee, std::int64_t largeur_mm) {
 // The QR code as a picture of 1-bit dots, about 22 mm wide at 8 dots per mm, with its
 // white border, for printers without the QR command.
 std::string qr_image(const std::string& donnee) {
-    const qr_generator::detail::ModulesQr qr = qr_generator::detail::modules_qr(donnee);
+    const qr_generator::ModulesQr qr = qr_generator::modules_qr(donnee);
     constexpr int BORDURE = 2, COTE_POINTS = 176;
     const int modules = qr.cote + 2 * BORDURE;
     const int module = std::max(1, COTE_POINTS / modules);

@@ -16,9 +16,9 @@ void FenetreProduits::recharger(const models::FiltreCatalogue& filtre, const Att
     m_lectures = 0;
     m_nombre = 0;  // a count that fails leaves no row
     db::db_lecture([&](db::Curseur& cur) {
-        m_nombre = models::detail::compter_produits(cur, m_filtre);
+        m_nombre = models::compter_produits(cur, m_filtre);
         if (attendu.garde) {
-            const auto rang = models::detail::rang_produit(cur, m_filtre, *attendu.garde);
+            const auto rang = models::rang_produit(cur, m_filtre, *attendu.garde);
             m_rang_garde.emplace(*attendu.garde, rang);
             // The view scrolls to it: the rows around it are the ones painted then.
             if (rang)
@@ -55,7 +55,7 @@ void FenetreProduits::lire(db::Curseur& cur, std::int64_t premiere, std::int64_t
         if (m_pages.count(n))
             continue;
         faire_place(de, a);
-        auto lues = models::detail::page_produits(cur, m_filtre, n * m_taille_page, m_taille_page);
+        auto lues = models::page_produits(cur, m_filtre, n * m_taille_page, m_taille_page);
         ++m_lectures;
         m_pages.emplace(n, std::move(lues));
     }

@@ -23,7 +23,7 @@ namespace {
 db::rapports::CriteresVentes criteres(const FiltreVentes& f) {
     db::rapports::CriteresVentes c;
     if ((f.date_debut && !f.date_debut->empty()) || (f.date_fin && !f.date_fin->empty()))
-        c.dates = caisse::detail::bornes_jours(f.date_debut, f.date_fin);
+        c.dates = caisse::bornes_jours(f.date_debut, f.date_fin);
     c.numero = f.numero;
     // The total as shown: what rounds to the amount typed.
     if (f.montant)
@@ -56,7 +56,7 @@ FiltreVentes lire_filtre(const SaisieFiltre& s) {
         throw ErreurMetier("La date de début est après la date de fin.");
     if (!texte::est_blanc(s.numero)) {
         std::string n = texte::trim(s.numero);
-        const auto ref = panier::detail::lire_reference(n);
+        const auto ref = panier::lire_reference(n);
         std::optional<std::int64_t> lu;
         if (ref.est_reference) {
             lu = ref.sale_id;

@@ -74,7 +74,7 @@ void assurer_ligne(db::Curseur& cur, std::int64_t id, const models::Produit& p) 
 
 void ajouter_vers(std::int64_t& total, double& valeur, const LigneInventaire& l) {
     total += *l.ecart();
-    valeur = paiements::detail::arrondi(valeur + l.valeur_ecart());
+    valeur = paiements::arrondi(valeur + l.valeur_ecart());
 }
 
 }  // namespace
@@ -86,7 +86,7 @@ std::optional<std::int64_t> LigneInventaire::ecart() const {
 }
 
 double LigneInventaire::valeur_ecart() const {
-    return paiements::detail::arrondi(static_cast<double>(ecart().value_or(0)) * prix_achat);
+    return paiements::arrondi(static_cast<double>(ecart().value_or(0)) * prix_achat);
 }
 
 Totaux totaux(const std::vector<LigneInventaire>& lignes) {
@@ -171,7 +171,7 @@ std::optional<Scan> lire_scan(const std::string& texte) {
     const std::string t = texte::trim(texte);
     if (t.empty())
         return std::nullopt;
-    if (auto m = panier::detail::lire_multiple(t))
+    if (auto m = panier::lire_multiple(t))
         return Scan{m->quantite, m->code};
     return Scan{1, t};
 }

@@ -36,11 +36,9 @@ std::string unites(std::int64_t n) {
 
 std::string statut_affiche(const Inventaire& inv) {
     if (inv.statut == VALIDE)
-        return "validé le " + ticket::detail::date_fr(inv.clos_le) + " par " +
-               inv.clos_par.value_or("?");
+        return "validé le " + ticket::date_fr(inv.clos_le) + " par " + inv.clos_par.value_or("?");
     if (inv.statut == ANNULE)
-        return "annulé le " + ticket::detail::date_fr(inv.clos_le) + " par " +
-               inv.clos_par.value_or("?");
+        return "annulé le " + ticket::date_fr(inv.clos_le) + " par " + inv.clos_par.value_or("?");
     return "en cours (provisoire)";
 }
 
@@ -61,12 +59,12 @@ pdf::Tableau resume(const Inventaire& inv, const std::vector<LigneInventaire>& l
     const std::int64_t non_comptes = t.produits - t.comptes;
     std::vector<std::vector<std::string>> r = {
         {"Périmètre", inv.perimetre},
-        {"Ouvert", ticket::detail::date_fr(inv.ouvert_le) + " par " + inv.ouvert_par},
+        {"Ouvert", ticket::date_fr(inv.ouvert_le) + " par " + inv.ouvert_par},
         {"Compté par", compteurs(lignes)},
     };
     if (inv.statut == VALIDE)
-        r.push_back({"Validé",
-                     ticket::detail::date_fr(inv.clos_le) + " par " + inv.clos_par.value_or("?")});
+        r.push_back(
+            {"Validé", ticket::date_fr(inv.clos_le) + " par " + inv.clos_par.value_or("?")});
     r.push_back(
         {"Produits comptés", std::to_string(t.comptes) + " / " + std::to_string(t.produits)});
     if (inv.statut == VALIDE && inv.non_comptes_a_zero) {
@@ -82,7 +80,7 @@ pdf::Tableau resume(const Inventaire& inv, const std::vector<LigneInventaire>& l
         {"Excédents", unites(t.excedents) + ", " + caisse::texte_ecart_prix(t.valeur_excedents)});
     r.push_back(
         {"Écart net (au coût)", caisse::texte_ecart_prix(t.valeur_manquants + t.valeur_excedents)});
-    pdf::Tableau tab = reports::detail::tableau_resume(std::move(r), 5);
+    pdf::Tableau tab = reports::tableau_resume(std::move(r), 5);
     tab.largeurs = {55 * pdf::MM, 90 * pdf::MM};
     tab.styles.push_back(CommandeStyle::police_de({1, 0, 1, -1}, "Helvetica"));
     return tab;
@@ -92,11 +90,11 @@ std::vector<std::vector<std::string>> detail_lignes(const std::vector<LigneInven
     std::vector<std::vector<std::string>> r;
     for (const LigneInventaire& l : lignes) {
         if (!l.compte) {
-            r.push_back({l.sku, reports::detail::nom_rapport(l.nom), std::to_string(l.theorique),
+            r.push_back({l.sku, reports::nom_rapport(l.nom), std::to_string(l.theorique),
                          "non compté", "—", "—"});
             continue;
         }
-        r.push_back({l.sku, reports::detail::nom_rapport(l.nom), std::to_string(l.theorique),
+        r.push_back({l.sku, reports::nom_rapport(l.nom), std::to_string(l.theorique),
                      std::to_string(*l.compte), texte_ecart(*l.ecart()),
                      caisse::texte_ecart_prix(l.valeur_ecart())});
     }
@@ -141,8 +139,8 @@ std::string generer_rapport_inventaire_pdf(std::int64_t id) {
         {{"Inventaire #" + std::to_string(id) + " — " + statut_affiche(*inv)}}, SOUS_TITRE});
     doc.ajouter(pdf::Espace{12});
     doc.ajouter(resume(*inv, lignes));
-    reports::detail::section(doc, "Détail par produit", detail_lignes(lignes),
-                             {"SKU", "Produit", "Théorique", "Compté", "Écart", "Écart (coût)"}, 2);
+    reports::section(doc, "Détail par produit", detail_lignes(lignes),
+                     {"SKU", "Produit", "Théorique", "Compté", "Écart", "Écart (coût)"}, 2);
     doc.ajouter(pdf::Espace{24});
     doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature responsable"}}, CORPS});
     doc.construire();

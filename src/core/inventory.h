@@ -48,4 +48,7 @@ std::vector<MouvementHistorique> historique_mouvements(db::Curseur& cur,
                                                        std::int64_t limite);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::historique_mouvements;
+
 }  // namespace inventory

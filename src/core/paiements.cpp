@@ -54,8 +54,7 @@ std::vector<ModePaiement> lire_modes(db::Curseur& cur) {
 double arrondi(double montant) {
     if (!std::isfinite(montant))
         return montant;
-    auto lu = config::detail::lire_nombre(
-        config::detail::fixe(montant, static_cast<int>(config::DECIMALES)));
+    auto lu = config::lire_decimal(config::fixe(montant, static_cast<int>(config::DECIMALES)));
     return lu.value_or(0.0) + 0.0;  // never -0
 }
 
@@ -293,13 +292,13 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
         throw ErreurMetier("Le panier est vide.");
     // The same sale tried again after a lost connection: what the store holds is the sale.
     if (conditions.cle)
-        if (auto deja = sales::detail::vente_par_cle(cur, *conditions.cle)) {
+        if (auto deja = sales::vente_par_cle(cur, *conditions.cle)) {
             const auto vente = db::ventes::vente(cur, deja->first);
             const double monnaie = vente ? vente->monnaie_rendue.value_or(0.0) : 0.0;
             return VentePayee{deja->first, deja->second, monnaie, true};
         }
     // The customer pays the net: every discount off.
-    const double total = sales::detail::tarif_panier(panier, conditions.remise_ticket).net;
+    const double total = sales::tarif_panier(panier, conditions.remise_ticket).net;
     e = repartir(total, paiements, detail::lire_modes(cur));
     if (session_id) {
         auto s = db::caisses::session(cur, *session_id);
@@ -309,8 +308,7 @@ VentePayee ecrire_vente_payee(db::Curseur& cur, const std::vector<sales::LignePa
             throw ErreurMetier("Cette caisse est clôturée : ouvrez-en une nouvelle.");
     }
     // The stock checks run here, still before the first write.
-    auto [id, stocke] =
-        sales::detail::ecrire_vente(cur, panier, e.mode_paiement, vendeur, conditions);
+    auto [id, stocke] = sales::ecrire_vente(cur, panier, e.mode_paiement, vendeur, conditions);
     std::vector<db::ventes::Paiement> payes;
     for (const Paiement& p : e.paiements)
         payes.push_back({p.mode, p.montant, p.reference});

@@ -128,4 +128,11 @@ std::string ligne_texte(const std::string& libelle, const std::string& droite,
                         std::int64_t largeur_car);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::arrondi;
+using detail::ecrire_vente_payee;
+using detail::ligne_montant;
+using detail::ligne_texte;
+using detail::lire_modes;
+
 }  // namespace paiements

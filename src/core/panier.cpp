@@ -201,8 +201,6 @@ std::int64_t Panier::articles() const {
     return n;
 }
 
-namespace detail {
-
 std::optional<Multiple> lire_multiple(const std::string& texte) {
     const std::size_t etoile = texte.find('*');
     if (etoile == std::string::npos || etoile == 0 || etoile > 4 || etoile + 1 >= texte.size())
@@ -242,6 +240,29 @@ Reference lire_reference(const std::string& code) {
     return r;
 }
 
-}  // namespace detail
+Scan lire_scan(const std::string& texte) {
+    Scan s;
+    s.code = texte::trim(texte);
+    if (s.code.empty())
+        return s;
+    if (const Reference ref = lire_reference(s.code); ref.est_reference) {
+        s.sale_id = ref.sale_id;
+        s.sens = ref.sale_id ? Scan::Sens::vente : Scan::Sens::reference_illisible;
+        return s;
+    }
+    s.trouve = models::chercher_code(s.code);
+    if (!s.trouve) {
+        if (auto multiple = lire_multiple(s.code)) {
+            s.quantite = multiple->quantite;
+            s.code = multiple->code;
+            s.trouve = models::chercher_code(s.code);
+        }
+    }
+    if (!s.trouve)
+        s.sens = Scan::Sens::introuvable;
+    else
+        s.sens = s.trouve->produit.quantite <= 0 ? Scan::Sens::rupture : Scan::Sens::produit;
+    return s;
+}
 
 }  // namespace panier

@@ -77,8 +77,6 @@ private:
     bool m_gros = false;
 };
 
-namespace detail {
-
 // "{n}*{code}" with n from 1 to 9999 and a code after the star: n units of that code.
 struct Multiple {
     std::int64_t quantite = 1;
@@ -94,6 +92,23 @@ struct Reference {
 };
 Reference lire_reference(const std::string& code);
 
-}  // namespace detail
+// What a text scanned at the till means. A stored code is read as itself first; otherwise
+// "3*CODE" is three of CODE; "VENTE-{id}" opens that sale.
+struct Scan {
+    enum class Sens {
+        vide,                 // nothing but blanks
+        vente,                // a readable sale reference: sale_id
+        reference_illisible,  // "VENTE-" and no whole number after it
+        produit,              // a product in stock: trouve, quantite
+        rupture,              // a known product with no unit left: trouve
+        introuvable,          // no product carries the code
+    };
+    Sens sens = Sens::vide;
+    std::string code;  // trimmed; the code after the star for "n*CODE"
+    std::int64_t quantite = 1;
+    std::optional<std::int64_t> sale_id;
+    std::optional<models::CodeTrouve> trouve;
+};
+Scan lire_scan(const std::string& texte);
 
 }  // namespace panier

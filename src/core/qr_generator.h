@@ -107,4 +107,8 @@ Symbole choisir_symbole(const std::string& sku, const std::optional<std::string>
 
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::modules_qr;
+using detail::ModulesQr;
+
 }  // namespace qr_generator

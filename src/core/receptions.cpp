@@ -75,9 +75,9 @@ double cout_moyen(std::int64_t stock, double cout, std::int64_t recu, double cou
     const double en_stock = static_cast<double>(std::max<std::int64_t>(stock, 0));
     const double quantite = static_cast<double>(recu);
     if (en_stock + quantite <= 0)
-        return models::detail::arrondi_centime(cout);
-    return models::detail::arrondi_centime((en_stock * cout + quantite * cout_unitaire) /
-                                           (en_stock + quantite));
+        return models::arrondi_centime(cout);
+    return models::arrondi_centime((en_stock * cout + quantite * cout_unitaire) /
+                                   (en_stock + quantite));
 }
 
 }  // namespace detail
@@ -93,10 +93,6 @@ std::vector<Fournisseur> lister_fournisseurs() {
         return ca != cb ? ca < cb : a.id < b.id;
     });
     return liste;
-}
-
-std::optional<Fournisseur> fournisseur_par_id(std::int64_t id) {
-    return db::db_lecture([&](db::Curseur& cur) { return db::fournisseurs::lire(cur, id); });
 }
 
 std::int64_t enregistrer_fournisseur(const Fournisseur& f, const auth::Utilisateur& par) {
@@ -253,7 +249,7 @@ std::vector<TotalFournisseur> totaux_par_fournisseur(const std::optional<std::st
     }
     std::vector<TotalFournisseur> liste;
     for (auto& [cle, t] : par) {
-        t.montant = models::detail::arrondi_centime(t.montant);
+        t.montant = models::arrondi_centime(t.montant);
         liste.push_back(std::move(t));
     }
     // The largest amounts first.
@@ -282,7 +278,7 @@ void corriger_cout(std::int64_t product_id, double nouveau, const std::string& m
         a.product_id = product_id;
         a.date = horloge::maintenant_iso();
         a.ancien = etat->prix_achat;
-        a.nouveau = models::detail::arrondi_centime(nouveau);
+        a.nouveau = models::arrondi_centime(nouveau);
         a.motif = raison;
         a.auteur = par.auteur();
         db::receptions::fixer_cout(cur, product_id, a.nouveau);
@@ -296,7 +292,7 @@ std::vector<AjustementCout> ajustements_cout(std::int64_t product_id) {
 }
 
 double valeur_stock() {
-    return models::detail::arrondi_centime(
+    return models::arrondi_centime(
         db::db_lecture([](db::Curseur& cur) { return db::receptions::valeur_stock(cur); }));
 }
 
@@ -318,7 +314,7 @@ std::size_t BonEnCours::scanner(const std::string& saisie) {
         throw ErreurMetier("Scannez ou tapez le code d'un produit.");
     std::int64_t quantite = 1;
     std::string code = t;
-    if (auto m = panier::detail::lire_multiple(t)) {
+    if (auto m = panier::lire_multiple(t)) {
         quantite = m->quantite;
         code = m->code;
     }
@@ -370,7 +366,7 @@ double BonEnCours::total() const {
     double t = 0;
     for (const Ligne& l : m_lignes)
         t += l.montant();
-    return models::detail::arrondi_centime(t);
+    return models::arrondi_centime(t);
 }
 
 std::vector<db::receptions::Saisie> BonEnCours::saisies() const {

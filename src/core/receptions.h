@@ -30,7 +30,6 @@ struct Reception : db::receptions::Entete {
 
 // Suppliers by name (case and accents ignored).
 std::vector<Fournisseur> lister_fournisseurs();
-std::optional<Fournisseur> fournisseur_par_id(std::int64_t id);
 // Creates (id 0) or changes a supplier; the name is required and unique (case and accents
 // ignored). Administrators only. Returns the id.
 std::int64_t enregistrer_fournisseur(const Fournisseur& f, const auth::Utilisateur& par);

@@ -33,14 +33,14 @@ pdf::Tableau entete(const Reception& r) {
     std::vector<std::vector<std::string>> lignes = {
         {"Fournisseur", r.fournisseur.value_or("—")},
         {"Facture", r.reference_facture.value_or("—")},
-        {"Saisie", ticket::detail::date_fr(r.cree_le) + " par " + r.cree_par.value_or("?")},
+        {"Saisie", ticket::date_fr(r.cree_le) + " par " + r.cree_par.value_or("?")},
     };
     if (r.brouillon())
         lignes.push_back({"Statut", "brouillon (rien n'est encore entré en stock)"});
     else
-        lignes.push_back({"Validée", ticket::detail::date_fr(r.valide_le) + " par " +
-                                         r.valide_par.value_or("?")});
-    pdf::Tableau t = reports::detail::tableau_resume(std::move(lignes), 5);
+        lignes.push_back(
+            {"Validée", ticket::date_fr(r.valide_le) + " par " + r.valide_par.value_or("?")});
+    pdf::Tableau t = reports::tableau_resume(std::move(lignes), 5);
     t.largeurs = {40 * pdf::MM, 110 * pdf::MM};
     t.styles.push_back(pdf::CommandeStyle::police_de({1, 0, 1, -1}, "Helvetica"));
     return t;
@@ -53,7 +53,7 @@ std::string generer_bon_reception_pdf(std::int64_t id) {
     std::vector<std::vector<std::string>> lignes;
     for (const LigneReception& l : r.lignes)
         lignes.push_back(
-            {l.sku, reports::detail::nom_rapport(l.nom), std::to_string(l.quantite),
+            {l.sku, reports::nom_rapport(l.nom), std::to_string(l.quantite),
              config::format_nombre(l.cout_unitaire),
              config::format_nombre(static_cast<double>(l.quantite) * l.cout_unitaire)});
     lignes.push_back({"", "Total", std::to_string(r.articles), "", config::format_prix(r.total)});
@@ -65,8 +65,8 @@ std::string generer_bon_reception_pdf(std::int64_t id) {
     doc.ajouter(pdf::Paragraphe{{{"Bon de réception #" + std::to_string(id)}}, SOUS_TITRE});
     doc.ajouter(pdf::Espace{12});
     doc.ajouter(entete(r));
-    reports::detail::section(doc, "Produits reçus", lignes,
-                             {"SKU", "Produit", "Quantité", "Coût unitaire", "Montant"}, 2);
+    reports::section(doc, "Produits reçus", lignes,
+                     {"SKU", "Produit", "Quantité", "Coût unitaire", "Montant"}, 2);
     doc.ajouter(pdf::Espace{24});
     doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature"}}, CORPS});
     doc.construire();

@@ -31,7 +31,7 @@ bool superieur(double a, double b) {
 }
 
 std::string pourcent(double p) {
-    std::string t = config::detail::fixe(p, 2);
+    std::string t = config::fixe(p, 2);
     while (t.find('.') != std::string::npos && (t.back() == '0' || t.back() == '.'))
         t.pop_back();
     std::replace(t.begin(), t.end(), '.', ',');
@@ -43,8 +43,7 @@ std::string pourcent(double p) {
 double arrondi(double montant) {
     if (!std::isfinite(montant))
         return montant;
-    auto lu = config::detail::lire_nombre(
-        config::detail::fixe(montant, static_cast<int>(config::DECIMALES)));
+    auto lu = config::lire_decimal(config::fixe(montant, static_cast<int>(config::DECIMALES)));
     return lu.value_or(0.0) + 0.0;  // never -0
 }
 
@@ -144,7 +143,7 @@ std::optional<double> remise_maximale(db::Curseur& cur, const std::string& role)
         return role == "admin" ? std::nullopt : std::optional<double>(0.0);
     if (texte::est_blanc(*v))
         return std::nullopt;
-    auto lu = config::detail::lire_nombre(texte::trim(*v));
+    auto lu = config::lire_decimal(texte::trim(*v));
     if (!lu || *lu < 0)
         return 0.0;  // an unreadable limit allows nothing without an administrator
     return std::min(*lu, 100.0);
@@ -159,7 +158,7 @@ void fixer_remise_maximale(const std::string& role, std::optional<double> pource
         throw ErreurMetier("Rôle inconnu : " + role + ".");
     if (pourcentage && (*pourcentage < 0 || *pourcentage > 100 || !std::isfinite(*pourcentage)))
         throw ErreurMetier("Remise maximale : valeur hors limites (0 à 100).");
-    const std::string valeur = pourcentage ? config::detail::fixe(*pourcentage, 2) : "";
+    const std::string valeur = pourcentage ? config::fixe(*pourcentage, 2) : "";
     db::db_cursor([&](db::Curseur& cur) { db::reglages::ecrire(cur, cle_limite(role), valeur); });
 }
 

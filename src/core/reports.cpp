@@ -72,7 +72,7 @@ namespace detail {
 double arrondir(double valeur, int decimales) {
     if (!std::isfinite(valeur))
         return valeur;
-    std::string texte = config::detail::fixe(valeur, decimales);
+    std::string texte = config::fixe(valeur, decimales);
     double lu = 0;
     std::from_chars(texte.data(), texte.data() + texte.size(), lu);
     return lu + 0.0;  // -0.0 becomes 0.0
@@ -173,8 +173,8 @@ RapportJournee rapport_journee(const std::optional<std::string>& date_str,
         r.benefice = detail::arrondir(r.ca_total - r.cout_total, 2);
         r.taux_marge = taux_de(r.benefice, r.ca_total);
         r.montant_retours = detail::arrondir(rembourse, 2);
-        const auto [debut, fin] = caisse::detail::bornes_jours(r.date, r.date);
-        r.especes = caisse::detail::especes_entre(cur, debut, fin);
+        const auto [debut, fin] = caisse::bornes_jours(r.date, r.date);
+        r.especes = caisse::especes_entre(cur, debut, fin);
         // Sales put on account are turnover but no money; repayments are money in.
         r.ventes_a_credit = detail::arrondir(creances::ventes_a_credit(cur, debut, fin), 2);
         // Those sales are said apart: the breakdown by mode is of money only.

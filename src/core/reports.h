@@ -261,4 +261,14 @@ std::string nom_rapport(const std::string& nom);
 
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::jour_affiche;
+using detail::nom_de_fichier_sur;
+using detail::nom_rapport;
+using detail::par_mode;
+using detail::section;
+using detail::section_especes;
+using detail::tableau_resume;
+using detail::texte_taux;
+
 }  // namespace reports

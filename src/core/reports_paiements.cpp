@@ -11,7 +11,7 @@ namespace detail {
 
 std::vector<std::string> modes_credit(db::Curseur& cur) {
     std::vector<std::string> r = creances::modes_des_ventes_a_credit(cur);
-    for (const paiements::ModePaiement& m : paiements::detail::lire_modes(cur))
+    for (const paiements::ModePaiement& m : paiements::lire_modes(cur))
         if (m.credit && std::find(r.begin(), r.end(), m.nom) == r.end())
             r.push_back(m.nom);
     return r;
@@ -63,7 +63,7 @@ PaiementsPeriode detail::paiements_periode(db::Curseur& cur,
     // A sale paid partly on account counts once among the sales on credit.
     p.a_credit = detail::retirer_credit(p.recus, detail::modes_credit(cur));
     // The customers' repayments are the shop's, whichever till took them.
-    const auto [debut, fin] = ::caisse::detail::bornes_jours(date_debut, date_fin);
+    const auto [debut, fin] = ::caisse::bornes_jours(date_debut, date_fin);
     for (const creances::ParMode& r : creances::reglements_par_mode(cur, debut, fin))
         p.reglements_clients.push_back({r.mode, r.nb, r.montant});
     return p;

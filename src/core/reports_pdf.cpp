@@ -49,7 +49,7 @@ pdf::Tableau resume(const RapportJournee& r) {
     std::string valeur = config::format_prix(detail::arrondir(
         db::db_lecture([](db::Curseur& cur) { return db::receptions::valeur_stock(cur); }), 2));
     if (maintenant.rfind(r.date, 0) != 0)
-        valeur += " (au " + ticket::detail::date_fr(maintenant) + ")";
+        valeur += " (au " + ticket::date_fr(maintenant) + ")";
     lignes.push_back({"Valeur du stock", valeur});
     return detail::tableau_resume(std::move(lignes), 8);
 }
@@ -82,7 +82,7 @@ std::string nom_rapport(const std::string& nom) {
 }
 
 std::string texte_taux(double taux) {
-    std::string t = config::detail::fixe(arrondir(taux, 1), 1);
+    std::string t = config::fixe(arrondir(taux, 1), 1);
     for (char& c : t)
         if (c == '.')
             c = ',';

@@ -10,13 +10,28 @@
 #include "core/clients.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
-#include "core/rouleau.h"
 #include "core/ticket.h"
+#include "core/ticket_rouleau.h"
 #include "database/db.h"
 #include "database/retours.h"
 #include "database/stock.h"
 
 namespace retours {
+
+namespace {
+// One returned line's refund: the sale line's price for each unit.
+double montant_ligne(std::int64_t quantite, double prix_unitaire) {
+    return static_cast<double>(quantite) * prix_unitaire;
+}
+}  // namespace
+
+double montant_retour(const std::vector<LigneRetournable>& lignes,
+                      const std::vector<std::int64_t>& quantites) {
+    double total = 0.0;
+    for (std::size_t i = 0; i < lignes.size() && i < quantites.size(); ++i)
+        total += montant_ligne(quantites[i], lignes[i].prix_unitaire);
+    return total;
+}
 
 namespace {
 
@@ -124,7 +139,7 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
 
         double total = 0.0;
         for (const LigneARetourner& l : a_rendre)
-            total += static_cast<double>(l.quantite) * vendues[l.sale_item_id].prix_unitaire;
+            total += montant_ligne(l.quantite, vendues[l.sale_item_id].prix_unitaire);
 
         db::retours::Retour r;
         r.sale_id = sale_id;
@@ -134,8 +149,7 @@ std::pair<std::int64_t, double> enregistrer_retour(std::int64_t sale_id,
         r.total = total;
         r.motif = raison;
         const std::int64_t return_id = db::retours::inserer(cur, r, config::CAISSE);
-        clients::detail::rembourser_au_compte(cur, sale_id, return_id, total, mode_remboursement,
-                                              vendeur);
+        clients::rembourser_au_compte(cur, sale_id, return_id, total, mode_remboursement, vendeur);
         const std::string suffixe = "vente #" + std::to_string(sale_id);
         const std::string motif_stock = "Retour " + suffixe;
         const std::string motif_defectueux = "Retour défectueux " + suffixe;
@@ -194,14 +208,14 @@ void composer_ticket_retour(ticket::Rouleau& r, std::int64_t return_id) {
     // Numbered as a return, never to be read as a sale's number.
     r.texte("RETOUR R-" + std::to_string(retour.id) + " — vente #" + std::to_string(retour.sale_id),
             true);
-    r.texte(ticket::detail::date_fr(retour.date));
+    r.texte(ticket::date_fr(retour.date));
     if (retour.vendeur && !retour.vendeur->empty())
         r.texte("Vendeur: " + *retour.vendeur);
     r.texte("Vente d'origine : " + reference);
     r.separateur();
     for (const LigneRetour& l : detail.lignes) {
         for (const std::string& ligne :
-             ticket::detail::ligne_article(l.nom, l.quantite, -l.montant(), largeur))
+             ticket::ligne_article(l.nom, l.quantite, -l.montant(), largeur))
             r.ligne(ligne);
         if (!l.remis_en_stock)
             r.texte("  (défectueux)");
@@ -230,13 +244,6 @@ std::string generer_ticket_retour(std::int64_t return_id) {
     ticket::Rouleau r(static_cast<double>(config::LARGEUR_TICKET_MM));
     composer_ticket_retour(r, return_id);
     return r.enregistrer(config::TICKETS_DIR / ("retour_" + std::to_string(return_id) + ".pdf"));
-}
-
-std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer) {
-    std::string chemin = generer_ticket_retour(return_id);
-    if (imprimer && !ticket::imprimer_fichier(chemin))
-        ticket::ouvrir_fichier(chemin);
-    return chemin;
 }
 
 }  // namespace retours

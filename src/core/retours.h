@@ -69,6 +69,11 @@ struct EtatRetours {
     bool entierement_retournee() const;
 };
 
+// What a return of `quantites` (one per line of `lignes`, in their order) gives back: what
+// enregistrer_retour records for it.
+double montant_retour(const std::vector<LigneRetournable>& lignes,
+                      const std::vector<std::int64_t>& quantites);
+
 // The modes a refund can be paid in: "Espèces" first, then the other modes the checkout
 // offers, in its order.
 std::vector<std::string> modes_remboursement();
@@ -99,8 +104,5 @@ DetailRetour detail_retour(std::int64_t return_id);
 // lines with negative amounts, the refund and its mode, the original sale's reference.
 // Throws ErreurMetier("Retour introuvable.") before writing anything.
 std::string generer_ticket_retour(std::int64_t return_id);
-
-// Makes the return receipt, then prints it, or opens it when printing fails.
-std::string generer_et_imprimer_retour(std::int64_t return_id, bool imprimer = true);
 
 }  // namespace retours

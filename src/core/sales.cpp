@@ -239,7 +239,7 @@ VentesDuJour ventes_du_jour(db::Curseur& cur) {
     ++lendemain.back();
     const auto l = db::ventes::periode(cur, jour, lendemain);
     const double somme = l.somme - l.rembourse;
-    return {l.nombre, config::detail::lire_nombre(config::detail::fixe(somme, 2)).value_or(0.0)};
+    return {l.nombre, config::lire_decimal(config::fixe(somme, 2)).value_or(0.0)};
 }
 
 std::vector<Vente> historique_ventes(db::Curseur& cur, std::int64_t limite) {

@@ -132,4 +132,12 @@ std::pair<std::int64_t, double> ecrire_vente(db::Curseur& cur,
 
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::ecrire_vente;
+using detail::historique_ventes;
+using detail::tarif_panier;
+using detail::total_panier;
+using detail::vente_par_cle;
+using detail::ventes_du_jour;
+
 }  // namespace sales

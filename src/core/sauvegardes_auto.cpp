@@ -11,11 +11,11 @@
 #include "base/horloge.h"
 #include "base/poste.h"
 #include "core/ticket.h"
-#include "database/copie_serveur.h"
 #include "database/db.h"
 #include "database/moteur_postgresql.h"
 #include "database/pg_connexion.h"
 #include "database/reglages.h"
+#include "database/sauvegarde_serveur.h"
 
 namespace sauvegardes_auto {
 
@@ -127,7 +127,7 @@ Bilan copie_automatique() {
         fs::create_directories(locale, ec);
         if (ec)
             bilan.echecs.push_back("Sauvegarde impossible : " +
-                                   sauvegarde::detail::raison_systeme(ec.value(), locale / nom));
+                                   sauvegarde::raison_systeme(ec.value(), locale / nom));
         else if (auto echec = copier_dans(locale, nom, bilan.locale))
             bilan.echecs.push_back(*echec);
 
@@ -269,13 +269,13 @@ std::string nombre(std::int64_t n, const char* mot) {
 }  // namespace
 
 std::string texte_resume(const sauvegarde::Resume& r) {
-    std::string t = "copie du " + ticket::detail::date_fr(r.date) + " : " +
-                    nombre(r.produits, "produit") + ", ";
+    std::string t =
+        "copie du " + ticket::date_fr(r.date) + " : " + nombre(r.produits, "produit") + ", ";
     if (r.ventes == 0)
         return t + "aucune vente";
     t += nombre(r.ventes, "vente");
     if (r.derniere_vente)
-        t += ", dernière vente le " + ticket::detail::date_fr(r.derniere_vente);
+        t += ", dernière vente le " + ticket::date_fr(r.derniere_vente);
     return t;
 }
 
@@ -291,7 +291,7 @@ std::string texte_confirmation(const sauvegarde::Resume& r) {
 std::string texte_derniere_externe(const std::optional<std::string>& derniere) {
     if (!derniere)
         return "Aucune copie n'a encore réussi dans ce dossier.";
-    return "Dernière copie réussie dans ce dossier : " + ticket::detail::date_fr(derniere) + ".";
+    return "Dernière copie réussie dans ce dossier : " + ticket::date_fr(derniere) + ".";
 }
 
 std::optional<fs::path> restaurer(const fs::path& fichier) {
@@ -359,7 +359,7 @@ std::string restaurer_sur_serveur(const fs::path& fichier, const std::string& ad
     const std::string avant = config::BASE;
     config::BASE = adresse;
     try {
-        sauvegarde::detail::ouverture();
+        sauvegarde::ouverture();
     } catch (...) {
         config::BASE = avant;
         db::fermer_connexions_postgresql();
@@ -376,12 +376,12 @@ namespace detail {
 
 std::optional<std::string> horodatage_auto(const std::string& nom) {
     if (nom.size() == 33 && nom.starts_with("magasin-") && nom.ends_with("-auto.dump"))
-        return sauvegarde::detail::horodatage_du_nom("stock-" + nom.substr(8));
+        return sauvegarde::horodatage_du_nom("stock-" + nom.substr(8));
     // "stock-" + 15 characters of time stamp + "-auto.db", or "-auto.dump" from a server
     if (!(nom.size() == 29 && nom.ends_with("-auto.db")) &&
         !(nom.size() == 31 && nom.ends_with("-auto.dump")))
         return std::nullopt;
-    return sauvegarde::detail::horodatage_du_nom(nom);
+    return sauvegarde::horodatage_du_nom(nom);
 }
 
 }  // namespace detail

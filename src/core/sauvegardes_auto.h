@@ -15,6 +15,11 @@ namespace sauvegardes_auto {
 
 namespace fs = std::filesystem;
 
+// The backups folder and what a copy holds, as the backups screen shows them.
+using Resume = sauvegarde::Resume;
+using sauvegarde::dossier_sauvegardes;
+using sauvegarde::examiner_copie;
+
 // A new automatic copy is due when the newest one is older than this.
 inline constexpr std::chrono::hours INTERVALLE{12};
 inline constexpr int COPIES_JOURNALIERES = 14;

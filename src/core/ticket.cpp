@@ -14,8 +14,8 @@
 #include "core/clients.h"
 #include "core/paiements.h"
 #include "core/qr_generator.h"
-#include "core/rouleau.h"
 #include "core/sales.h"
+#include "core/ticket_rouleau.h"
 #include "pdf/canevas.h"
 
 namespace ticket {

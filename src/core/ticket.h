@@ -110,4 +110,9 @@ Geometrie geometrie(double largeur_mm);
 
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::date_fr;
+using detail::geometrie;
+using detail::ligne_article;
+
 }  // namespace ticket

@@ -81,7 +81,7 @@ std::optional<models::Produit> produit(Curseur& cur, std::int64_t id) {
     p.seuil_alerte = l->entier("seuil_alerte");
     p.code_barres = l->texte_opt("code_barres");
     p.archive = l->entier("archive") != 0;
-    p.marge = models::detail::arrondi_centime(p.prix_vente - p.prix_achat);
+    p.marge = models::arrondi_centime(p.prix_vente - p.prix_achat);
     return p;
 }
 

@@ -34,7 +34,7 @@ std::optional<double> en_reel(const Valeur& v) {
     if (auto p = std::get_if<std::int64_t>(&v))
         return static_cast<double>(*p);
     if (auto p = std::get_if<std::string>(&v))
-        return config::detail::lire_nombre(*p).value_or(0.0);
+        return config::lire_decimal(*p).value_or(0.0);
     return std::nullopt;
 }
 
@@ -44,7 +44,7 @@ std::optional<std::string> en_texte(const Valeur& v) {
     if (auto p = std::get_if<std::int64_t>(&v))
         return std::to_string(*p);
     if (auto p = std::get_if<double>(&v))
-        return config::detail::fixe(*p, 6);
+        return config::fixe(*p, 6);
     return std::nullopt;
 }
 

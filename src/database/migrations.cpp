@@ -248,7 +248,7 @@ void v9_archives_et_recherche(db::Curseur& cur) {
         while (stmt.suivante())
             textes.emplace_back(
                 stmt.entier(0),
-                models::detail::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
+                models::texte_recherche(texte(1), texte(2), texte(3), texte(4), texte(5)));
     }
     auto maj = cur.requete("UPDATE products SET recherche = ? WHERE id = ?");
     for (const auto& [id, texte] : textes) {

@@ -69,4 +69,7 @@ void v18_ouvertures_tiroir(db::Curseur& cur);
 void v19_fournisseurs_et_receptions(db::Curseur& cur);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::colonnes;
+
 }  // namespace migrations

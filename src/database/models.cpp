@@ -327,7 +327,7 @@ void modifier_produit(std::int64_t product_id, const Champs& champs) {
         throw ErreurMetier("Le stock se corrige par une entrée de stock ou un inventaire.");
     db::db_cursor([&](db::Curseur& cur) {
         // Column names come from the caller: only names of real columns reach the SQL.
-        const std::set<std::string> colonnes = migrations::detail::colonnes(cur, "products");
+        const std::set<std::string> colonnes = migrations::colonnes(cur, "products");
         std::string sql = "UPDATE products SET ";
         bool premier = true;
         for (const auto& [nom, valeur] : champs) {

@@ -149,4 +149,12 @@ std::optional<std::int64_t> rang_produit(db::Curseur& cur, const FiltreCatalogue
 std::vector<Produit> produits_en_alerte(db::Curseur& cur);
 }  // namespace detail
 
+// What the other modules use of the helpers above, under this module's own name.
+using detail::arrondi_centime;
+using detail::compter_produits;
+using detail::page_produits;
+using detail::produits_en_alerte;
+using detail::rang_produit;
+using detail::texte_recherche;
+
 }  // namespace models

@@ -46,8 +46,8 @@ private:
 
 // Writes a consistent copy of the database `source` to `cible` through SQLite's online
 // backup (one read transaction: the copy holds no half-done change, a WAL's content is
-// included, and the store's write-ahead journal lets sales commit meanwhile). The copy goes to a temporary file
-// beside `cible`, is checked (the quick integrity check, or the whole one when
+// included, and the store's write-ahead journal lets sales commit meanwhile). The copy goes to a
+// temporary file beside `cible`, is checked (the quick integrity check, or the whole one when
 // `complete`; schema version and page count equal to the source's), synced, then renamed
 // over `cible`. What a killed copy to the same target left there is removed first. On any failure
 // no file is left there and ErreurSauvegarde is thrown. Returns the schema version copied.
@@ -100,5 +100,10 @@ std::string raison_systeme(int erreur, const fs::path& cible);
 // The time stamp of a name "stock-AAAAMMJJ-HHMMSS...", as "YYYY-MM-DDTHH:MM:SS".
 std::optional<std::string> horodatage_du_nom(const std::string& nom);
 }  // namespace detail
+
+// What the other modules use of the helpers above, under this module's own name.
+using detail::horodatage_du_nom;
+using detail::ouverture;
+using detail::raison_systeme;
 
 }  // namespace sauvegarde

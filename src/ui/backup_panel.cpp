@@ -84,7 +84,7 @@ BackupPanel::BackupPanel(QWidget* parent) : QGroupBox(QStringLiteral("Sauvegarde
     auto* automatiques =
         note(this, QStringLiteral("Une copie du magasin est faite au démarrage et à la "
                                   "déconnexion, toutes les 12 heures au plus, dans %1.")
-                       .arg(entre_guillemets(chemin(sauvegarde::dossier_sauvegardes()))));
+                       .arg(entre_guillemets(chemin(sauvegardes_auto::dossier_sauvegardes()))));
     automatiques->setObjectName("copies_automatiques");
     automatiques->setTextInteractionFlags(Qt::TextSelectableByMouse);
     pile->addWidget(automatiques);
@@ -207,15 +207,15 @@ void BackupPanel::sauvegarder() {
 // each integrity check takes seconds, during which the window must keep drawing.
 void BackupPanel::restaurer() {
     auto choisi = boites::choisir_fichier_a_lire(this, QStringLiteral("Restaurer une copie"),
-                                                 chemin(sauvegarde::dossier_sauvegardes()),
+                                                 chemin(sauvegardes_auto::dossier_sauvegardes()),
                                                  filtre("stock.db"));
     if (!choisi)
         return;
     const fs::path fichier = choisi->toStdString();
-    auto resume = std::make_shared<sauvegarde::Resume>();
+    auto resume = std::make_shared<sauvegardes_auto::Resume>();
     auto* d = new ProgressDialog(this, QStringLiteral("Restauration"),
                                  [fichier, resume](const progression::Rappel& rappel) {
-                                     *resume = sauvegarde::examiner_copie(fichier);
+                                     *resume = sauvegardes_auto::examiner_copie(fichier);
                                      // The check itself cannot stop midway; an "Annuler" pressed
                                      // meanwhile counts here.
                                      if (rappel && !rappel("Vérification de la copie", 1, 1))
@@ -233,7 +233,7 @@ void BackupPanel::restaurer() {
 }
 
 void BackupPanel::confirmer_restauration(const fs::path& fichier,
-                                         const sauvegarde::Resume& resume) {
+                                         const sauvegardes_auto::Resume& resume) {
     if (!boites::oui_non(this, QStringLiteral("Restaurer une copie"),
                          QString::fromStdString(sauvegardes_auto::texte_confirmation(resume)),
                          true))

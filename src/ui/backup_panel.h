@@ -3,12 +3,10 @@
 #include <QGroupBox>
 #include <filesystem>
 
+#include "core/sauvegardes_auto.h"
+
 class QLabel;
 class QPushButton;
-
-namespace sauvegarde {
-struct Resume;
-}
 
 // The backups, in the settings screen: the second folder where each automatic copy also
 // goes, a copy written now to a chosen file, and the restore of a copy.
@@ -39,7 +37,7 @@ private:
     void sauvegarder();
     void restaurer();
     void confirmer_restauration(const std::filesystem::path& fichier,
-                                const sauvegarde::Resume& resume);
+                                const sauvegardes_auto::Resume& resume);
 
     QLabel* m_dossier;
     QLabel* m_etat;

@@ -152,13 +152,12 @@ CashCloseDialog::CashCloseDialog(QWidget* parent, std::int64_t session_id,
         contenu,
         libelle(c, QStringLiteral("Clôturer la caisse — %1").arg(qs(b.session.caisse)), 18, true),
         {}, Placement::gauche);
-    QStringList infos = {
-        QStringLiteral("Ouverte le %1 par %2, fond de caisse %3")
-            .arg(qs(ticket::detail::date_fr(b.session.ouverture)), qs(b.session.vendeur),
-                 qs(config::format_prix(b.session.fond_initial))),
-        QStringLiteral("Ventes : %1 pour %2")
-            .arg(b.nb_ventes)
-            .arg(qs(config::format_prix(b.total_ventes)))};
+    QStringList infos = {QStringLiteral("Ouverte le %1 par %2, fond de caisse %3")
+                             .arg(qs(ticket::date_fr(b.session.ouverture)), qs(b.session.vendeur),
+                                  qs(config::format_prix(b.session.fond_initial))),
+                         QStringLiteral("Ventes : %1 pour %2")
+                             .arg(b.nb_ventes)
+                             .arg(qs(config::format_prix(b.total_ventes)))};
     if (b.retours.presents())
         infos << QStringLiteral("Retours : %1 pour %2")
                      .arg(b.retours.nb)
@@ -273,39 +272,40 @@ void CashCloseDialog::montrer_attendus(bool visibles) {
 }
 
 void CashCloseDialog::maj_ecarts() {
-    double total = 0;
-    bool compte = false, illisible = false;
-    for (std::size_t i = 0; i < m_lignes.size(); ++i) {
-        QLabel* e = m_ecarts[i];
+    std::vector<caisse::LigneComptage> saisies = m_lignes;
+    bool illisible = false;
+    for (std::size_t i = 0; i < saisies.size(); ++i) {
+        saisies[i].compte.reset();
         const QString tape = m_comptes[i]->text();
-        if (tape.trimmed().isEmpty()) {
+        if (tape.trimmed().isEmpty())
+            continue;
+        try {
+            saisies[i].compte = config::lire_montant(ss(tape), "Montant");
+        } catch (const ErreurMetier&) {
+            illisible = true;
+        }
+    }
+    const caisse::Ecarts ecarts = caisse::ecarts(saisies);
+    for (std::size_t i = 0; i < saisies.size(); ++i) {
+        QLabel* e = m_ecarts[i];
+        if (const std::optional<double> ecart = ecarts.lignes[i]) {
+            e->setText(qs(caisse::texte_ecart_prix(*ecart)));
+            fixer_role(e, role_ecart(*ecart));
+        } else if (m_comptes[i]->text().trimmed().isEmpty()) {
             e->setText(QStringLiteral("—"));
             fixer_role(e, "discret");
-            continue;
-        }
-        double lu = 0;
-        try {
-            lu = config::lire_montant(ss(tape), "Montant");
-        } catch (const ErreurMetier&) {
+        } else {
             e->setText(QStringLiteral("Montant invalide"));
             fixer_role(e, "alerte");
-            illisible = true;
-            continue;
         }
-        const double ecart =
-            paiements::detail::arrondi(paiements::detail::arrondi(lu) - m_lignes[i].attendu);
-        e->setText(qs(caisse::texte_ecart_prix(ecart)));
-        fixer_role(e, role_ecart(ecart));
-        total = paiements::detail::arrondi(total + ecart);
-        compte = true;
     }
-    if (!compte || illisible) {
+    if (!ecarts.total || illisible) {
         m_ecart_total->setText(QStringLiteral("Écart total : —"));
         fixer_role(m_ecart_total, "discret");
     } else {
         m_ecart_total->setText(
-            QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(total))));
-        fixer_role(m_ecart_total, role_ecart(total));
+            QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(*ecarts.total))));
+        fixer_role(m_ecart_total, role_ecart(*ecarts.total));
     }
 }
 
@@ -408,37 +408,27 @@ void CashCloseDialog::cloturer() {
     if (b.ecart_total)
         message
             << QStringLiteral("Écart total : %1").arg(qs(caisse::texte_ecart_prix(*b.ecart_total)));
-    std::string rouleau;
+    caisse::DocumentsCloture documents;
     try {
-        const std::string a4 = caisse::generer_rapport_cloture_pdf(m_session_id);
-        rouleau = caisse::generer_rapport_cloture_ticket(m_session_id);
-        message << QStringLiteral("Rapport A4 : %1").arg(qs(a4));
+        documents = caisse::documents_cloture(m_session_id);
+        message << QStringLiteral("Rapport A4 : %1").arg(qs(documents.a4));
     } catch (const std::exception& e) {
         boites::erreur(parent, QStringLiteral("Erreur"),
                        QStringLiteral("Caisse clôturée, mais le rapport n'a pas pu être écrit : %1")
                            .arg(QString::fromUtf8(e.what())));
         return;
     }
-    const QString ligne = QStringLiteral("Rapport ticket : %1").arg(qs(rouleau));
+    const QString ligne = QStringLiteral("Rapport ticket : %1").arg(qs(documents.rouleau));
     if (!config::IMPRIMER_TICKET_AUTO) {
         boites::information(parent, QStringLiteral("Caisse clôturée"),
                             (message << ligne).join('\n'));
         return;
     }
     // The slip prints off the window's thread; the summary follows with how it went.
-    const std::int64_t session = m_session_id;
     en_arriere_plan<ticket::Sortie>(
         parent ? static_cast<QObject*>(parent) : qApp,
-        [rouleau, session] {
-            // Only printed: the summary names the file when the printer fails.
-            const auto imprimante = escpos::imprimante_du_poste(config::APP_HOME / "poste.conf");
-            if (!imprimante) {
-                const ticket::Lancement l = ticket::imprimer_avec_raison(rouleau);
-                return ticket::Sortie{rouleau, l.reussi(), false, l.raison};
-            }
-            return escpos::imprimer(rouleau, [session](const escpos::Reglages& r) {
-                return escpos::ticket_cloture(session, r);
-            });
+        [rouleau = documents.rouleau, session = m_session_id] {
+            return caisse::imprimer_cloture(session, rouleau);
         },
         [parent, message, ligne](ticket::Sortie l) mutable {
             message << ligne + (l.imprime ? QStringLiteral(" (imprimé)")

@@ -123,7 +123,7 @@ ModeleEcritures::ModeleEcritures(QObject* parent)
 QString ModeleEcritures::texte(const clients::Ecriture& e, int colonne) const {
     switch (colonne) {
         case Date:
-            return qs(ticket::detail::date_fr(e.date));
+            return qs(ticket::date_fr(e.date));
         case Operation: {
             QString t = qs(clients::libelle_ecriture(e));
             if (e.autorise_par)

@@ -160,7 +160,7 @@ void DailyReportDialog::charger() {
     carte(0, QStringLiteral("Ventes"), QString::number(r.nb_ventes));
     carte(1, QStringLiteral("Chiffre d'affaires"), qs(config::format_prix(r.ca_total)));
     carte(2, QStringLiteral("Bénéfice"), qs(config::format_prix(r.benefice)));
-    carte(3, QStringLiteral("Taux de marge"), qs(reports::detail::texte_taux(r.taux_marge)));
+    carte(3, QStringLiteral("Taux de marge"), qs(reports::texte_taux(r.taux_marge)));
 
     tableau(QStringLiteral("Ventes par vendeur"),
             {{"Vendeur", "vendeur"}, {"Nb", "nb"}, {"CA", "ca"}}, rapports::lignes_vendeurs(r));

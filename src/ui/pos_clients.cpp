@@ -173,7 +173,7 @@ CustomerPickDialog::CustomerPickDialog(QWidget* parent) : QDialog(parent) {
     empiler(pile, m_erreur, {18, 0, 18, 18}, Placement::remplir);
     m_panel->sur_choix = [this] {
         const clients::Client c = *m_panel->client();
-        if (paiements::detail::arrondi(c.solde) <= 0) {
+        if (paiements::arrondi(c.solde) <= 0) {
             m_erreur->setText(QStringLiteral("« %1 » ne doit rien.").arg(qs(c.nom)));
             m_erreur->show();
             m_panel->effacer();  // ready for another name

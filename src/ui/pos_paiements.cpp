@@ -168,7 +168,7 @@ void POSView::maj_caisse() {
             avertir(QStringLiteral("Caisse"),
                     QStringLiteral("La caisse ouverte le %1 n'est pas clôturée : comptez-la avec "
                                    "« Clôturer la caisse » (F8) avant de continuer.")
-                        .arg(qs(ticket::detail::date_fr(a.session->ouverture))));
+                        .arg(qs(ticket::date_fr(a.session->ouverture))));
     }
     if (m_ouverture->isHidden() != a_ouvrir)
         return;

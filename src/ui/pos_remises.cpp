@@ -158,8 +158,8 @@ std::string POSView::signature_panier() const {
     std::string s = m_panier.gros() ? "G" : "D";
     for (const sales::LignePanier& l : m_panier.lignes_vente())
         s += ";" + std::to_string(l.product_id) + "x" + std::to_string(l.quantite) + "@" +
-             config::detail::fixe(l.prix_unitaire, 6) + "-" + config::detail::fixe(l.remise, 6);
-    return s + "|" + config::detail::fixe(m_panier.conditions().remise_ticket, 6);
+             config::fixe(l.prix_unitaire, 6) + "-" + config::fixe(l.remise, 6);
+    return s + "|" + config::fixe(m_panier.conditions().remise_ticket, 6);
 }
 
 void POSView::maj_remises() {

@@ -108,10 +108,8 @@ bool prend_du_texte(QWidget* w) {
 
 // A code the till knows what to do with: a product's (n*CODE included) or a sale's.
 bool code_connu(const std::string& code) {
-    if (panier::detail::lire_reference(code).est_reference || models::chercher_code(code))
-        return true;
-    auto multiple = panier::detail::lire_multiple(code);
-    return multiple && models::chercher_code(multiple->code).has_value();
+    const ::panier::Scan::Sens sens = ::panier::lire_scan(code).sens;
+    return sens != ::panier::Scan::Sens::vide && sens != ::panier::Scan::Sens::introuvable;
 }
 
 }  // namespace

@@ -477,51 +477,37 @@ void POSView::sur_scan() {
 }
 
 void POSView::traiter_code(std::string code) {
-    code = texte::trim(code);
     effacer_message();
-    if (code.empty())
-        return;
-
-    panier::detail::Reference ref = panier::detail::lire_reference(code);
-    if (ref.est_reference) {
-        if (!ref.sale_id) {
-            avertir(QStringLiteral("QR invalide"),
-                    QStringLiteral("Référence de vente illisible : %1.").arg(qs(code)));
+    const panier::Scan scan = panier::lire_scan(code);
+    switch (scan.sens) {
+        case panier::Scan::Sens::vide:
             return;
-        }
-        (new SaleDetailsDialog(this, *ref.sale_id, m_user))->open();
-        return;
-    }
-
-    // A stored code is read as itself first; otherwise "3*CODE" is three of CODE.
-    std::int64_t n = 1;
-    std::optional<models::CodeTrouve> trouve = models::chercher_code(code);
-    if (!trouve) {
-        if (auto multiple = panier::detail::lire_multiple(code)) {
-            n = multiple->quantite;
-            code = multiple->code;
-            trouve = models::chercher_code(code);
-        }
-    }
-    std::optional<models::Produit> p;
-    if (trouve)
-        p = trouve->produit;
-    if (!p) {
-        avertir(QStringLiteral("Introuvable"),
-                QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(code)));
-    } else if (p->quantite <= 0) {
-        avertir(QStringLiteral("Rupture"),
-                QStringLiteral("« %1 » est en rupture de stock.").arg(qs(p->nom)));
-    } else {
-        ajouter_au_panier(*p, n);
-        // A store of an older release may give one code to several products: say which
-        // one was taken, unless the cart already had something to say.
-        if (auto avis = catalogue::avis_doublons(*trouve); avis && m_bandeau->isHidden())
-            avertir(QStringLiteral("Code en double"), qs(*avis));
+        case panier::Scan::Sens::reference_illisible:
+            avertir(QStringLiteral("QR invalide"),
+                    QStringLiteral("Référence de vente illisible : %1.").arg(qs(scan.code)));
+            return;
+        case panier::Scan::Sens::vente:
+            (new SaleDetailsDialog(this, *scan.sale_id, m_user))->open();
+            return;
+        case panier::Scan::Sens::introuvable:
+            avertir(QStringLiteral("Introuvable"),
+                    QStringLiteral("Aucun produit pour le code « %1 ».").arg(qs(scan.code)));
+            return;
+        case panier::Scan::Sens::rupture:
+            avertir(QStringLiteral("Rupture"), QStringLiteral("« %1 » est en rupture de stock.")
+                                                   .arg(qs(scan.trouve->produit.nom)));
+            return;
+        case panier::Scan::Sens::produit:
+            ajouter_au_panier(scan.trouve->produit, scan.quantite);
+            // A store of an older release may give one code to several products: say which
+            // one was taken, unless the cart already had something to say.
+            if (auto avis = catalogue::avis_doublons(*scan.trouve); avis && m_bandeau->isHidden())
+                avertir(QStringLiteral("Code en double"), qs(*avis));
+            return;
     }
 }
 
-void POSView::ajouter_au_panier(const models::Produit& p, std::int64_t n) {
+void POSView::ajouter_au_panier(const catalogue::Produit& p, std::int64_t n) {
     // The next customer's first item: the last sale's result has been read.
     cacher_resultat();
     if (m_panier.ajouter(p, n) == panier::Panier::Ajout::stock_max) {
@@ -568,7 +554,7 @@ void POSView::saisir_qte() {
         avertir(QStringLiteral("Quantité"), QStringLiteral("La quantité doit être au moins 1."));
         return;
     }
-    const models::Produit produit = e->produit;
+    const catalogue::Produit produit = e->produit;
     if (m_panier.fixer(*id, quantite) == panier::Panier::Saisie::au_dela_du_stock) {
         // Capped by the stock, as a scan is.
         m_panier.fixer(*id, produit.quantite);

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/auth.h"
+#include "core/catalogue.h"
 #include "core/clients.h"
 #include "core/paiements.h"
 #include "core/panier.h"
@@ -85,7 +86,7 @@ public:
     void sur_scan();
     // A code as scanned: a sale reference opens that sale, anything else is looked up.
     void traiter_code(std::string code);
-    void ajouter_au_panier(const models::Produit& p, std::int64_t n = 1);
+    void ajouter_au_panier(const catalogue::Produit& p, std::int64_t n = 1);
     void modifier_qte(std::int64_t delta);
     // F4 or a double click on a quantity: the selected line's quantity, typed.
     void saisir_qte();

@@ -38,14 +38,14 @@ double nombre(const QLineEdit* e, const char* champ, double max, bool entier, do
 }
 }  // namespace
 
-ProductDialog::ProductDialog(QWidget* parent, std::optional<models::Produit> p)
+ProductDialog::ProductDialog(QWidget* parent, std::optional<catalogue::Produit> p)
     : QDialog(parent), m_produit(std::move(p)) {
     setObjectName("dialogue_produit");
     setWindowTitle(m_produit ? QStringLiteral("Modifier le produit")
                              : QStringLiteral("Nouveau produit"));
     setFixedSize(440, 560);
     setAttribute(Qt::WA_DeleteOnClose);
-    m_categories = models::lister_categories();
+    m_categories = catalogue::lister_categories();
     QStringList noms;
     for (const auto& c : m_categories)
         noms << qs(c.nom);
@@ -136,7 +136,7 @@ std::optional<std::int64_t> ProductDialog::categorie_choisie() {
             return c.id;
     }
     // Only the lone "Autres" of an empty category list gets here.
-    return models::ajouter_categorie(choix);
+    return catalogue::ajouter_categorie(choix);
 }
 
 void ProductDialog::enregistrer() {

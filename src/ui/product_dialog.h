@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/fiche_produit.h"
-#include "database/models.h"
 
 class QComboBox;
 class QLineEdit;
@@ -22,7 +22,7 @@ namespace ui {
 class ProductDialog : public QDialog {
     Q_OBJECT
 public:
-    ProductDialog(QWidget* parent, std::optional<models::Produit> produit);
+    ProductDialog(QWidget* parent, std::optional<catalogue::Produit> produit);
 
     // "Enregistrer" (or Enter): checks the fields, then updates or creates the product.
     void enregistrer();
@@ -46,8 +46,8 @@ private:
     std::optional<std::int64_t> categorie_choisie();
     void creer(const fiche_produit::FicheProduit& fiche);
 
-    std::optional<models::Produit> m_produit;     // the one edited; nothing for a new product
-    std::vector<models::Categorie> m_categories;  // as they were when the form opened
+    std::optional<catalogue::Produit> m_produit;     // the one edited; nothing for a new product
+    std::vector<catalogue::Categorie> m_categories;  // as they were when the form opened
     Champs m_champs;
 };
 

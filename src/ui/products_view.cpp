@@ -60,7 +60,7 @@ std::vector<Colonne> colonnes_produits() {
 
 ModeleProduits::ModeleProduits(QObject* parent) : ModelePagine(parent, colonnes_produits()) {}
 
-const models::Produit* ModeleProduits::produit(int rang) const {
+const catalogue::Produit* ModeleProduits::produit(int rang) const {
     return m_fenetre.lu(rang);
 }
 
@@ -78,7 +78,7 @@ std::optional<int> ModeleProduits::rang_de(std::int64_t id) const {
 }
 
 QString ModeleProduits::texte_rang(int rang, int colonne) const {
-    const models::Produit& p = *produit(rang);
+    const catalogue::Produit& p = *produit(rang);
     switch (colonne) {
         case Sku:
             return qs(p.sku);
@@ -105,10 +105,8 @@ QString ModeleProduits::texte_rang(int rang, int colonne) const {
 }
 
 QColor ModeleProduits::fond_rang(int rang) const {
-    // An archived product raises no alert: it is no longer stocked.
-    return !filtre().archives && ui::detail::en_alerte(*produit(rang))
-               ? couleurs::FOND_ALERTE.pour(mode_sombre())
-               : QColor();
+    return catalogue::en_alerte(*produit(rang)) ? couleurs::FOND_ALERTE.pour(mode_sombre())
+                                                : QColor();
 }
 
 namespace {
@@ -261,7 +259,7 @@ void ProductsView::charger_categories() {
     const std::int64_t garder = i >= 0 && i < static_cast<int>(m_categories.size())
                                     ? m_categories[static_cast<std::size_t>(i)].id
                                     : 0;
-    m_categories = models::lister_categories();
+    m_categories = catalogue::lister_categories();
     m_categorie->clear();
     m_categorie->addItem(QStringLiteral("Toutes les catégories"));
     int courant = 0;
@@ -312,8 +310,8 @@ void ProductsView::montrer_actions() {
     m_restaurer->setVisible(archives());
 }
 
-models::FiltreCatalogue ProductsView::filtre_saisi() const {
-    models::FiltreCatalogue filtre;
+catalogue::FiltreCatalogue ProductsView::filtre_saisi() const {
+    catalogue::FiltreCatalogue filtre;
     filtre.recherche = texte::trim(ss(m_recherche->text()));
     filtre.archives = archives();
     if (const int i = m_categorie->currentIndex() - 1;
@@ -333,7 +331,7 @@ void ProductsView::rechercher() {
 
 void ProductsView::charger() {
     m_attente->stop();
-    const models::FiltreCatalogue filtre = filtre_saisi();
+    const catalogue::FiltreCatalogue filtre = filtre_saisi();
     // The rows on screen and the selected product's, which the view scrolls to, come with
     // the count in one read.
     catalogue::FenetreProduits::Attendu attendu;
@@ -364,7 +362,7 @@ void ProductsView::modifier() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    auto p = models::produit_par_id(*id);
+    auto p = catalogue::produit_par_id(*id);
     if (!p) {
         charger();  // gone since the table was filled
         return;
@@ -397,7 +395,7 @@ void ProductsView::supprimer() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    auto p = models::produit_par_id(*id);
+    auto p = catalogue::produit_par_id(*id);
     if (!p) {
         charger();  // gone since the table was filled
         return;
@@ -406,7 +404,7 @@ void ProductsView::supprimer() {
     if (!boites::oui_non(this, QStringLiteral("Confirmer"), qs(catalogue::question_suppression(*p)),
                          true))
         return;
-    models::supprimer_produit(*id);
+    catalogue::supprimer_produit(*id);
     charger();
 }
 
@@ -415,7 +413,7 @@ void ProductsView::restaurer() {
     if (!id)
         return;
     try {
-        models::restaurer_produit(*id);
+        catalogue::restaurer_produit(*id);
     } catch (const ErreurMetier& e) {
         // Its maker code went to an active product meanwhile: core says which.
         boites::erreur(this, QStringLiteral("Restauration impossible"), qs(e.what()));
@@ -447,7 +445,7 @@ void ProductsView::corriger_cout() {
     auto id = produit_selectionne();
     if (!id)
         return;
-    auto p = models::produit_par_id(*id);
+    auto p = catalogue::produit_par_id(*id);
     if (!p) {
         charger();
         return;
@@ -479,7 +477,7 @@ void ProductsView::imprimer_etiquette() {
     connect(choix, &LabelFormatDialog::choisi, this,
             [this, id = *id](const std::string& format, std::int64_t copies) {
                 proteger(this, [&] {
-                    auto p = models::produit_par_id(id);
+                    auto p = catalogue::produit_par_id(id);
                     if (!p) {
                         charger();
                         return;
@@ -493,7 +491,7 @@ void ProductsView::imprimer_etiquette() {
 void ProductsView::imprimer_toutes_etiquettes() {
     // The whole catalogue, whatever the search entry holds: only counted here, read by the
     // sheet's own thread once the format is chosen.
-    if (models::compter_produits({}) == 0) {
+    if (catalogue::compter_produits({}) == 0) {
         boites::information(this, QStringLiteral("Vide"),
                             QStringLiteral("Aucun produit à imprimer."));
         return;
@@ -512,7 +510,7 @@ void ProductsView::imprimer_tout(const std::string& format) {
                                  [format, sans_code_barres](const progression::Rappel& rappel) {
                                      try {
                                          return etiquettes_produits::planche(
-                                             models::lister_produits(), format, 1, rappel);
+                                             catalogue::lister_produits(), format, 1, rappel);
                                      } catch (const qr_generator::ModuleCodesBarresManquant&) {
                                          *sans_code_barres = true;
                                          throw;
@@ -528,7 +526,7 @@ void ProductsView::imprimer_tout(const std::string& format) {
     d->open();
 }
 
-void ProductsView::imprimer(std::vector<models::Produit> produits, const std::string& format,
+void ProductsView::imprimer(std::vector<catalogue::Produit> produits, const std::string& format,
                             std::int64_t copies) {
     std::string chemin;
     try {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/auth.h"
+#include "core/catalogue.h"
 #include "core/fenetre_produits.h"
-#include "database/models.h"
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
@@ -31,16 +31,16 @@ namespace ui {
 // would throw through Qt's frames), and formats a cell only when it is painted. A read
 // that fails leaves the rows it should have brought empty and keeps its message.
 class ModeleProduits
-    : public toolkit::ModelePagine<catalogue::FenetreProduits, models::FiltreCatalogue>,
+    : public toolkit::ModelePagine<catalogue::FenetreProduits, catalogue::FiltreCatalogue>,
       public toolkit::RangParId {
 public:
     enum Colonne { Sku, Nom, Categorie, Marque, Compatible, Achat, Vente, Gros, Stock, Seuil };
     explicit ModeleProduits(QObject* parent);
 
-    const models::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }
+    const catalogue::FiltreCatalogue& filtre() const { return m_fenetre.filtre(); }
 
     // A row's product when its page is read; none past the rows the store still has.
-    const models::Produit* produit(int rang) const;
+    const catalogue::Produit* produit(int rang) const;
     std::optional<int> rang_de(std::int64_t id) const override;
     // Pages read from the store since the last reload.
     std::int64_t lectures() const { return m_fenetre.lectures(); }
@@ -97,7 +97,7 @@ public:
     std::optional<std::int64_t> produit_selectionne();
 
 private:
-    void imprimer(std::vector<models::Produit> produits, const std::string& format,
+    void imprimer(std::vector<catalogue::Produit> produits, const std::string& format,
                   std::int64_t copies);
     // The sheet of every product, behind a progress window ("Étiquettes : 120 / 400").
     void imprimer_tout(const std::string& format);
@@ -105,7 +105,7 @@ private:
     bool archives() const;
     // The category filter's choices, in the shop's order, the choice kept.
     void charger_categories();
-    models::FiltreCatalogue filtre_saisi() const;
+    catalogue::FiltreCatalogue filtre_saisi() const;
     // At the end of a pause in typing: reloads when the search says something new.
     void rechercher();
     // The first and last rows the table shows at its size and scroll.
@@ -124,18 +124,11 @@ private:
     QTimer* m_attente;  // restarted at each change of the search
     toolkit::ChoixSegmente* m_filtre;
     QComboBox* m_categorie;
-    std::vector<models::Categorie> m_categories;
+    std::vector<catalogue::Categorie> m_categories;
     auth::Utilisateur m_user;
     toolkit::VueTable* m_table;
     QWidget* m_actions_actifs;
     QPushButton* m_restaurer;
 };
-
-namespace detail {
-// A row whose stock has fallen to its threshold or below is highlighted.
-inline bool en_alerte(const models::Produit& p) {
-    return p.quantite <= p.seuil_alerte;
-}
-}  // namespace detail
 
 }  // namespace ui

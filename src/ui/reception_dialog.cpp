@@ -223,7 +223,7 @@ void ReceptionDialog::montrer_etat() {
         setWindowTitle(QStringLiteral("Réception #%1").arg(m_reception->id));
         m_titre->setText(QStringLiteral("Réception #%1 — validée le %2 par %3")
                              .arg(m_reception->id)
-                             .arg(qs(ticket::detail::date_fr(m_reception->valide_le)),
+                             .arg(qs(ticket::date_fr(m_reception->valide_le)),
                                   qs(m_reception->valide_par.value_or("?"))));
         m_table->setFocus();
     }

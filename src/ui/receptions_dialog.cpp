@@ -32,7 +32,7 @@ QString ModeleReceptions::texte(const receptions::Reception& r, int colonne) con
         case Numero:
             return QString::number(r.id);
         case Date:
-            return qs(ticket::detail::date_fr(r.valide_le ? r.valide_le : r.cree_le));
+            return qs(ticket::date_fr(r.valide_le ? r.valide_le : r.cree_le));
         case Fournisseur:
             return qs(r.fournisseur.value_or("—"));
         case Facture:

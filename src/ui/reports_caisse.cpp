@@ -25,7 +25,7 @@ namespace {
 
 // Zero once rounded to the decimals shown.
 bool zero_affiche(double montant) {
-    return paiements::detail::arrondi(montant) == 0;
+    return paiements::arrondi(montant) == 0;
 }
 
 QColor alerte() {

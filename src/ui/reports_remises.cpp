@@ -32,7 +32,7 @@ QString ModeleRemises::texte(const LigneRemise& l, int colonne) const {
     const reports::EntreeRemise& e = l.entree;
     switch (colonne) {
         case Date:
-            return qs(reports::detail::jour_affiche(e.jour));
+            return qs(reports::jour_affiche(e.jour));
         case Vendeur:
             return qs(e.vendeur);
         case Ventes:

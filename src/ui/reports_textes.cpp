@@ -12,7 +12,7 @@ QString prix(double v) {
     return qs(config::format_prix(v));
 }
 QString taux(double t) {
-    return qs(reports::detail::texte_taux(t));
+    return qs(reports::texte_taux(t));
 }
 std::string premier_du_mois() {
     return horloge::aujourdhui().substr(0, 8) + "01";
@@ -41,7 +41,7 @@ QStringList ligne_marge(const reports::MargeProduit& m) {
             prix(m.benefice), taux(m.taux)};
 }
 
-QStringList ligne_alerte(const models::Produit& p) {
+QStringList ligne_alerte(const catalogue::Produit& p) {
     return {qs(p.sku), qs(p.nom), QString::number(p.quantite), QString::number(p.seuil_alerte)};
 }
 

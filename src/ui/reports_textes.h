@@ -9,10 +9,10 @@
 #include <variant>
 #include <vector>
 
+#include "core/catalogue.h"
 #include "core/inventory.h"
 #include "core/reports.h"
 #include "core/sales.h"
-#include "database/models.h"
 
 // What the reports screen and the daily report window show, as text: the periods they
 // ask for, and the rows of their tables. No widget here.
@@ -32,7 +32,7 @@ std::optional<std::string> debut_export(const std::string& periode);
 
 // Rows of the reports screen's tables, cell by cell in the order of their columns.
 QStringList ligne_marge(const reports::MargeProduit& m);
-QStringList ligne_alerte(const models::Produit& p);
+QStringList ligne_alerte(const catalogue::Produit& p);
 QStringList ligne_mouvement(const inventory::MouvementHistorique& m);
 QStringList ligne_vente(const sales::Vente& v);
 // "CA {ca}   •   Bénéfice {benefice}   •   Marge {taux} %".

@@ -120,7 +120,7 @@ ModeleAlertes::ModeleAlertes(QObject* parent)
     : ModeleTable(parent, {decrire("SKU", 90), decrire("Produit", 240, Qt::AlignLeft),
                            decrire("Stock", 80), decrire("Seuil", 80)}) {}
 
-QString ModeleAlertes::texte(const models::Produit& p, int c) const {
+QString ModeleAlertes::texte(const catalogue::Produit& p, int c) const {
     return cellule(rapports::ligne_alerte(p), c);
 }
 

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "core/auth.h"
+#include "core/catalogue.h"
 #include "core/inventory.h"
 #include "core/reports.h"
 #include "core/sales.h"
-#include "database/models.h"
 #include "ui/toolkit/table.h"
 #include "ui/vue.h"
 
@@ -42,14 +42,14 @@ protected:
     std::int64_t id_de(const LigneMarge& l) const override { return l.rang; }
 };
 
-class ModeleAlertes : public toolkit::ModeleTable<models::Produit> {
+class ModeleAlertes : public toolkit::ModeleTable<catalogue::Produit> {
 public:
     enum Colonne { Sku, Produit, Stock, Seuil };
     explicit ModeleAlertes(QObject* parent);
 
 protected:
-    QString texte(const models::Produit& p, int colonne) const override;
-    std::int64_t id_de(const models::Produit& p) const override { return p.id; }
+    QString texte(const catalogue::Produit& p, int colonne) const override;
+    std::int64_t id_de(const catalogue::Produit& p) const override { return p.id; }
 };
 
 class ModeleMouvements : public toolkit::ModeleTable<inventory::MouvementHistorique> {

@@ -148,10 +148,10 @@ ReturnDialog::ReturnDialog(QWidget* parent, std::int64_t sale_id, const auth::Ut
 }
 
 double ReturnDialog::total() const {
-    double t = 0;
-    for (std::size_t i = 0; i < m_lignes.size(); ++i)
-        t += m_quantites[i]->value() * m_lignes[i].prix_unitaire;
-    return t;
+    std::vector<std::int64_t> quantites;
+    for (const QSpinBox* q : m_quantites)
+        quantites.push_back(q->value());
+    return retours::montant_retour(m_lignes, quantites);
 }
 
 void ReturnDialog::maj_total() {

@@ -88,9 +88,7 @@ SettingsView::SettingsView(QWidget* parent) : Vue(parent) {
         champ(pile, contenu, c.libelle, saisie, 10, 0, 12);
         if (std::string_view(c.cle) == "pied_ticket") {
             // Longer lines wrap on the receipt: the owner sees where before printing.
-            auto car = [](double mm) {
-                return QString::number(ticket::detail::geometrie(mm).caracteres);
-            };
+            auto car = [](double mm) { return QString::number(ticket::geometrie(mm).caracteres); };
             auto* place = libelle(contenu,
                                   QStringLiteral("Une ligne de ticket tient %1 caractères sur "
                                                  "58 mm, %2 sur 80 mm.")

@@ -14,8 +14,8 @@
 #include "base/nombres.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/catalogue.h"
 #include "core/ticket.h"
-#include "database/models.h"
 #include "ui/toolkit/toolkit.h"
 
 namespace ui {
@@ -30,7 +30,7 @@ const QStringList FILTRES = {QStringLiteral("Tous"), QStringLiteral("Non compté
 QString libelle_inventaire(const inventaire::Inventaire& inv) {
     return QStringLiteral("#%1 — %2 — %3 (ouvert le %4)")
         .arg(inv.id)
-        .arg(qs(inv.statut), qs(inv.perimetre), qs(ticket::detail::date_fr(inv.ouvert_le)));
+        .arg(qs(inv.statut), qs(inv.perimetre), qs(ticket::date_fr(inv.ouvert_le)));
 }
 
 QPushButton* bouton_nomme(QWidget* parent, QHBoxLayout* rang, const char* nom, const QString& texte,
@@ -238,14 +238,13 @@ void StocktakeView::afficher_lignes(std::optional<std::int64_t> garder) {
         m_totaux->clear();
         return;
     }
-    QString etat = QStringLiteral("Inventaire #%1 — %2 — ouvert le %3 par %4")
-                       .arg(inv->id)
-                       .arg(qs(inv->perimetre), qs(ticket::detail::date_fr(inv->ouvert_le)),
-                            qs(inv->ouvert_par));
+    QString etat =
+        QStringLiteral("Inventaire #%1 — %2 — ouvert le %3 par %4")
+            .arg(inv->id)
+            .arg(qs(inv->perimetre), qs(ticket::date_fr(inv->ouvert_le)), qs(inv->ouvert_par));
     if (!ouvert)
-        etat +=
-            QStringLiteral(" — %1 le %2 par %3")
-                .arg(qs(inv->statut), qs(ticket::detail::date_fr(inv->clos_le)), qs(inv->clos_par));
+        etat += QStringLiteral(" — %1 le %2 par %3")
+                    .arg(qs(inv->statut), qs(ticket::date_fr(inv->clos_le)), qs(inv->clos_par));
     m_etat->setText(etat);
     const inventaire::Totaux t = inventaire::totaux(m_lignes);
     m_totaux->setText(
@@ -416,7 +415,7 @@ StocktakeOpenDialog::StocktakeOpenDialog(QWidget* parent, const auth::Utilisateu
     empiler(pile, aide, cotes(20, 20, 16, 8), Placement::gauche);
     m_liste = new QListWidget(this);
     m_liste->setObjectName("liste_categories");
-    for (const models::Categorie& c : models::lister_categories()) {
+    for (const catalogue::Categorie& c : catalogue::lister_categories()) {
         auto* item = new QListWidgetItem(qs(c.nom), m_liste);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Unchecked);

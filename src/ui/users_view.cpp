@@ -59,10 +59,9 @@ QString ModeleComptes::texte(const auth::Compte& c, int colonne) const {
         case Creation:
             return ui::detail::date_creation(c.date_creation);
         case Etat:
-            return c.secondes_verrou > 0
-                       ? QStringLiteral("Bloqué (%1 min)")
-                             .arg(auth::detail::minutes_affichees(c.secondes_verrou))
-                       : QString();
+            return c.secondes_verrou > 0 ? QStringLiteral("Bloqué (%1 min)")
+                                               .arg(auth::minutes_affichees(c.secondes_verrou))
+                                         : QString();
     }
     return {};
 }

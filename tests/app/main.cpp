@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "ui/boites_non_lues.h"
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
 #include "ui/toolkit/travaux.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
     ui::toolkit::boites::Automate sans_clic;
     ui::toolkit::TRAVAUX_SYNCHRONES = true;
     ::testing::InitGoogleMock(&argc, argv);
+    test::verifier_boites_a_chaque_test(sans_clic);
     const int resultat = RUN_ALL_TESTS();
     std::filesystem::remove(ecran);
     return resultat;

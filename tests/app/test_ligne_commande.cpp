@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "app/ligne_commande.h"
+#include "support/dossiers.h"
+#include "support/maison.h"
 
 namespace {
 
@@ -151,6 +154,24 @@ TEST(LigneCommande, AideEtVersion) {
     EXPECT_NE(aide.find("--home DOSSIER"), std::string::npos);
     EXPECT_NE(aide.find("VIMARDA_HOME"), std::string::npos);
     EXPECT_NE(aide.find("Utilisation"), std::string::npos);
+}
+
+// A user looks an option up in the manual page or in the README's command line: each
+// option the program accepts is described in both.
+TEST(LigneCommande, ChaqueOptionEstDocumentee) {
+    // The page as man shows it: "\-" is a plain hyphen.
+    const std::string page =
+        std::regex_replace(test::lire_fichier(test::dossier_source() / "packaging" / "vimarda.1"),
+                           std::regex(R"(\\-)"), "-");
+    const std::string readme = test::lire_fichier(test::dossier_source() / "README.md");
+    const auto debut = readme.find("## Command line");
+    ASSERT_NE(debut, std::string::npos);
+    const std::string section = readme.substr(debut, readme.find("\n## ", debut + 1) - debut);
+    for (const auto& d : app::ligne_commande::OPTIONS) {
+        const std::string nom(d.nom);
+        EXPECT_NE(page.find(nom), std::string::npos) << nom << " absent de vimarda.1";
+        EXPECT_NE(section.find(nom), std::string::npos) << nom << " absent du README";
+    }
 }
 
 }  // namespace

@@ -345,3 +345,34 @@ TEST_F(UnJourDeCaisse, UneSortieAuDelaDesEspecesEstRefusee) {
 }
 
 }  // namespace
+
+namespace {
+
+// The differences the close screen shows as the count is typed: the ones the close stores.
+class Ecarts : public test::AvecBase {};
+
+TEST_F(Ecarts, ParLigneEtAuTotalSurLesModesComptes) {
+    using L = caisse::LigneComptage;
+    struct Cas {
+        std::vector<L> lignes;
+        std::vector<std::optional<double>> attendus;
+        std::optional<double> total;
+    };
+    for (const Cas& c : {
+             Cas{{L{"Espèces", 10000, 9500, {}}, L{"Mobile Money", 3000, 3500, {}}},
+                 {-500, 500},
+                 0},
+             Cas{{L{"Espèces", 10000, 10200, {}}, L{"Carte", 2000, std::nullopt, {}}},
+                 {200, std::nullopt},
+                 200},
+             Cas{{L{"Espèces", 10000, std::nullopt, {}}}, {std::nullopt}, std::nullopt},
+             // A typed count is rounded to the shop's decimals first, as the close stores it.
+             Cas{{L{"Espèces", 1000, 999.6, {}}}, {0}, 0},
+         }) {
+        const caisse::Ecarts e = caisse::ecarts(c.lignes);
+        EXPECT_EQ(e.lignes, c.attendus);
+        EXPECT_EQ(e.total, c.total);
+    }
+}
+
+}  // namespace

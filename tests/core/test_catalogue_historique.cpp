@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,39 @@ TEST_F(Historique, LesQuestionsDuCatalogue) {
               "2 produits portent ce code : « Câble » (ACC-0002) a été pris.");
     trouve.nombre = 1;
     EXPECT_FALSE(catalogue::avis_doublons(trouve));
+}
+
+}  // namespace
+
+namespace {
+
+// The products screen marks a row by the same rule as the reports' list of alerts.
+class Alertes : public test::AvecBase {};
+
+TEST_F(Alertes, LaRegleDeLEcranEstCelleDeLaListe) {
+    struct Cas {
+        const char* nom;
+        std::int64_t stock, seuil;
+        bool alerte;
+    };
+    const std::vector<Cas> cas = {{"Épuisé", 0, 5, true},
+                                  {"Au seuil", 5, 5, true},
+                                  {"Au-dessus", 6, 5, false},
+                                  {"Sans seuil", 0, 0, true}};
+    for (const Cas& c : cas)
+        models::creer_produit(c.nom, std::nullopt, "", "", 100, 200, c.stock, c.seuil);
+    std::vector<std::string> liste;
+    for (const auto& p : models::produits_en_alerte())
+        liste.push_back(p.nom);
+    for (const Cas& c : cas) {
+        const auto p = catalogue::lister_produits(c.nom).at(0);
+        EXPECT_EQ(catalogue::en_alerte(p), c.alerte) << c.nom;
+        EXPECT_EQ(std::count(liste.begin(), liste.end(), c.nom), c.alerte ? 1 : 0) << c.nom;
+    }
+    // Archived, it is no longer stocked: no alert.
+    catalogue::Produit archive = catalogue::lister_produits("Épuisé").at(0);
+    archive.archive = true;
+    EXPECT_FALSE(catalogue::en_alerte(archive));
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "core/panier.h"
+#include "support/maison.h"
 
-using panier::detail::lire_multiple;
+using panier::lire_multiple;
 
 namespace {
 
@@ -52,3 +53,50 @@ TEST(PanierPlafonne, AjoutsEtQuantiteTapee) {
     EXPECT_EQ(p.fixer(1, 2), panier::Panier::Saisie::faite);
     EXPECT_EQ(p.articles(), 2);
 }
+
+namespace {
+
+// What a scan means at the till: "Coque" in stock, "Épuisé" without a unit left.
+class Scan : public test::AvecBase {
+protected:
+    Scan() {
+        coque = models::creer_produit("Coque", std::nullopt, "", "", 1000, 3000, 5, std::nullopt,
+                                      "ACC-0100")
+                    .first;
+        models::creer_produit("Épuisé", std::nullopt, "", "", 1000, 3000, 0, std::nullopt,
+                              "ACC-0200");
+    }
+    std::int64_t coque = 0;
+};
+
+TEST_F(Scan, CeQueVeutDireUnTexteScanne) {
+    using S = panier::Scan::Sens;
+    struct Cas {
+        const char* texte;
+        S sens;
+        const char* code;
+        std::int64_t quantite;
+        std::optional<std::int64_t> sale_id;
+    };
+    for (const Cas& c : {
+             Cas{"   ", S::vide, "", 1, {}},
+             Cas{"VENTE-42", S::vente, "VENTE-42", 1, 42},
+             Cas{"vente- 7 ", S::vente, "vente- 7", 1, 7},
+             Cas{"VENTE-abc", S::reference_illisible, "VENTE-abc", 1, {}},
+             Cas{" ACC-0100 ", S::produit, "ACC-0100", 1, {}},
+             Cas{"3*ACC-0100", S::produit, "ACC-0100", 3, {}},
+             Cas{"ACC-0200", S::rupture, "ACC-0200", 1, {}},
+             Cas{"INCONNU", S::introuvable, "INCONNU", 1, {}},
+             Cas{"4*INCONNU", S::introuvable, "INCONNU", 4, {}},
+         }) {
+        const panier::Scan s = panier::lire_scan(c.texte);
+        EXPECT_EQ(s.sens, c.sens) << c.texte;
+        EXPECT_EQ(s.code, c.code) << c.texte;
+        EXPECT_EQ(s.quantite, c.quantite) << c.texte;
+        EXPECT_EQ(s.sale_id, c.sale_id) << c.texte;
+        if (c.sens == S::produit)
+            EXPECT_EQ(s.trouve->produit.id, coque) << c.texte;
+    }
+}
+
+}  // namespace

@@ -450,3 +450,22 @@ TEST_F(Retours, ModesDeRemboursementConfigures) {
     EXPECT_EQ(retours::modes_remboursement(),
               (V{"Espèces", "Mobile Money", "Virement", "Chèque", "Wave"}));
 }
+
+namespace {
+
+// The total the return dialog shows while quantities are chosen is the one recorded.
+TEST_F(Retours, LeTotalAnnonceEstCeluiEnregistre) {
+    const auto etat = retours::etat_retours(vente);
+    ASSERT_EQ(etat.lignes.size(), 2u);
+    const std::vector<std::int64_t> quantites = {1, 1};  // one coque, the charger
+    const double annonce = retours::montant_retour(etat.lignes, quantites);
+    EXPECT_DOUBLE_EQ(annonce, 8500);
+    const double enregistre =
+        retours::enregistrer_retour(vente, {{ligne_coque, 1, true}, {ligne_chargeur, 1, true}},
+                                    "Espèces")
+            .second;
+    EXPECT_DOUBLE_EQ(enregistre, annonce);
+    EXPECT_DOUBLE_EQ(retours::montant_retour(etat.lignes, {0, 0}), 0);
+}
+
+}  // namespace

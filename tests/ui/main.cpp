@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "ui/boites_non_lues.h"
 #include "ui/pos_view.h"
 #include "ui/toolkit/boites.h"
 #include "ui/toolkit/theme.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
     ui::horloge_touches() = [instant = std::int64_t{0}]() mutable { return instant += 200; };
     ui::toolkit::TRAVAUX_SYNCHRONES = true;
     ::testing::InitGoogleMock(&argc, argv);
+    test::verifier_boites_a_chaque_test(sans_clic);
     const int resultat = RUN_ALL_TESTS();
     std::filesystem::remove(ecran);
     return resultat;

@@ -82,8 +82,8 @@ TEST_F(FenetrePrincipale, TitreBarreLateraleEtPremiereSection) {
     w.show();
     EXPECT_EQ(fond(sortie), QColor(0x66, 0x66, 0x66));  // gray40
 
-    EXPECT_THAT(w.sections(), ElementsAre("caisse", "clients", "produits", "inventaire",
-                                          "rapports", "utilisateurs", "reglages"));
+    EXPECT_THAT(w.sections(), ElementsAre("caisse", "clients", "produits", "inventaire", "rapports",
+                                          "utilisateurs", "reglages"));
     EXPECT_THAT(boutons(w), ElementsAre("caisse", "clients", "produits", "inventaire", "rapports",
                                         "utilisateurs", "reglages"));
     EXPECT_EQ(bouton(w, "reglages")->text(), "⚙️  Réglages");

@@ -10,17 +10,12 @@
 #include "core/paiements.h"
 #include "core/ticket.h"
 
-#if defined(_WIN32)
-#include <shellapi.h>
-#include <windows.h>
-#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 extern char** environ;
-#endif
 
 namespace ticket {
 
@@ -30,45 +25,6 @@ std::string cite(const std::string& programme) {
 }
 
 }  // namespace
-
-#if defined(_WIN32)
-
-Lancement lancer_commande(const std::string& programme, const std::vector<std::string>&,
-                          std::string*, double, bool) {
-    return {false, -1, cite(programme) + " n'est pas disponible sur ce système."};
-}
-
-namespace {
-Lancement shell(const wchar_t* action, const std::string& chemin) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, chemin.c_str(), -1, nullptr, 0);
-    std::wstring large(static_cast<std::size_t>(n > 0 ? n : 1), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, chemin.c_str(), -1, large.data(), n);
-    auto r = reinterpret_cast<INT_PTR>(
-        ShellExecuteW(nullptr, action, large.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
-    if (r > 32)
-        return {true, 0, ""};
-    return {false, -1,
-            "Aucune application ne prend en charge ce fichier (code " + std::to_string(r) + ")."};
-}
-}  // namespace
-
-bool imprimer_fichier(const std::string& chemin) {
-    return shell(L"print", chemin).reussi();
-}
-Lancement ouvrir_fichier_avec_raison(const std::string& chemin) {
-    return shell(nullptr, chemin);
-}
-Lancement imprimer_avec_raison(const std::string& chemin) {
-    Lancement l = shell(L"print", chemin);
-    if (!l.reussi())
-        l.raison = "Imprimante injoignable : " + l.raison;
-    return l;
-}
-Lancement ouvrir_avec_raison(const std::string& chemin, const std::string&) {
-    return shell(nullptr, chemin);
-}
-
-#else
 
 Lancement lancer_commande(const std::string& programme, const std::vector<std::string>& arguments,
                           std::string* sortie, double delai_s, bool laisser) {
@@ -172,13 +128,8 @@ std::string argument_chemin(const std::string& chemin) {
 }
 }  // namespace
 
-#if defined(__APPLE__)
-constexpr const char* IMPRIMER = "lpr";
-constexpr const char* OUVRIR = "open";
-#else
 constexpr const char* IMPRIMER = "lp";
 constexpr const char* OUVRIR = "xdg-open";
-#endif
 
 bool imprimer_fichier(const std::string& chemin) {
     return lancer_commande(IMPRIMER, {argument_chemin(chemin)}).reussi();
@@ -281,8 +232,6 @@ Lancement ouvrir_avec_raison(const std::string& chemin, const std::string& quoi)
         l.raison = "La visionneuse n'a pas pu ouvrir le fichier : " + ou;
     return l;
 }
-
-#endif
 
 void ouvrir_fichier(const std::string& chemin) {
     ouvrir_fichier_avec_raison(chemin);

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "base/config.h"
+#include "base/texte.h"
 #include "core/qr_generator.h"
 #include "pdf/png.h"
-#include "base/texte.h"
 
 namespace qr_generator {
 

@@ -4,18 +4,19 @@
 #include "base/erreurs.h"
 #include "base/texte.h"
 #include "core/caisse.h"
+#include "core/escpos.h"
 #include "core/paiements.h"
 #include "core/reports.h"
-#include "core/rouleau.h"
 #include "core/ticket.h"
+#include "core/ticket_rouleau.h"
 #include "pdf/document.h"
 
 namespace caisse {
 
 namespace {
 
-using paiements::detail::ligne_montant;
-using paiements::detail::ligne_texte;
+using paiements::ligne_montant;
+using paiements::ligne_texte;
 using pdf::Alignement;
 
 const pdf::StyleTexte TITRE{pdf::StyleBase::titre, 18.0, Alignement::centre, std::nullopt};
@@ -30,16 +31,15 @@ double montant_signe(const MouvementCaisse& m) {
 }
 
 std::string cloture_affichee(const SessionCaisse& s) {
-    return s.cloture ? ticket::detail::date_fr(s.cloture) : "non clôturée";
+    return s.cloture ? ticket::date_fr(s.cloture) : "non clôturée";
 }
 
 pdf::Tableau resume(const BilanSession& b) {
     const SessionCaisse& s = b.session;
-    std::vector<std::vector<std::string>> lignes = {
-        {"Caisse", s.caisse},
-        {"Caissier", s.vendeur},
-        {"Ouverture", ticket::detail::date_fr(s.ouverture)},
-        {"Clôture", cloture_affichee(s)}};
+    std::vector<std::vector<std::string>> lignes = {{"Caisse", s.caisse},
+                                                    {"Caissier", s.vendeur},
+                                                    {"Ouverture", ticket::date_fr(s.ouverture)},
+                                                    {"Clôture", cloture_affichee(s)}};
     if (s.compte_par)
         lignes.push_back({"Compté par", *s.compte_par});
     if (s.cloture_par)
@@ -48,7 +48,7 @@ pdf::Tableau resume(const BilanSession& b) {
     lignes.push_back({"Total des ventes", config::format_prix(b.total_ventes)});
     if (b.ecart_total)
         lignes.push_back({"Écart total", texte_ecart_prix(*b.ecart_total)});
-    return reports::detail::tableau_resume(std::move(lignes), 4);
+    return reports::tableau_resume(std::move(lignes), 4);
 }
 
 // Shown only when the drawer was opened with no cash taken.
@@ -74,29 +74,28 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
 
     doc.ajouter(pdf::Paragraphe{{{config::NOM_BOUTIQUE, true}}, TITRE});
     doc.ajouter(pdf::Paragraphe{
-        {{"Clôture de caisse — " + ticket::detail::date_fr(b.session.ouverture).substr(0, 10)}},
-        TITRE});
+        {{"Clôture de caisse — " + ticket::date_fr(b.session.ouverture).substr(0, 10)}}, TITRE});
     doc.ajouter(pdf::Espace{14});
     doc.ajouter(resume(b));
 
-    reports::detail::section_especes(doc, b.especes);
-    reports::detail::section(doc, "Ventes par mode de paiement", par_mode(b.ventes_par_mode),
-                             {"Mode", "Nb ventes", "Encaissé, monnaie déduite"});
+    reports::section_especes(doc, b.especes);
+    reports::section(doc, "Ventes par mode de paiement", par_mode(b.ventes_par_mode),
+                     {"Mode", "Nb ventes", "Encaissé, monnaie déduite"});
     if (b.retours.presents())
-        reports::detail::section(doc, "Retours", par_mode(b.retours.par_mode),
-                                 {"Mode de remboursement", "Nb retours", "Montant"});
+        reports::section(doc, "Retours", par_mode(b.retours.par_mode),
+                         {"Mode de remboursement", "Nb retours", "Montant"});
 
     std::vector<std::vector<std::string>> mouvements;
     for (const MouvementCaisse& m : b.mouvements)
-        mouvements.push_back({ticket::detail::date_fr(m.date), type_affiche(m), m.motif,
+        mouvements.push_back({ticket::date_fr(m.date), type_affiche(m), m.motif,
                               config::format_prix(montant_signe(m))});
-    reports::detail::section(doc, "Entrées et sorties de caisse", mouvements,
-                             {"Date", "Type", "Motif", "Montant"});
+    reports::section(doc, "Entrées et sorties de caisse", mouvements,
+                     {"Date", "Type", "Motif", "Montant"});
     if (!b.ouvertures_tiroir.empty()) {
         std::vector<std::vector<std::string>> ouvertures;
         for (const OuvertureTiroir& o : b.ouvertures_tiroir)
-            ouvertures.push_back({o.vendeur, ticket::detail::date_fr(o.date)});
-        reports::detail::section(doc, titre_ouvertures(b), ouvertures, {"Par", "Date"});
+            ouvertures.push_back({o.vendeur, ticket::date_fr(o.date)});
+        reports::section(doc, titre_ouvertures(b), ouvertures, {"Par", "Date"});
     }
 
     std::vector<std::vector<std::string>> comptage;
@@ -104,8 +103,7 @@ std::string generer_rapport_cloture_pdf(std::int64_t session_id) {
         comptage.push_back({c.mode, config::format_prix(c.attendu),
                             c.compte ? config::format_prix(*c.compte) : "non compté",
                             c.ecart ? texte_ecart_prix(*c.ecart) : "—"});
-    reports::detail::section(doc, "Attendu et compté", comptage,
-                             {"Mode", "Attendu", "Compté", "Écart"});
+    reports::section(doc, "Attendu et compté", comptage, {"Mode", "Attendu", "Compté", "Écart"});
 
     doc.ajouter(pdf::Espace{24});
     doc.ajouter(pdf::Paragraphe{{{std::string(29, '_') + "\nSignature du caissier"}}, CORPS});
@@ -121,7 +119,7 @@ void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id) {
     r.entete_boutique("CLÔTURE DE CAISSE");
     r.texte("Caisse: " + s.caisse);
     r.texte("Caissier: " + s.vendeur);
-    r.texte("Ouverture: " + ticket::detail::date_fr(s.ouverture));
+    r.texte("Ouverture: " + ticket::date_fr(s.ouverture));
     r.texte("Clôture: " + cloture_affichee(s));
     if (s.compte_par)
         r.texte("Compté par: " + *s.compte_par);
@@ -148,7 +146,7 @@ void composer_cloture_ticket(ticket::Rouleau& r, std::int64_t session_id) {
         r.texte(titre_ouvertures(b));
         // The name gives way to the date on a narrow roll.
         for (const OuvertureTiroir& o : b.ouvertures_tiroir)
-            r.ligne(ligne_texte("  " + o.vendeur, ticket::detail::date_fr(o.date), n));
+            r.ligne(ligne_texte("  " + o.vendeur, ticket::date_fr(o.date), n));
     }
     r.separateur();
     r.texte("ESPÈCES EN CAISSE", true);
@@ -187,6 +185,25 @@ std::string generer_rapport_cloture_ticket(std::int64_t session_id) {
     composer_cloture_ticket(r, session_id);
     return r.enregistrer(config::TICKETS_DIR /
                          ("cloture_caisse_" + std::to_string(session_id) + "_ticket.pdf"));
+}
+
+DocumentsCloture documents_cloture(std::int64_t session_id) {
+    DocumentsCloture d;
+    d.a4 = generer_rapport_cloture_pdf(session_id);
+    d.rouleau = generer_rapport_cloture_ticket(session_id);
+    return d;
+}
+
+ticket::Sortie imprimer_cloture(std::int64_t session_id, const std::string& rouleau) {
+    const auto imprimante = escpos::imprimante_du_poste(config::APP_HOME / "poste.conf");
+    if (!imprimante) {
+        // Only printed: the summary names the file when the printer fails.
+        const ticket::Lancement l = ticket::imprimer_avec_raison(rouleau);
+        return ticket::Sortie{rouleau, l.reussi(), false, l.raison};
+    }
+    return escpos::imprimer(rouleau, [session_id](const escpos::Reglages& r) {
+        return escpos::ticket_cloture(session_id, r);
+    });
 }
 
 }  // namespace caisse

@@ -1,4 +1,4 @@
-#include "core/rouleau.h"
+#include "core/ticket_rouleau.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "database/copie_serveur.h"
+#include "database/sauvegarde_serveur.h"
 
 #include <fcntl.h>
 #include <libpq-fe.h>
