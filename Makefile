@@ -43,10 +43,11 @@ test: build
 	  bash scripts/ci-services.sh start && \
 	  cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
-# The benchmarks built, not run (CI: they keep compiling on a busy machine).
+# The benchmarks built, not run (CI: they keep compiling on a busy machine). With the
+# test build's flags, the compiler cache serves everything but the benchmarks themselves.
 bench-build: deps
-	cmake -S . -B build-bench $(GENERATOR) -DPOS_BENCH=ON
-	cmake --build build-bench -j $(JOBS)
+	cmake -S . -B build-bench $(GENERATOR) $(CMAKE_EXTRA) -DPOS_BENCH=ON
+	cmake --build build-bench -j $(JOBS) --target bench/all
 
 # The server's benchmark runs on the private PostgreSQL, stopped however the run ends.
 bench: bench-build
