@@ -94,8 +94,9 @@ TEST_F(Scan, CeQueVeutDireUnTexteScanne) {
         EXPECT_EQ(s.code, c.code) << c.texte;
         EXPECT_EQ(s.quantite, c.quantite) << c.texte;
         EXPECT_EQ(s.sale_id, c.sale_id) << c.texte;
-        if (c.sens == S::produit)
+        if (c.sens == S::produit) {
             EXPECT_EQ(s.trouve->produit.id, coque) << c.texte;
+        }
     }
 }
 
