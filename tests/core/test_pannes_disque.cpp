@@ -82,8 +82,9 @@ TEST_F(PannesDisque, UnDisquePleinFaitEchouerChaqueEcritureSansRienLaisser) {
     const auto avant = fichiers(maison.chemin());
     const auto ventes = test::compter("SELECT COUNT(*) FROM sales");
     for (const Cas& c : cas()) {
-        // Half a page: the store cannot journal, no document or picture fits.
-        const std::string message = test::dans_un_enfant(c.action, test::Contraintes{512, false});
+        // A few lines: the store cannot journal, no document or picture fits (a label's
+        // one-bit picture takes some 200 bytes).
+        const std::string message = test::dans_un_enfant(c.action, test::Contraintes{128, false});
         EXPECT_NE(message, "OK") << c.nom;
         EXPECT_THAT(message, testing::StartsWith(c.debut_message)) << c.nom;
         EXPECT_THAT(message, testing::Not(testing::HasSubstr("database"))) << c.nom;
